@@ -1,0 +1,102 @@
+#include "platform/clock.h"
+
+#include <ctime>
+#include <sched.h>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+ClockMode g_mode = ClockMode::Real;
+std::atomic<uint32_t> g_virtualNow{0};
+uint32_t g_realOffset = 0;
+
+struct Hook {
+  int handle;
+  ClockPumpHook fn;
+  void* user;
+};
+std::vector<Hook> g_hooks;
+int g_nextHandle = 1;
+
+uint64_t monotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint32_t realReading() { return static_cast<uint32_t>(monotonicNs() / 1000000ull) + g_realOffset; }
+
+void advanceVirtual(uint32_t to) {
+  g_virtualNow.store(to, std::memory_order_relaxed);
+  // Copy: a hook may add or remove hooks.
+  std::vector<Hook> hooks = g_hooks;
+  for (const Hook& h : hooks) h.fn(to, h.user);
+}
+
+// Sleeping closer than this to a deadline risks oversleeping it; the rest is spun.
+constexpr uint32_t kSpinMarginMs = 2;
+
+}  // namespace
+
+void clockSetMode(ClockMode mode) { g_mode = mode; }
+ClockMode clockMode() { return g_mode; }
+
+uint32_t timeGetTime() {
+  if (g_mode == ClockMode::Virtual) return g_virtualNow.load(std::memory_order_relaxed);
+  return realReading();
+}
+
+void waitUntil(uint32_t deadline) {
+  if (g_mode == ClockMode::Virtual) {
+    if (!deadlineReached(g_virtualNow.load(std::memory_order_relaxed), deadline))
+      advanceVirtual(deadline);
+    return;
+  }
+  for (;;) {
+    uint32_t now = realReading();
+    int32_t left = static_cast<int32_t>(deadline - now);
+    if (left <= 0) return;
+    if (static_cast<uint32_t>(left) > kSpinMarginMs) {
+      uint32_t sleepMs = static_cast<uint32_t>(left) - kSpinMarginMs;
+      timespec ts{static_cast<time_t>(sleepMs / 1000), static_cast<long>(sleepMs % 1000) * 1000000L};
+      nanosleep(&ts, nullptr);
+    } else {
+      sched_yield();
+    }
+  }
+}
+
+void spinStep() {
+  if (g_mode == ClockMode::Virtual) {
+    advanceVirtual(g_virtualNow.load(std::memory_order_relaxed) + 1);
+    return;
+  }
+  timespec ts{0, 200000L};  // 0.2 ms: keeps a spin on a flag off the core
+  nanosleep(&ts, nullptr);
+}
+
+int clockAddPumpHook(ClockPumpHook hook, void* user) {
+  int handle = g_nextHandle++;
+  g_hooks.push_back({handle, hook, user});
+  return handle;
+}
+
+void clockRemovePumpHook(int handle) {
+  for (auto it = g_hooks.begin(); it != g_hooks.end(); ++it) {
+    if (it->handle == handle) {
+      g_hooks.erase(it);
+      return;
+    }
+  }
+}
+
+void clockSetNow(uint32_t value) {
+  if (g_mode == ClockMode::Virtual) {
+    g_virtualNow.store(value, std::memory_order_relaxed);
+    return;
+  }
+  g_realOffset = 0;
+  g_realOffset = value - realReading();
+}

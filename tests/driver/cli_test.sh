@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The command line: --version, --help, bad options, and a headless start in an empty folder.
+set -u
+bin=$1
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+
+out=$("$bin" --version); rc=$?
+check "--version exits 0" '[ $rc -eq 0 ]'
+check "--version names the program" '[[ "$out" == quillimar\ 2.0* ]]'
+
+out=$("$bin" --help); rc=$?
+check "--help exits 0" '[ $rc -eq 0 ]'
+check "--help prints usage" '[[ "$out" == usage:* ]]'
+
+for bad in "--bogus" "--seed" "--seed x" "--seed -1" "--seed 4294967296" "plain"; do
+  err=$("$bin" $bad 2>&1 >/dev/null); rc=$?
+  check "'$bad' exits 2" '[ $rc -eq 2 ]'
+  check "'$bad' prints one error line and the usage" '[[ "$err" == quillimar:* && "$(sed -n 2p <<<"$err")" == usage:* ]]'
+done
+
+empty=$(mktemp -d)
+out=$(cd "$empty" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bin" --headless --seed 1); rc=$?
+check "headless run starts with the banner" '[[ "$out" == $'"'"'\n "Quillimar" (project codename "Mirelle") version release 2.0\n built on '"'"'* ]]'
+echo "$out" | grep -Eq '^ built on [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}$' || { echo "FAIL: build date format"; fail=1; }
+echo "rc=$rc"
+rmdir "$empty"
+exit $fail
