@@ -1,0 +1,29 @@
+// Image readers (PNG, BMP, TGA) from archive members or in-memory streams, and the screenshot
+// writer. Every reader leaves the surface empty when it fails; no reader reads or writes past
+// its input or the surface.
+#pragma once
+
+#include <cstddef>
+
+#include "display/sdlptc_surface.h"
+
+class mbinfile;
+class _qelPTC;
+
+bool readPNG(mbinfile& stream, _qelSurface& surface);
+bool readBMP(mbinfile& stream, _qelSurface& surface);
+bool readTGA(mbinfile& stream, _qelSurface& surface);
+
+// Archive member -> buffer -> stream -> decoder.
+bool readPNGFile(const char* path, _qelSurface& surface);
+bool readBMPFile(const char* path, _qelSurface& surface);
+bool readTGAFile(const char* path, _qelSurface& surface);
+
+// Saves `frame` as an uncompressed 24-bit top-down TGA; without a name, "image%02d.tga" with the
+// run's counter (image01.tga .. image11.tga). The twelfth call of a run writes nothing, false.
+bool saveScreenshot(_qelPTC* console, _qelSurface& frame, const char* name = nullptr);
+// Resets the run's screenshot counter (tests).
+void resetScreenshotCounter();
+
+// Writes a surface as PNG (8-bit surfaces as palette PNGs, the rest as RGB). For the tools.
+bool savePNG(const _qelSurface& surface, const char* path);
