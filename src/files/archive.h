@@ -1,0 +1,15 @@
+// The program's one data archive: every CFLFile, CFile and image reader reads from it.
+#pragma once
+
+#include "cfl/cfl.h"
+
+// The global archive instance, empty until opened; destroyed at exit.
+CFL& archive();
+
+// Start-up, step 9: initialise the LZO library. False on failure (the caller prints
+// "\n can't initialize data decruncher!" and exits).
+bool initDecruncher();
+
+// Start-up, step 10: open the archive file at offset 0 into the global instance. False on failure
+// (the caller prints "Couldn't open data file '%s'!\n" and exits).
+bool openArchive(const char* path);
