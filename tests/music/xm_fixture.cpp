@@ -1,0 +1,46 @@
+#include "tests/music/xm_fixture.h"
+
+#include <stdexcept>
+#include <string>
+
+xm::Module makeFixtureModule(const FixtureSpec& spec) {
+  xm::Module m;
+  m.name = "fixture";
+  m.channels = spec.channels;
+  m.speed = spec.speed;
+  m.tempo = spec.tempo;
+  m.restart = spec.restart;
+  m.orders = spec.orders;
+  for (int p = 0; p < spec.patterns; ++p) {
+    int n = m.addPattern(spec.rows);
+    for (int r = 0; r < spec.rows; r += 4) {
+      xm::Cell& c = m.patterns[static_cast<size_t>(n)].at(r, 0);
+      c.note = xm::note(4, (p * 5 + r) % 12);
+      c.instrument = 1;
+    }
+  }
+  xm::Instrument ins;
+  ins.name = "square";
+  xm::Sample s;
+  s.name = "square";
+  for (int i = 0; i < 64; ++i) s.pcm8.push_back(i < 32 ? 60 : -60);
+  s.loop = xm::Loop::Forward;
+  s.loopStart = 0;
+  s.loopLength = 64;
+  ins.samples.push_back(s);
+  m.instruments.push_back(ins);
+  return m;
+}
+
+std::vector<uint8_t> makeFixtureXm(const FixtureSpec& spec) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!xm::writeXm(makeFixtureModule(spec), bytes, &error))
+    throw std::runtime_error("fixture module: " + error);
+  return bytes;
+}
+
+double fixtureRowMs(const FixtureSpec& spec, int order, int row) {
+  const double rowMs = spec.speed * 2500.0 / spec.tempo;
+  return (order * spec.rows + row) * rowMs;
+}
