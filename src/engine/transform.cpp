@@ -1,0 +1,305 @@
+#include "src/engine/transform.h"
+
+#include <cmath>
+#include <vector>
+
+#include "src/engine/render.h"
+
+float cosTable[ANGLE_STEPS];
+float sinTable[ANGLE_STEPS];
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The three components of the selected position of a vertex.
+inline float* position(worldVertex& v, int selector) { return selector ? &v.rx : &v.x; }
+
+// Turns the pair (p, q) by (c, s): p' = c p - s q, q' = s p + c q. Products and the sum are
+// formed in extended precision and rounded to f32 once, on store.
+inline void turn(float& p, float& q, long double c, long double s) {
+  const long double lp = p, lq = q;
+  p = static_cast<float>(c * lp - s * lq);
+  q = static_cast<float>(s * lp + c * lq);
+}
+
+// A rotation in the plane of components (i, j) of the selected position; (1, 2) is about x,
+// (0, 1) about z, and (2, 0) about y (x' = s z + c x, z' = c z - s x).
+void rotatePositions(worldVertex* vertices, int selector, int count, int i, int j, long double c,
+                     long double s) {
+  for (int k = 0; k < count; ++k) {
+    float* p = position(vertices[k], selector);
+    turn(p[i], p[j], c, s);
+  }
+}
+
+void rotateNormals(worldVertex* vertices, int count, int i, int j, long double c, long double s) {
+  for (int k = 0; k < count; ++k) {
+    float* n = &vertices[k].nx;
+    turn(n[i], n[j], c, s);
+  }
+}
+
+inline long double tableCos(int angle) { return cosTable[angle & (ANGLE_STEPS - 1)]; }
+inline long double tableSin(int angle) { return sinTable[angle & (ANGLE_STEPS - 1)]; }
+
+inline double radians(double degrees) { return degrees * kPi / 180.0; }
+
+// Projection constants, written at the start of each projection call.
+struct Projection {
+  double ox, oy, oz;
+  double fx, fy, fz;
+  double rx, ry, rz;
+  double ux, uy, uz;
+  double kx, ky, hw, hh;
+  int halfW, halfH;
+};
+
+Projection projectionFor(const worldObserver& observer, int width, int height, float zoomX,
+                         float zoomY) {
+  const worldAxes& a = *observer.axes;
+  Projection p;
+  p.ox = a.origin.x, p.oy = a.origin.y, p.oz = a.origin.z;
+  p.fx = a.forward.x - p.ox, p.fy = a.forward.y - p.oy, p.fz = a.forward.z - p.oz;
+  p.rx = a.right.x - p.ox, p.ry = a.right.y - p.oy, p.rz = a.right.z - p.oz;
+  p.ux = a.up.x - p.ox, p.uy = a.up.y - p.oy, p.uz = a.up.z - p.oz;
+  p.hw = observer.halfWidth;
+  p.hh = observer.halfHeight;
+  p.kx = width / (p.hw * 2.0) * zoomX;
+  p.ky = height / (p.hh * 2.0) * zoomY;
+  p.halfW = width / 2;
+  p.halfH = height / 2;
+  return p;
+}
+
+// Projects one position; returns false (leaving sx, sy alone) when it is not in front of the eye.
+// px, py, pz receive the position relative to the eye.
+template <typename V>
+inline bool projectPoint(const Projection& p, V& v, double& px, double& py, double& pz) {
+  px = v.x - p.ox, py = v.y - p.oy, pz = v.z - p.oz;
+  const double depth = px * p.fx + py * p.fy + pz * p.fz;
+  if (!(depth > 0.0)) {  // behind, in the eye plane, or not a number
+    v.visible = 0;
+    return false;
+  }
+  v.visible = 1;
+  const double across = px * p.rx + py * p.ry + pz * p.rz;
+  const double upward = px * p.ux + py * p.uy + pz * p.uz;
+  v.sx = static_cast<float>(across * p.kx / (depth * p.hw) + p.halfW);
+  v.sy = static_cast<float>(p.halfH - upward * p.ky / (depth * p.hh));
+  return true;
+}
+
+}  // namespace
+
+void initAngleTables() {
+  for (int i = 0; i < ANGLE_STEPS; ++i) {
+    const double angle = i * 0.3515625 * kPi * (1.0 / 180.0);
+    cosTable[i] = static_cast<float>(std::cos(angle));
+    sinTable[i] = static_cast<float>(std::sin(angle));
+  }
+}
+
+void translateVertices(worldVertex* vertices, int selector, int count, float dx, float dy, float dz) {
+  for (int k = 0; k < count; ++k) {
+    float* p = position(vertices[k], selector);
+    p[0] += dx;
+    p[1] += dy;
+    p[2] += dz;
+  }
+}
+
+void scaleVertices(worldVertex* vertices, int selector, int count, float fx, float fy, float fz) {
+  for (int k = 0; k < count; ++k) {
+    float* p = position(vertices[k], selector);
+    p[0] *= fx;
+    p[1] *= fy;
+    p[2] *= fz;
+  }
+}
+
+void rotateVerticesX(worldVertex* vertices, int selector, int count, int angle) {
+  rotatePositions(vertices, selector, count, 1, 2, tableCos(angle), tableSin(angle));
+}
+void rotateVerticesY(worldVertex* vertices, int selector, int count, int angle) {
+  rotatePositions(vertices, selector, count, 2, 0, tableCos(angle), tableSin(angle));
+}
+void rotateVerticesZ(worldVertex* vertices, int selector, int count, int angle) {
+  rotatePositions(vertices, selector, count, 0, 1, tableCos(angle), tableSin(angle));
+}
+void rotateNormalsX(worldVertex* vertices, int count, int angle) {
+  rotateNormals(vertices, count, 1, 2, tableCos(angle), tableSin(angle));
+}
+void rotateNormalsY(worldVertex* vertices, int count, int angle) {
+  rotateNormals(vertices, count, 2, 0, tableCos(angle), tableSin(angle));
+}
+void rotateNormalsZ(worldVertex* vertices, int count, int angle) {
+  rotateNormals(vertices, count, 0, 1, tableCos(angle), tableSin(angle));
+}
+
+void rotateVerticesXDeg(worldVertex* vertices, int selector, int count, double degrees) {
+  const double r = radians(degrees);
+  rotatePositions(vertices, selector, count, 1, 2, std::cos(r), std::sin(r));
+}
+void rotateVerticesYDeg(worldVertex* vertices, int selector, int count, double degrees) {
+  const double r = radians(degrees);
+  rotatePositions(vertices, selector, count, 2, 0, std::cos(r), std::sin(r));
+}
+void rotateVerticesZDeg(worldVertex* vertices, int selector, int count, double degrees) {
+  const double r = radians(degrees);
+  rotatePositions(vertices, selector, count, 0, 1, std::cos(r), std::sin(r));
+}
+
+void worldFromRest(worldObject* object) {
+  if (!object || !object->axes) return;
+  const worldVertex& o = object->axes->origin;
+  for (int k = 0; k < object->vertexCount; ++k) {
+    worldVertex& v = object->vertices[k];
+    v.x = v.rx + o.x;
+    v.y = v.ry + o.y;
+    v.z = v.rz + o.z;
+  }
+}
+
+void restFromWorld(worldObject* object) {
+  if (!object || !object->axes) return;
+  const worldVertex& o = object->axes->origin;
+  for (int k = 0; k < object->vertexCount; ++k) {
+    worldVertex& v = object->vertices[k];
+    v.rx = v.x + -o.x;
+    v.ry = v.y + -o.y;
+    v.rz = v.z + -o.z;
+  }
+}
+
+void worldFromRestScene(worldScene* scene) {
+  if (!scene) return;
+  for (int i = 0; i < scene->count; ++i) worldFromRest(scene->objects[i]);
+}
+
+void restFromWorldScene(worldScene* scene) {
+  if (!scene) return;
+  for (int i = 0; i < scene->count; ++i) restFromWorld(scene->objects[i]);
+}
+
+void computeObjectNormals(worldObject* object) {
+  if (!object || !object->vertexCount) return;
+  struct Sum {
+    double x = 0, y = 0, z = 0;
+    int count = 0;
+  };
+  // Accumulating per face in face order sums each vertex's face normals in the same order as
+  // visiting every face for every vertex would, at the cost of one pass over the faces.
+  std::vector<Sum> sums(object->vertexCount);
+  const worldVertex* v = object->vertices;
+  for (int f = 0; f < object->faceCount; ++f) {
+    const worldFace& face = object->faces[f];
+    const worldVertex &p0 = v[face.a], &p1 = v[face.b], &p2 = v[face.c];
+    const double ax = double(p1.x) - p0.x, ay = double(p1.y) - p0.y, az = double(p1.z) - p0.z;
+    const double bx = double(p2.x) - p1.x, by = double(p2.y) - p1.y, bz = double(p2.z) - p1.z;
+    double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length != 0.0) {
+      nx /= length, ny /= length, nz /= length;
+    } else {
+      nx = ny = nz = 0.0;
+    }
+    // A face counts once for a vertex even when it names the vertex twice.
+    const uint16_t named[3] = {face.a, face.b, face.c};
+    for (int k = 0; k < 3; ++k) {
+      if ((k >= 1 && named[k] == named[0]) || (k == 2 && named[2] == named[1])) continue;
+      Sum& s = sums[named[k]];
+      s.x += nx, s.y += ny, s.z += nz;
+      ++s.count;
+    }
+  }
+  for (int i = 0; i < object->vertexCount; ++i) {
+    const Sum& s = sums[i];
+    double nx = 0, ny = 0, nz = 0;
+    if (s.count) {
+      nx = s.x / s.count, ny = s.y / s.count, nz = s.z / s.count;
+      const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+      if (length != 0.0) {
+        nx /= length, ny /= length, nz /= length;
+      } else {
+        nx = ny = nz = 0.0;
+      }
+    }
+    worldVertex& out = object->vertices[i];
+    out.nx = static_cast<float>(nx);
+    out.ny = static_cast<float>(ny);
+    out.nz = static_cast<float>(nz);
+  }
+}
+
+void computeSceneNormals(worldScene* scene) {
+  if (!scene) return;
+  for (int i = 0; i < scene->count; ++i) computeObjectNormals(scene->objects[i]);
+}
+
+void lookAt(worldObserver* observer, const worldAxes* target, float tx, float ty, float tz) {
+  if (!observer || !observer->axes) return;
+  worldAxes& axes = *observer->axes;
+  const double ox = axes.origin.x, oy = axes.origin.y, oz = axes.origin.z;
+  if (target) tx = target->origin.x, ty = target->origin.y, tz = target->origin.z;
+  double dx = tx - ox, dy = ty - oy, dz = tz - oz;
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (length == 0.0) return;
+  dx /= length, dy /= length, dz /= length;
+
+  double ux, uy, uz;
+  const double e = dx * dx + dz * dz;
+  if (e >= 1e-8) {
+    const double g = std::sqrt(e / (e + dy * dy));
+    ux = -dx * dy * g / e;
+    uy = g;
+    uz = -dz * dy * g / e;
+  } else {
+    // Straight up or down: the horizontal direction is undefined, pick the z axis.
+    ux = 0.0, uy = 0.0, uz = dy < 0.0 ? 1.0 : -1.0;
+  }
+  const double rx = uy * dz - uz * dy, ry = uz * dx - ux * dz, rz = ux * dy - uy * dx;
+  const double hw = observer->halfWidth, hh = observer->halfHeight;
+
+  auto place = [](worldVertex& p, double x, double y, double z) {
+    p.x = static_cast<float>(x), p.y = static_cast<float>(y), p.z = static_cast<float>(z);
+  };
+  place(axes.forward, ox + dx, oy + dy, oz + dz);
+  place(axes.right, ox + hw * rx, oy + hw * ry, oz + hw * rz);
+  place(axes.up, ox + hh * ux, oy + hh * uy, oz + hh * uz);
+}
+
+void projectScene(worldScene* scene, int width, int height, float zoomX, float zoomY) {
+  if (!scene || !scene->observer || !scene->observer->axes) return;
+  const Projection p = projectionFor(*scene->observer, width, height, zoomX, zoomY);
+  double px, py, pz;
+  for (int i = 0; i < scene->count; ++i) {
+    worldObject& object = *scene->objects[i];
+    for (int k = 0; k < object.vertexCount; ++k) projectPoint(p, object.vertices[k], px, py, pz);
+  }
+}
+
+void projectSceneWithParticles(worldScene* scene, int width, int height, float zoomX, float zoomY) {
+  projectScene(scene, width, height, zoomX, zoomY);
+  if (!scene || !scene->observer || !scene->observer->axes) return;
+  const Projection p = projectionFor(*scene->observer, width, height, zoomX, zoomY);
+  double px, py, pz;
+  for (worldSaturnRingDot* set : particleSets) {
+    if (!set) continue;
+    for (int k = 0; k < PARTICLES_PER_SET; ++k) {
+      worldSaturnRingDot& dot = set[k];
+      if (!projectPoint(p, dot, px, py, pz)) continue;  // behind: keeps its colour
+      const double distance = std::sqrt(px * px + py * py + pz * pz);
+      dot.colour = distance > 500.0 ? DOT_FAR : distance > 350.0 ? DOT_MIDDLE : DOT_NEAR;
+    }
+  }
+}
+
+void scaleOffsetTexCoords(worldObject* object, float su, float sv, float ou, float ov) {
+  if (!object) return;
+  for (int k = 0; k < object->vertexCount; ++k) {
+    worldVertex& v = object->vertices[k];
+    v.u = v.u * su + ou;
+    v.v = v.v * sv + ov;
+  }
+}
