@@ -1,0 +1,103 @@
+// The module player: XM playback over libopenmpt with one-shot position syncs.
+//
+// One player per process, one module at a time, in the style of the small player libraries a
+// demo links: init a device, load a module, play it, be called back when playback reaches an
+// (order, row). The clock mode at modInit decides where the sound goes:
+//  - real time: an SDL audio device (44100 Hz stereo, ~23 ms buffer); syncs fire on the audio
+//    thread;
+//  - virtual time: no device. A pump hook on the clock renders exactly the frames up to each
+//    new virtual reading (rate x elapsed ms / 1000), fires the syncs passed on the pumping
+//    thread and hands the frames to the sink set with modSetSink (the device's whole output,
+//    silence included, so it lines up with the clock).
+//
+// A position sync fires when the rendered audio reaches the first frame of its row: playback
+// is rendered in slices shorter than any tick, and a row change seen after a slice lies
+// inside that slice. Each sync fires at most once per arrival, one-shot syncs only once;
+// syncs at one position fire in registration order; rows that playback skips never fire.
+// All calls are thread-safe; a sync callback must not call back into the player.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The interface version this player provides (major 6, minor 1).
+constexpr uint32_t kModPlayerVersion = 0x60001;
+
+// Load flags.
+constexpr uint32_t kModRamp = 1;  // volume ramping (no clicks at note starts and cuts)
+constexpr uint32_t kModLoop = 4;  // at the end, restart at the module's restart position
+
+// Sync type: a module position, param = order | (row << 16); with kModSyncOnetime it is
+// removed once it has fired.
+constexpr uint32_t kModSyncPos = 0;
+constexpr uint32_t kModSyncOnetime = 0x80000000u;
+
+// Activity.
+constexpr int kModStopped = 0;
+constexpr int kModPlaying = 1;
+
+using ModSyncProc = void (*)(uint32_t handle, uint32_t data, void* user);
+// Receives interleaved signed 16-bit stereo frames at the device rate.
+using ModSink = void (*)(const int16_t* frames, size_t frameCount, void* user);
+
+uint32_t modGetVersion();
+
+// device -1 (or 1): the default output; rate 8000..192000; flags must be 0. Fails when already
+// initialised or, in real time, when no audio device opens.
+bool modInit(int device, uint32_t rate, uint32_t flags);
+// Frees the module and the device; harmless when not initialised (so callable twice).
+void modFree();
+bool modIsInitialized();
+
+// Loads an XM module, replacing a loaded one. From memory: `file` points at the data and
+// `length` bytes from `offset` are used (length 0 is refused: the size must be known). From a
+// file: `file` is a path; length 0 = to the end of the file. Anything not a complete XM fails.
+bool modMusicLoad(bool fromMemory, const void* file, uint32_t offset, uint32_t length, uint32_t flags);
+bool modMusicPlay();   // starts, or resumes after modMusicStop
+bool modMusicStop();   // pauses; the position is kept
+void modMusicFree();   // drops the module and its syncs
+int modMusicIsActive();  // kModPlaying or kModStopped (also when ended or none loaded)
+// Current position as order | (row << 16); 0xFFFFFFFF without a module.
+uint32_t modMusicGetPosition();
+
+// Output volume 0..100 (linear gain); values above 100 are refused. GetVolume gives -1 when
+// not initialised.
+bool modSetVolume(uint32_t volume);
+int modGetVolume();
+
+// Returns a non-zero handle, or 0 when no module is loaded or the type is unknown.
+uint32_t modMusicSetSync(uint32_t type, uint32_t param, ModSyncProc proc, void* user);
+bool modMusicRemoveSync(uint32_t handle);
+
+// Virtual time: where the rendered frames go (null: nowhere). Also settable before modInit.
+void modSetSink(ModSink sink, void* user);
+
+// Frames the device has produced since modInit (virtual time: rendered by the pump).
+uint64_t modDeviceFrames();
+
+// For tests of the version check: makes modGetVersion report `version` (0 = the real one).
+void modOverrideVersion(uint32_t version);
+
+// A 16-bit stereo PCM WAV file written as frames arrive; close() fills in the sizes. Serves
+// as a sink: modSetSink(ModWavWriter::sink, &writer).
+class ModWavWriter {
+ public:
+  ModWavWriter() = default;
+  ~ModWavWriter();
+  ModWavWriter(const ModWavWriter&) = delete;
+  ModWavWriter& operator=(const ModWavWriter&) = delete;
+
+  bool open(const char* path, uint32_t rate);
+  void write(const int16_t* frames, size_t frameCount);
+  bool close();  // false if any write failed
+  uint64_t frames() const { return frames_; }
+
+  static void sink(const int16_t* frames, size_t frameCount, void* user) {
+    static_cast<ModWavWriter*>(user)->write(frames, frameCount);
+  }
+
+ private:
+  void* file_ = nullptr;
+  uint64_t frames_ = 0;
+  bool failed_ = false;
+};
