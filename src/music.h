@@ -1,0 +1,53 @@
+// The show's music: a thin wrapper over the module player, the sync flags the parts wait on
+// and the two tables of sync positions.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// Every wrapper returns the player's success and reports nothing itself.
+bool musicInit();  // version must be exactly 0x60001; default device, 44100 Hz, no flags
+// Loads an XM module from a block the caller frees afterwards; ramping and looping.
+bool musicLoadMemory(const void* block, size_t size);
+bool musicLoadFile(const char* path);
+bool musicPlay();
+void musicStop();
+void musicFree();
+void musicShutdown();  // harmless to call twice
+bool musicIsPlaying();
+
+void setVolume(int volume);  // clamped to 0..100 and remembered
+int getVolume();             // the player's value
+int rememberedVolume();      // the value fadeOut starts from
+
+// A one-shot sync at (order, row): when playback reaches it, 1 is stored into *flag.
+bool setSync(int order, int row, std::atomic<uint8_t>* flag);
+
+// Fades the volume to 0 on a thread of its own (about 4.2 s from 100), then stops the music.
+// False if a fade is already running.
+bool fadeOut();
+bool isFading();
+
+// Sync flags: set once by the player, never cleared; parts read them by number.
+constexpr int kModule1SyncCount = 10;
+constexpr int kModule2SyncCount = 63;
+extern std::atomic<uint8_t> syncFlags1[kModule1SyncCount];
+extern std::atomic<uint8_t> syncFlags2[kModule2SyncCount];
+
+inline bool syncReached1(int flag) { return syncFlags1[flag].load(std::memory_order_acquire) != 0; }
+inline bool syncReached2(int flag) { return syncFlags2[flag].load(std::memory_order_acquire) != 0; }
+
+// The sync tables in registration order.
+struct SyncPoint {
+  uint8_t flag;
+  uint8_t order;
+  uint8_t row;
+};
+extern const SyncPoint kModule1Syncs[kModule1SyncCount];
+extern const SyncPoint kModule2Syncs[kModule2SyncCount];
+
+// Register a module's sync points (after loading it, before playing it); false at the first
+// registration that fails, leaving the rest unregistered.
+bool setSyncsModule1();
+bool setSyncsModule2();
