@@ -1,0 +1,143 @@
+// LZO1X packing and the exact-length fitting search.
+#include <lzo/lzo1x.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "tools/mkdata/mkdata.h"
+
+namespace mkdata {
+
+Bytes lzoPack(const Bytes& payload) {
+  static const bool ready = lzo_init() == LZO_E_OK;
+  if (!ready) return {};
+  Bytes out(payload.size() + payload.size() / 16 + 64 + 3);
+  std::vector<unsigned char> work(LZO1X_999_MEM_COMPRESS);
+  lzo_uint outLen = out.size();
+  static const unsigned char empty = 0;
+  const unsigned char* src = payload.empty() ? &empty : payload.data();
+  if (lzo1x_999_compress(src, payload.size(), out.data(), &outLen, work.data()) != LZO_E_OK)
+    return {};
+  out.resize(outLen);
+  return out;
+}
+
+bool lzoUnpack(const Bytes& stream, size_t capacity, Bytes& out) {
+  out.assign(capacity, 0);
+  lzo_uint len = capacity;
+  if (stream.empty()) return false;
+  int r = lzo1x_decompress_safe(stream.data(), stream.size(), out.data(), &len, nullptr);
+  if (r != LZO_E_OK) return false;
+  out.resize(len);
+  return true;
+}
+
+FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec) {
+  FitResult res;
+  const long target = static_cast<long>(spec.targetPacked);
+  std::map<long, long> seen;  // knob -> packed length
+
+  auto fail = [&](std::string why) {
+    res.ok = false;
+    res.error = std::move(why);
+    return res;
+  };
+  // Evaluates one knob; true when it hit the target (res then holds the result).
+  std::string evalError;
+  auto eval = [&](long k, long& len) -> bool {
+    Bytes payload = build(k);
+    if (payload.size() > spec.capacity) {
+      evalError = "payload of " + std::to_string(payload.size()) + " bytes exceeds the capacity " +
+                  std::to_string(spec.capacity);
+      len = -1;
+      return false;
+    }
+    Bytes packed = lzoPack(payload);
+    ++res.compressions;
+    if (packed.empty()) {
+      evalError = "LZO1X-999 failed";
+      len = -1;
+      return false;
+    }
+    len = static_cast<long>(packed.size());
+    seen[k] = len;
+    if (len == target) {
+      res.ok = true;
+      res.knob = k;
+      res.payload = std::move(payload);
+      res.packed = std::move(packed);
+      return true;
+    }
+    return false;
+  };
+
+  const long kMin = spec.knobMin, kMax = std::max(spec.knobMin, spec.knobMax);
+  long k = std::clamp(spec.knobGuess, kMin, kMax);
+  long len = 0;
+  if (eval(k, len)) return res;
+  if (len < 0) return fail(evalError);
+
+  // Phase 1: secant steps. The slope comes from the tightest bracket around the target, or from
+  // the last two points, or from the caller's estimate.
+  double slope = spec.bytesPerStep > 0 ? spec.bytesPerStep : 1.0;
+  long prevK = k, prevLen = len;
+  bool haveprev = false;
+  while (res.compressions < spec.maxCompressions) {
+    long lo = kMin - 1, hi = kMax + 1;
+    long loLen = 0, hiLen = 0;
+    for (auto [kk, ll] : seen) {
+      if (ll < target && kk > lo) lo = kk, loLen = ll;
+      if (ll > target && kk < hi) hi = kk, hiLen = ll;
+    }
+    const bool bracket = lo >= kMin && hi <= kMax && lo < hi;
+    if (bracket && hiLen != loLen) slope = double(hiLen - loLen) / double(hi - lo);
+    else if (haveprev && k != prevK && len != prevLen) slope = double(len - prevLen) / double(k - prevK);
+    if (!(slope > 1e-9)) slope = spec.bytesPerStep > 0 ? spec.bytesPerStep : 1.0;
+
+    // From the point closest to the target.
+    long bestK = k, bestD = std::labs(len - target);
+    for (auto [kk, ll] : seen)
+      if (std::labs(ll - target) < bestD) bestK = kk, bestD = std::labs(ll - target);
+    const long bestLen = seen[bestK];
+    double stepD = double(target - bestLen) / slope;
+    long step = std::lround(stepD);
+    if (step == 0) step = target > bestLen ? 1 : -1;
+    long next = std::clamp(bestK + step, kMin, kMax);
+    if (bracket) {
+      if (next <= lo || next >= hi) next = lo + (hi - lo) / 2;
+      if (next <= lo || next >= hi) break;  // adjacent bracket: only a scan can help
+    } else if ((next == kMax && seen.count(kMax) && seen[kMax] < target) ||
+               (next == kMin && seen.count(kMin) && seen[kMin] > target)) {
+      return fail("target " + std::to_string(target) + " is outside the knob's reach (" +
+                  std::to_string(seen.begin()->second) + ".." +
+                  std::to_string(seen.rbegin()->second) + " bytes)");
+    }
+    if (seen.count(next)) break;
+    prevK = k, prevLen = len, haveprev = true;
+    k = next;
+    if (eval(k, len)) return res;
+    if (len < 0) return fail(evalError);
+    if (std::labs(len - target) <= 2 && bracket && hi - lo <= 4) break;
+  }
+
+  // Phase 2: the length is not strictly monotone in the knob, so scan outwards from the point
+  // closest to the target.
+  long centre = k, bestD = std::labs(len - target);
+  for (auto [kk, ll] : seen)
+    if (std::labs(ll - target) < bestD) centre = kk, bestD = std::labs(ll - target);
+  for (long d = 1; res.compressions < spec.maxCompressions && d <= 4096; ++d) {
+    for (long cand : {centre + d, centre - d}) {
+      if (cand < kMin || cand > kMax || seen.count(cand)) continue;
+      if (res.compressions >= spec.maxCompressions) break;
+      if (eval(cand, len)) return res;
+      if (len < 0) return fail(evalError);
+    }
+    if (centre + d > kMax && centre - d < kMin) break;
+  }
+  return fail("no knob gave exactly " + std::to_string(target) + " bytes after " +
+              std::to_string(res.compressions) + " compressions (closest " +
+              std::to_string(seen[centre]) + " at knob " + std::to_string(centre) + ")");
+}
+
+}  // namespace mkdata

@@ -1,0 +1,107 @@
+// mkdata: generates every member of the show's data archive from source and writes the archive.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "cfl/cfl.h"
+#include "tools/mkdata/mkdata.h"
+
+#if __has_include("tools/mkdata/music/music.h")
+#include "tools/mkdata/music/music.h"
+#define MKDATA_HAVE_MUSIC 1
+#endif
+
+namespace {
+
+void usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: mkdata [--out FILE] [--list] [--export DIR] [--only TEXT]... [--jobs N]\n"
+               "  --out FILE    write the archive to FILE (default quillimar20.dat when neither\n"
+               "                --list nor --export is given)\n"
+               "  --list        print every member: size, stored size, coding and content\n"
+               "  --export DIR  write every member as an ordinary file (pictures and\n"
+               "                animations of .pak members as PNG, modules as XM)\n"
+               "  --only TEXT   build only members whose name contains TEXT (repeatable)\n"
+               "  --jobs N      threads for generating and fitting (default: all cores)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out, exportDir;
+  bool list = false;
+  std::vector<std::string> only;
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char* what) -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "mkdata: %s needs %s\n", a.c_str(), what);
+        usage(stderr);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--out" || a == "-o") out = value("a file name");
+    else if (a == "--list") list = true;
+    else if (a == "--export") exportDir = value("a folder");
+    else if (a == "--only") only.push_back(value("a text"));
+    else if (a == "--jobs") {
+      const std::string v = value("a number");
+      char* end = nullptr;
+      long n = std::strtol(v.c_str(), &end, 10);
+      if (!end || *end || n < 1 || n > 64) {
+        std::fprintf(stderr, "mkdata: bad --jobs value '%s'\n", v.c_str());
+        usage(stderr);
+        return 2;
+      }
+      jobs = static_cast<unsigned>(n);
+    } else if (a == "--help" || a == "-h") {
+      usage(stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "mkdata: unknown argument '%s'\n", a.c_str());
+      usage(stderr);
+      return 2;
+    }
+  }
+  const bool writeOut = !out.empty() || (!list && exportDir.empty());
+  if (out.empty()) out = "quillimar20.dat";
+
+  mkdata::Registry registry;
+#ifdef MKDATA_HAVE_MUSIC
+  addMusicMembers(registry);
+#endif
+  mkdata::addPictureMembers(registry);
+  mkdata::addTextureMembers(registry);
+  mkdata::addAnimationMembers(registry);
+  mkdata::addTextMembers(registry);
+  registry.setFilter(only);
+
+  if (!registry.build(jobs)) return 1;
+
+  std::filesystem::path archive = out;
+  std::filesystem::path scratch;
+  if (!writeOut) {
+    // --list reports what the writer stores, so it needs an archive; use a scratch one.
+    if (!list) archive.clear();
+    else {
+      scratch = std::filesystem::temp_directory_path() /
+                ("mkdata-list-" + std::to_string(static_cast<unsigned long>(::getpid())) + ".dat");
+      archive = scratch;
+    }
+  }
+  if (!archive.empty() && !registry.writeArchive(archive, cfl::kZlib)) return 1;
+  if (!scratch.empty()) std::filesystem::remove(scratch);
+  if (list) registry.printList(stdout);
+  if (!exportDir.empty() && !registry.exportAll(exportDir)) {
+    std::fprintf(stderr, "mkdata: can't export into '%s'\n", exportDir.c_str());
+    return 1;
+  }
+  if (writeOut)
+    std::printf("mkdata: wrote %s (%zu members)\n", out.c_str(), registry.members().size());
+  return 0;
+}
