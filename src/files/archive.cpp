@@ -1,0 +1,14 @@
+// The program's one archive instance.
+#include "src/files/archive.h"
+
+#include <lzo/lzoconf.h>
+
+CFL& archive() {
+  // Built on first use, destroyed at exit after everything registered later with atexit.
+  static CFL instance;
+  return instance;
+}
+
+bool initDecruncher() { return lzo_init() == LZO_E_OK; }
+
+bool openArchive(const char* path) { return archive().open(path, 0); }
