@@ -1,0 +1,472 @@
+// cfl: build and inspect CFL3 archives.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cfl/cfl.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: cfl COMMAND [OPTIONS] ARCHIVE ...\n"
+    "\n"
+    "commands:\n"
+    "  list ARCHIVE                      list the members\n"
+    "  extract ARCHIVE [NAME...] [-C DIR] extract members (all when no NAME is given)\n"
+    "  create ARCHIVE [OPTIONS] FILE...  build an archive from files and folders\n"
+    "  cat ARCHIVE NAME                  write one member to standard output\n"
+    "  verify ARCHIVE                    decode every member and check its size\n"
+    "\n"
+    "'cfl COMMAND --help' describes one command.\n";
+
+const char* const kListUsage =
+    "usage: cfl list ARCHIVE\n"
+    "Lists each member: name, unpacked size, packed size, record offset and the\n"
+    "handlers of its compression word (preprocessor+compressor+third stage).\n";
+
+const char* const kExtractUsage =
+    "usage: cfl extract ARCHIVE [NAME...] [-C DIR]\n"
+    "Writes the named members (all members when none is named) below DIR (default: the\n"
+    "current folder). Backslashes in member names become subfolders; a name that would\n"
+    "land outside DIR (absolute, '..', a drive letter) is refused.\n";
+
+const char* const kCreateUsage =
+    "usage: cfl create ARCHIVE [--compress WORD] [--directory WORD] [--append] FILE...\n"
+    "Builds ARCHIVE from the files given; a folder adds every file below it. Each relative\n"
+    "path becomes a member name with backslashes ('tex/a.tga' -> 'tex\\a.tga').\n"
+    "  --compress WORD   compression word of the members (default: best)\n"
+    "  --directory WORD  compression word of the directory (default: best)\n"
+    "  --append          write the archive after the existing contents of ARCHIVE\n"
+    "WORD is a number (0x00010001) or handler names joined by '+', preprocessor first:\n"
+    "  none, zlib, lzo1x, best, delta8+zlib, delta16+best, delta32+lzo1x ...\n";
+
+const char* const kCatUsage =
+    "usage: cfl cat ARCHIVE NAME\n"
+    "Writes the decoded member NAME to standard output.\n";
+
+const char* const kVerifyUsage =
+    "usage: cfl verify ARCHIVE\n"
+    "Decodes every member and checks that it has its stored size. Status 0 only when all\n"
+    "members decode.\n";
+
+int usageError(const char* usage, const char* fmt, const char* arg = "") {
+  fprintf(stderr, "cfl: ");
+  fprintf(stderr, fmt, arg);
+  fprintf(stderr, "\n%s", usage);
+  return 2;
+}
+
+int failure(const char* fmt, const char* a = "", const char* b = "") {
+  fprintf(stderr, "cfl: ");
+  fprintf(stderr, fmt, a, b);
+  fputc('\n', stderr);
+  return 1;
+}
+
+bool isHelp(const char* arg) { return strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0; }
+
+bool openArchive(CFL& archive, const char* path) {
+  return archive.open(path, 0);
+}
+
+struct Member {
+  std::string name;
+  uint32_t size, offset, word;
+};
+
+std::vector<Member> members(const CFL& archive) {
+  std::vector<Member> list;
+  archive.forEachMember(
+      [](void* context, const char* name, uint32_t size, uint32_t offset, uint32_t word) {
+        static_cast<std::vector<Member>*>(context)->push_back({name, size, offset, word});
+      },
+      &list);
+  // Newest first in memory; show them in the order they were stored.
+  std::stable_sort(list.begin(), list.end(),
+                   [](const Member& a, const Member& b) { return a.offset < b.offset; });
+  return list;
+}
+
+// --- list ---
+
+int cmdList(int argc, char** argv) {
+  if (argc == 1 && isHelp(argv[0])) return fputs(kListUsage, stdout), 0;
+  if (argc != 1) return usageError(kListUsage, "list takes one archive");
+  CFL archive;
+  if (!openArchive(archive, argv[0])) return failure("'%s' is not a readable CFL3 archive", argv[0]);
+  const std::vector<Member> list = members(archive);
+  size_t width = 4;
+  for (const Member& m : list) width = std::max(width, m.name.size());
+  printf("%-*s %12s %12s %12s  %s\n", int(width), "name", "size", "packed", "offset", "coding");
+  uint64_t totalSize = 0, totalPacked = 0;
+  for (const Member& m : list) {
+    uint32_t packed = 0;
+    char packedText[16] = "?";
+    if (archive.packedSize(m.name.c_str(), packed)) snprintf(packedText, sizeof packedText, "%u", packed);
+    char coding[96];
+    cfl::describeWord(m.word, coding, sizeof coding);
+    printf("%-*s %12u %12s %12u  %s (0x%08X)\n", int(width), m.name.c_str(), m.size, packedText,
+           m.offset, coding, m.word);
+    totalSize += m.size;
+    totalPacked += packed;
+  }
+  printf("%zu member%s, %llu bytes, %llu packed\n", list.size(), list.size() == 1 ? "" : "s",
+         static_cast<unsigned long long>(totalSize), static_cast<unsigned long long>(totalPacked));
+  return 0;
+}
+
+// --- extract ---
+
+// Splits a member name at backslashes (and slashes) into the parts of a relative path; false when
+// the name would leave the target folder or is not a usable file name.
+bool safeParts(const std::string& name, std::vector<std::string>& parts, std::string& why) {
+  parts.clear();
+  if (name.empty()) return why = "empty name", false;
+  if (name[0] == '\\' || name[0] == '/') return why = "absolute name", false;
+  if (name.size() >= 2 && name[1] == ':') return why = "drive letter", false;
+  std::string part;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    const char c = i < name.size() ? name[i] : '\\';
+    if (c == '\\' || c == '/') {
+      if (part == "..") return why = "'..' in the name", false;
+      if (!part.empty() && part != ".") parts.push_back(part);
+      part.clear();
+    } else if (c == '\0') {
+      return why = "NUL in the name", false;
+    } else {
+      part += c;
+    }
+  }
+  if (parts.empty()) return why = "no file name", false;
+  if (name.back() == '\\' || name.back() == '/') return why = "folder name", false;
+  return true;
+}
+
+bool makeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  struct stat st {};
+  return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = fwrite(data, 1, size, f) == size;
+  return fclose(f) == 0 && ok;
+}
+
+int cmdExtract(int argc, char** argv) {
+  std::vector<const char*> names;
+  const char* archivePath = nullptr;
+  std::string dir = ".";
+  for (int i = 0; i < argc; ++i) {
+    if (isHelp(argv[i])) return fputs(kExtractUsage, stdout), 0;
+    if (strcmp(argv[i], "-C") == 0) {
+      if (++i == argc) return usageError(kExtractUsage, "-C needs a folder");
+      dir = argv[i];
+    } else if (!archivePath) {
+      archivePath = argv[i];
+    } else {
+      names.push_back(argv[i]);
+    }
+  }
+  if (!archivePath) return usageError(kExtractUsage, "extract needs an archive");
+  CFL archive;
+  if (!openArchive(archive, archivePath))
+    return failure("'%s' is not a readable CFL3 archive", archivePath);
+  std::vector<std::string> wanted;
+  if (names.empty()) {
+    for (const Member& m : members(archive)) wanted.push_back(m.name);
+  } else {
+    for (const char* n : names) {
+      if (!archive.exists(n)) return failure("no member '%s' in '%s'", n, archivePath);
+      wanted.push_back(n);
+    }
+  }
+  if (!makeFolder(dir)) return failure("cannot create folder '%s'", dir.c_str());
+
+  int status = 0;
+  for (const std::string& name : wanted) {
+    std::vector<std::string> parts;
+    std::string why;
+    if (!safeParts(name, parts, why)) {
+      fprintf(stderr, "cfl: refusing member '%s': %s\n", name.c_str(), why.c_str());
+      status = 1;
+      continue;
+    }
+    std::string path = dir;
+    bool ok = true;
+    for (size_t i = 0; i + 1 < parts.size() && ok; ++i) {
+      path += "/" + parts[i];
+      ok = makeFolder(path);
+    }
+    path += "/" + parts.back();
+    if (!ok) {
+      fprintf(stderr, "cfl: cannot create the folder of '%s'\n", path.c_str());
+      status = 1;
+      continue;
+    }
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> data(archive.loadMember(name.c_str(), size));
+    if (!data) {
+      fprintf(stderr, "cfl: member '%s' does not decode\n", name.c_str());
+      status = 1;
+      continue;
+    }
+    if (!writeFile(path, data.get(), size)) {
+      fprintf(stderr, "cfl: cannot write '%s': %s\n", path.c_str(), strerror(errno));
+      status = 1;
+    }
+  }
+  return status;
+}
+
+// --- create ---
+
+bool parseWord(const char* text, uint32_t& word) {
+  word = 0;
+  std::string s(text);
+  size_t start = 0;
+  bool compressorSet = false;
+  while (start <= s.size()) {
+    size_t end = s.find('+', start);
+    if (end == std::string::npos) end = s.size();
+    std::string token = s.substr(start, end - start);
+    start = end + 1;
+    if (token.empty()) return false;
+    uint32_t id = 0;
+    if (token[0] >= '0' && token[0] <= '9') {
+      char* rest = nullptr;
+      errno = 0;
+      const unsigned long v = strtoul(token.c_str(), &rest, 0);
+      if (errno || *rest || v > 0xFFFFFFFFul) return false;
+      word |= uint32_t(v);
+      compressorSet = true;  // a number spells the whole word
+      continue;
+    }
+    if (strcasecmp(token.c_str(), "best") == 0) {
+      id = cfl::kBest;
+    } else {
+      struct Lookup {
+        const char* name;
+        uint32_t id;
+        bool found;
+      } lookup{token.c_str(), 0, false};
+      cfl::forEachHandler(
+          [](void* context, uint32_t id, const char*, const char* name) {
+            auto* l = static_cast<Lookup*>(context);
+            if (!l->found && strcasecmp(l->name, name) == 0) l->id = id, l->found = true;
+          },
+          &lookup);
+      if (!lookup.found) return false;
+      id = lookup.id;
+    }
+    const bool isCompressor = (id & cfl::kCompressorMask) != 0 || id == cfl::kNone;
+    if (isCompressor) {
+      if (compressorSet) return false;
+      compressorSet = true;
+    } else if (word & id) {
+      return false;  // two stages in one field
+    }
+    word |= id;
+  }
+  return compressorSet;
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& data) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  data.clear();
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
+  const bool ok = !ferror(f);
+  fclose(f);
+  return ok;
+}
+
+// Expands folders (sorted, so archives come out the same every time) into plain files.
+bool collect(const std::string& path, std::vector<std::string>& files, std::string& bad) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return bad = path, false;
+  if (!S_ISDIR(st.st_mode)) {
+    files.push_back(path);
+    return true;
+  }
+  DIR* d = opendir(path.c_str());
+  if (!d) return bad = path, false;
+  std::vector<std::string> children;
+  while (dirent* e = readdir(d))
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) children.push_back(e->d_name);
+  closedir(d);
+  std::sort(children.begin(), children.end());
+  for (const std::string& c : children)
+    if (!collect(path + "/" + c, files, bad)) return false;
+  return true;
+}
+
+// "tex/a.tga" -> "tex\a.tga"; refuses absolute paths and '..' (the name must stay relative).
+bool memberName(const std::string& path, std::string& name) {
+  if (path.empty() || path[0] == '/') return false;
+  name.clear();
+  std::string part;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    const char c = i < path.size() ? path[i] : '/';
+    if (c != '/') {
+      part += c;
+      continue;
+    }
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") name += (name.empty() ? "" : "\\") + part;
+    part.clear();
+  }
+  return !name.empty() && name.size() <= 0xFFFF;
+}
+
+int cmdCreate(int argc, char** argv) {
+  const char* archivePath = nullptr;
+  uint32_t memberWord = cfl::kBest, dirWord = cfl::kBest;
+  bool append = false;
+  std::vector<std::string> inputs;
+  for (int i = 0; i < argc; ++i) {
+    const char* a = argv[i];
+    if (isHelp(a)) return fputs(kCreateUsage, stdout), 0;
+    if (strcmp(a, "--compress") == 0 || strcmp(a, "--directory") == 0) {
+      if (++i == argc) return usageError(kCreateUsage, "%s needs a compression word", a);
+      if (!parseWord(argv[i], a[2] == 'c' ? memberWord : dirWord))
+        return usageError(kCreateUsage, "not a compression word: '%s'", argv[i]);
+    } else if (strcmp(a, "--append") == 0) {
+      append = true;
+    } else if (a[0] == '-' && a[1] == '-') {
+      return usageError(kCreateUsage, "unknown option '%s'", a);
+    } else if (!archivePath) {
+      archivePath = a;
+    } else {
+      inputs.push_back(a);
+    }
+  }
+  if (!archivePath) return usageError(kCreateUsage, "create needs an archive name");
+  if (inputs.empty()) return usageError(kCreateUsage, "create needs at least one file");
+
+  std::vector<std::string> files;
+  std::string bad;
+  for (const std::string& in : inputs)
+    if (!collect(in, files, bad)) return failure("cannot read '%s'", bad.c_str());
+  std::vector<std::string> names(files.size());
+  for (size_t i = 0; i < files.size(); ++i)
+    if (!memberName(files[i], names[i]))
+      return failure("'%s' must be a relative path without '..'", files[i].c_str());
+
+  CFLWriter* writer = append ? CFLWriter::createAppended(archivePath) : CFLWriter::create(archivePath);
+  if (!writer)
+    return failure(append ? "cannot append to '%s' (it must exist)" : "cannot create '%s'",
+                   archivePath);
+  std::vector<uint8_t> data;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!readWholeFile(files[i], data) || data.size() > 0xFFFFFFFFu) {
+      writer->abandon();
+      return failure("cannot read '%s'", files[i].c_str());
+    }
+    bool ok = false;
+    writer->add(names[i].c_str(), data.data(), uint32_t(data.size()), memberWord, &ok);
+    if (!ok) {
+      writer->abandon();
+      return failure("cannot store '%s' (unknown handler or write error)", files[i].c_str());
+    }
+  }
+  if (!writer->finish(dirWord)) return failure("cannot complete '%s'", archivePath);
+  return 0;
+}
+
+// --- cat ---
+
+int cmdCat(int argc, char** argv) {
+  if (argc >= 1 && isHelp(argv[0])) return fputs(kCatUsage, stdout), 0;
+  if (argc != 2) return usageError(kCatUsage, "cat takes an archive and a member name");
+  CFL archive;
+  if (!openArchive(archive, argv[0])) return failure("'%s' is not a readable CFL3 archive", argv[0]);
+  if (!archive.exists(argv[1])) return failure("no member '%s' in '%s'", argv[1], argv[0]);
+  uint32_t size = 0;
+  std::unique_ptr<uint8_t[]> data(archive.loadMember(argv[1], size));
+  if (!data) return failure("member '%s' does not decode", argv[1]);
+  if (fwrite(data.get(), 1, size, stdout) != size || fflush(stdout) != 0)
+    return failure("cannot write to standard output");
+  return 0;
+}
+
+// --- verify ---
+
+// Decodes the record exactly as stored, so a member that decodes to more than its stored size is
+// caught too (the loader only insists on at least that many bytes).
+bool verifyMember(CFL& archive, const char* name, std::string& why) {
+  uint32_t packed = 0;
+  if (!archive.packedSize(name, packed)) return why = "record unreadable", false;
+  FILE* f = archive.memberStream(name);
+  if (!f) return why = "record unreadable", false;
+  // The stream is a fresh one for an archive opened by path.
+  struct stat st {};
+  const off_t here = ftello(f);
+  if (fstat(fileno(f), &st) != 0 || here < 0 || int64_t(packed) > int64_t(st.st_size) - here) {
+    fclose(f);
+    return why = "record runs past the end of the file", false;
+  }
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[packed]);
+  const bool read = fread(bytes.get(), 1, packed, f) == packed;
+  fclose(f);
+  if (!read) return why = "record unreadable", false;
+  CFLRecord out = cfl::decodeBlock(bytes.get(), packed, archive.memberWord(name));
+  if (!out) return why = "does not decode", false;
+  if (out.size != archive.memberSize(name)) {
+    why = "decodes to " + std::to_string(out.size) + " bytes, stored size " +
+          std::to_string(archive.memberSize(name));
+    return false;
+  }
+  return true;
+}
+
+int cmdVerify(int argc, char** argv) {
+  if (argc == 1 && isHelp(argv[0])) return fputs(kVerifyUsage, stdout), 0;
+  if (argc != 1) return usageError(kVerifyUsage, "verify takes one archive");
+  CFL archive;
+  if (!openArchive(archive, argv[0])) return failure("'%s' is not a readable CFL3 archive", argv[0]);
+  size_t bad = 0;
+  const std::vector<Member> list = members(archive);
+  for (const Member& m : list) {
+    std::string why;
+    if (verifyMember(archive, m.name.c_str(), why)) {
+      printf("ok      %s\n", m.name.c_str());
+    } else {
+      printf("FAILED  %s: %s\n", m.name.c_str(), why.c_str());
+      ++bad;
+    }
+  }
+  printf("%zu of %zu members decode\n", list.size() - bad, list.size());
+  return bad ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usageError(kUsage, "no command given");
+  const char* command = argv[1];
+  if (isHelp(command)) return fputs(kUsage, stdout), 0;
+  struct Command {
+    const char* name;
+    int (*run)(int, char**);
+  };
+  static const Command commands[] = {{"list", cmdList},       {"extract", cmdExtract},
+                                     {"create", cmdCreate},   {"cat", cmdCat},
+                                     {"verify", cmdVerify}};
+  for (const Command& c : commands)
+    if (strcmp(command, c.name) == 0) return c.run(argc - 2, argv + 2);
+  return usageError(kUsage, "unknown command '%s'", command);
+}
