@@ -59,6 +59,8 @@ void modMusicFree();   // drops the module and its syncs
 int modMusicIsActive();  // kModPlaying or kModStopped (also when ended or none loaded)
 // Current position as order | (row << 16); 0xFFFFFFFF without a module.
 uint32_t modMusicGetPosition();
+// Seconds of one pass through the song (0 without a module).
+double modMusicGetLength();
 
 // Output volume 0..100 (linear gain); values above 100 are refused. GetVolume gives -1 when
 // not initialised.

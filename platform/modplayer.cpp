@@ -1,0 +1,498 @@
+#include "platform/modplayer.h"
+
+#include <SDL/SDL.h>
+#include <libopenmpt/libopenmpt.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace {
+
+struct Sync {
+  uint32_t handle;
+  bool onetime;
+  uint32_t position;  // order | (row << 16)
+  ModSyncProc proc;
+  void* user;
+};
+
+// A sync that fired while the lock was held; called once the lock is released.
+struct Fired {
+  ModSyncProc proc;
+  uint32_t handle;
+  uint32_t data;
+  void* user;
+};
+
+constexpr size_t kPumpBlockFrames = 4096;
+
+struct Player {
+  std::mutex mu;
+  bool initialized = false;
+  bool deviceOpen = false;  // real time: the SDL audio device
+  int pumpHandle = 0;       // virtual time: the clock hook
+  uint32_t rate = 44100;
+  size_t sliceFrames = 110;
+
+  openmpt_module* mod = nullptr;
+  bool playing = false;
+  bool ended = false;
+  uint32_t lastPosition = 0xFFFFFFFFu;  // none seen since load / restart
+  std::vector<Sync> syncs;
+  uint32_t nextHandle = 1;
+
+  int volume = 100;
+  float gain = 1.0f;  // gain reached at the end of the last slice; volume changes ramp to it
+
+  ModSink sink = nullptr;
+  void* sinkUser = nullptr;
+  uint64_t deviceFrames = 0;
+  uint64_t elapsedMs = 0;
+  uint32_t lastNow = 0;
+
+  uint32_t versionOverride = 0;
+  std::vector<float> floatBuf;
+  std::vector<int16_t> pumpBuf;
+
+  ~Player() {
+    // A process leaving without modFree must not leave the audio thread inside this object.
+    if (deviceOpen) SDL_CloseAudio();
+    if (mod) openmpt_module_destroy(mod);
+  }
+};
+
+Player g_player;
+
+void freeModuleLocked(Player& p) {
+  if (p.mod) openmpt_module_destroy(p.mod);
+  p.mod = nullptr;
+  p.playing = false;
+  p.ended = false;
+  p.syncs.clear();
+  p.lastPosition = 0xFFFFFFFFu;
+}
+
+// After each slice: a position different from the last one seen is a row reached inside
+// this slice (slices are shorter than a tick, so no row can pass unseen).
+void checkPositionLocked(Player& p, std::vector<Fired>& fired) {
+  const int32_t order = openmpt_module_get_current_order(p.mod);
+  const int32_t row = openmpt_module_get_current_row(p.mod);
+  if (order < 0 || row < 0) return;
+  const uint32_t pos = static_cast<uint32_t>(order & 0xFFFF) | (static_cast<uint32_t>(row & 0xFFFF) << 16);
+  if (pos == p.lastPosition) return;
+  p.lastPosition = pos;
+  for (auto it = p.syncs.begin(); it != p.syncs.end();) {
+    if (it->position == pos) {
+      fired.push_back({it->proc, it->handle, pos, it->user});
+      if (it->onetime) {
+        it = p.syncs.erase(it);
+        continue;
+      }
+    }
+    ++it;
+  }
+}
+
+// Renders `frames` frames of device output (the module, or silence when nothing plays).
+void renderLocked(Player& p, int16_t* out, size_t frames, std::vector<Fired>& fired) {
+  const float target = static_cast<float>(p.volume) / 100.0f;
+  size_t done = 0;
+  while (done < frames) {
+    const size_t n = std::min(frames - done, p.sliceFrames);
+    int16_t* dst = out + 2 * done;
+    size_t got = 0;
+    if (p.mod && p.playing) {
+      got = openmpt_module_read_interleaved_float_stereo(p.mod, static_cast<int32_t>(p.rate), n,
+                                                         p.floatBuf.data());
+      if (got > 0) checkPositionLocked(p, fired);
+      if (got < n) {  // the end of a module that does not loop
+        p.playing = false;
+        p.ended = true;
+      }
+      const float g0 = p.gain;
+      const float step = (target - g0) / static_cast<float>(n);
+      for (size_t i = 0; i < got; ++i) {
+        const float g = g0 + step * static_cast<float>(i + 1);
+        for (int c = 0; c < 2; ++c) {
+          float v = p.floatBuf[2 * i + c] * g * 32768.0f;
+          v = std::clamp(v, -32768.0f, 32767.0f);
+          dst[2 * i + c] = static_cast<int16_t>(std::lrint(v));
+        }
+      }
+    }
+    p.gain = target;
+    std::fill(dst + 2 * got, dst + 2 * n, int16_t{0});
+    done += n;
+  }
+}
+
+void fire(const std::vector<Fired>& fired) {
+  for (const Fired& f : fired) f.proc(f.handle, f.data, f.user);
+}
+
+void audioCallback(void*, Uint8* stream, int len) {
+  std::vector<Fired> fired;
+  {
+    std::lock_guard<std::mutex> lock(g_player.mu);
+    const size_t frames = static_cast<size_t>(len) / 4;
+    renderLocked(g_player, reinterpret_cast<int16_t*>(stream), frames, fired);
+    g_player.deviceFrames += frames;
+  }
+  fire(fired);
+}
+
+// Virtual time: render exactly up to the new reading and fire what was passed.
+void pumpHook(uint32_t now, void*) {
+  std::vector<Fired> fired;
+  {
+    std::lock_guard<std::mutex> lock(g_player.mu);
+    Player& p = g_player;
+    if (!p.initialized) return;
+    const int32_t delta = static_cast<int32_t>(now - p.lastNow);
+    p.lastNow = now;
+    if (delta <= 0) return;  // the clock was set back: nothing to render
+    p.elapsedMs += static_cast<uint32_t>(delta);
+    const uint64_t target = p.elapsedMs * p.rate / 1000;
+    while (p.deviceFrames < target) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(target - p.deviceFrames, kPumpBlockFrames));
+      renderLocked(p, p.pumpBuf.data(), n, fired);
+      p.deviceFrames += n;
+      if (p.sink) p.sink(p.pumpBuf.data(), n, p.sinkUser);
+    }
+  }
+  fire(fired);
+}
+
+uint16_t rd16(const uint8_t* d) { return static_cast<uint16_t>(d[0] | (d[1] << 8)); }
+uint32_t rd32(const uint8_t* d) {
+  return static_cast<uint32_t>(d[0]) | (static_cast<uint32_t>(d[1]) << 8) |
+         (static_cast<uint32_t>(d[2]) << 16) | (static_cast<uint32_t>(d[3]) << 24);
+}
+
+// Walks the XM's headers and checks that every pattern, instrument and sample it announces
+// lies inside the data (trailing bytes are allowed). The decoder pads truncated modules with
+// silence; for the show a cut-off module is damaged and must not load.
+bool xmComplete(const uint8_t* d, size_t size) {
+  if (size < 80 || memcmp(d, "Extended Module: ", 17) != 0 || d[37] != 0x1A) return false;
+  const uint16_t version = rd16(d + 58);
+  if (version != 0x0104) return true;  // older layouts: left to the decoder
+  const uint64_t headerSize = rd32(d + 60);
+  const uint16_t patterns = rd16(d + 70);
+  const uint16_t instruments = rd16(d + 72);
+  if (headerSize < 20 || patterns > 256 || instruments > 256) return false;
+  uint64_t off = 60 + headerSize;
+  auto has = [&](uint64_t n) { return off <= size && size - off >= n; };
+  for (uint16_t i = 0; i < patterns; ++i) {
+    if (!has(9)) return false;
+    const uint32_t headerLen = rd32(d + off);
+    const uint16_t packed = rd16(d + off + 7);
+    if (headerLen < 9) return false;
+    off += uint64_t{headerLen} + packed;
+    if (!has(0)) return false;
+  }
+  for (uint16_t i = 0; i < instruments; ++i) {
+    if (!has(29)) return false;
+    const uint32_t insSize = rd32(d + off);
+    const uint16_t samples = rd16(d + off + 27);
+    uint32_t sampleHeaderSize = 40;
+    if (samples > 0) {
+      if (!has(33)) return false;
+      sampleHeaderSize = rd32(d + off + 29);
+      if (sampleHeaderSize == 0) sampleHeaderSize = 40;
+      if (sampleHeaderSize < 4 || samples > 256) return false;
+    }
+    off += std::max<uint32_t>(insSize, 29);
+    uint64_t dataBytes = 0;
+    for (uint16_t s = 0; s < samples; ++s) {
+      if (!has(4)) return false;
+      dataBytes += rd32(d + off);
+      off += sampleHeaderSize;
+    }
+    if (!has(0)) return false;
+    off += dataBytes;
+    if (!has(0)) return false;
+  }
+  return true;
+}
+
+bool loadLocked(Player& p, const uint8_t* data, size_t size, uint32_t flags) {
+  freeModuleLocked(p);
+  if (!xmComplete(data, size)) return false;
+  int error = 0;
+  openmpt_module* mod = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
+                                                           openmpt_error_func_ignore, nullptr, &error,
+                                                           nullptr, nullptr);
+  if (!mod) return false;
+  const char* type = openmpt_module_get_metadata(mod, "type");
+  const bool isXm = type && strcmp(type, "xm") == 0;
+  openmpt_free_string(type);
+  if (!isXm || openmpt_module_get_num_orders(mod) < 1) {
+    openmpt_module_destroy(mod);
+    return false;
+  }
+  openmpt_module_set_repeat_count(mod, (flags & kModLoop) ? -1 : 0);
+  openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,
+                                  (flags & kModRamp) ? -1 : 0);
+  p.mod = mod;
+  return true;
+}
+
+}  // namespace
+
+uint32_t modGetVersion() {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  return g_player.versionOverride ? g_player.versionOverride : kModPlayerVersion;
+}
+
+void modOverrideVersion(uint32_t version) {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  g_player.versionOverride = version;
+}
+
+bool modInit(int device, uint32_t rate, uint32_t flags) {
+  Player& p = g_player;
+  {
+    std::lock_guard<std::mutex> lock(p.mu);
+    if (p.initialized || (device != -1 && device != 1) || rate < 8000 || rate > 192000 || flags != 0)
+      return false;
+    p.rate = rate;
+    // Shorter than the shortest tick (1000 BPM), so every row is seen.
+    p.sliceFrames = std::max<size_t>(1, rate * 5 / 2000);
+    p.floatBuf.assign(2 * p.sliceFrames, 0.0f);
+    p.pumpBuf.assign(2 * kPumpBlockFrames, 0);
+    p.volume = 100;
+    p.gain = 1.0f;
+    p.deviceFrames = 0;
+    p.elapsedMs = 0;
+    p.lastNow = timeGetTime();
+  }
+  if (clockMode() == ClockMode::Virtual) {
+    const int handle = clockAddPumpHook(pumpHook, nullptr);
+    std::lock_guard<std::mutex> lock(p.mu);
+    p.pumpHandle = handle;
+    p.initialized = true;
+    return true;
+  }
+  SDL_AudioSpec want;
+  memset(&want, 0, sizeof want);
+  want.freq = static_cast<int>(rate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;  // ~23 ms at 44100 Hz
+  want.callback = audioCallback;
+  // No obtained spec: SDL converts to the device's format if it differs.
+  if (SDL_OpenAudio(&want, nullptr) < 0) return false;
+  {
+    std::lock_guard<std::mutex> lock(p.mu);
+    p.deviceOpen = true;
+    p.initialized = true;
+  }
+  SDL_PauseAudio(0);
+  return true;
+}
+
+void modFree() {
+  Player& p = g_player;
+  bool closeDevice = false;
+  int pumpHandle = 0;
+  {
+    std::lock_guard<std::mutex> lock(p.mu);
+    if (!p.initialized) return;
+    closeDevice = p.deviceOpen;
+    pumpHandle = p.pumpHandle;
+    p.deviceOpen = false;
+    p.pumpHandle = 0;
+  }
+  // Outside the lock: closing waits for the audio thread, which may be waiting for the lock.
+  if (closeDevice) SDL_CloseAudio();
+  if (pumpHandle) clockRemovePumpHook(pumpHandle);
+  std::lock_guard<std::mutex> lock(p.mu);
+  freeModuleLocked(p);
+  p.initialized = false;
+}
+
+bool modIsInitialized() {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  return g_player.initialized;
+}
+
+bool modMusicLoad(bool fromMemory, const void* file, uint32_t offset, uint32_t length, uint32_t flags) {
+  if (!file) return false;
+  if (fromMemory) {
+    if (length == 0) return false;
+    std::lock_guard<std::mutex> lock(g_player.mu);
+    if (!g_player.initialized) return false;
+    return loadLocked(g_player, static_cast<const uint8_t*>(file) + offset, length, flags);
+  }
+  FILE* f = fopen(static_cast<const char*>(file), "rb");
+  if (!f) return false;
+  std::vector<uint8_t> bytes;
+  bool ok = fseek(f, 0, SEEK_END) == 0;
+  long end = ok ? ftell(f) : -1;
+  ok = ok && end >= 0 && static_cast<uint64_t>(end) >= offset;
+  if (ok) {
+    uint64_t n = static_cast<uint64_t>(end) - offset;
+    if (length != 0) n = std::min<uint64_t>(n, length);
+    bytes.resize(static_cast<size_t>(n));
+    ok = fseek(f, static_cast<long>(offset), SEEK_SET) == 0 &&
+         fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  }
+  fclose(f);
+  if (!ok || bytes.empty()) return false;
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  if (!g_player.initialized) return false;
+  return loadLocked(g_player, bytes.data(), bytes.size(), flags);
+}
+
+bool modMusicPlay() {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  Player& p = g_player;
+  if (!p.initialized || !p.mod) return false;
+  if (p.ended) {  // a module that ran out starts again from the top
+    openmpt_module_set_position_order_row(p.mod, 0, 0);
+    p.ended = false;
+    p.lastPosition = 0xFFFFFFFFu;
+  }
+  p.playing = true;
+  return true;
+}
+
+bool modMusicStop() {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  if (!g_player.mod) return false;
+  g_player.playing = false;
+  return true;
+}
+
+void modMusicFree() {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  freeModuleLocked(g_player);
+}
+
+int modMusicIsActive() {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  return g_player.mod && g_player.playing ? kModPlaying : kModStopped;
+}
+
+uint32_t modMusicGetPosition() {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  Player& p = g_player;
+  if (!p.mod) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(openmpt_module_get_current_order(p.mod) & 0xFFFF) |
+         (static_cast<uint32_t>(openmpt_module_get_current_row(p.mod) & 0xFFFF) << 16);
+}
+
+double modMusicGetLength() {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  return g_player.mod ? openmpt_module_get_duration_seconds(g_player.mod) : 0.0;
+}
+
+bool modSetVolume(uint32_t volume) {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  if (!g_player.initialized || volume > 100) return false;
+  g_player.volume = static_cast<int>(volume);
+  return true;
+}
+
+int modGetVolume() {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  return g_player.initialized ? g_player.volume : -1;
+}
+
+uint32_t modMusicSetSync(uint32_t type, uint32_t param, ModSyncProc proc, void* user) {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  Player& p = g_player;
+  if (!p.mod || !proc || (type & ~kModSyncOnetime) != kModSyncPos) return 0;
+  const uint32_t handle = p.nextHandle++;
+  if (p.nextHandle == 0) p.nextHandle = 1;
+  p.syncs.push_back({handle, (type & kModSyncOnetime) != 0, param, proc, user});
+  return handle;
+}
+
+bool modMusicRemoveSync(uint32_t handle) {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  auto& syncs = g_player.syncs;
+  auto it = std::find_if(syncs.begin(), syncs.end(), [&](const Sync& s) { return s.handle == handle; });
+  if (it == syncs.end()) return false;
+  syncs.erase(it);
+  return true;
+}
+
+void modSetSink(ModSink sink, void* user) {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  g_player.sink = sink;
+  g_player.sinkUser = user;
+}
+
+uint64_t modDeviceFrames() {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  return g_player.deviceFrames;
+}
+
+// ---- WAV writer ----
+
+namespace {
+void putLe(uint8_t* d, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) d[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+}  // namespace
+
+ModWavWriter::~ModWavWriter() { close(); }
+
+bool ModWavWriter::open(const char* path, uint32_t rate) {
+  close();
+  FILE* f = fopen(path, "wb");
+  if (!f) return false;
+  uint8_t h[44];
+  memcpy(h, "RIFF", 4);
+  putLe(h + 4, 36, 4);  // sizes are filled in by close()
+  memcpy(h + 8, "WAVEfmt ", 8);
+  putLe(h + 16, 16, 4);
+  putLe(h + 20, 1, 2);  // PCM
+  putLe(h + 22, 2, 2);  // stereo
+  putLe(h + 24, rate, 4);
+  putLe(h + 28, rate * 4, 4);
+  putLe(h + 32, 4, 2);
+  putLe(h + 34, 16, 2);
+  memcpy(h + 36, "data", 4);
+  putLe(h + 40, 0, 4);
+  file_ = f;
+  frames_ = 0;
+  failed_ = fwrite(h, 1, sizeof h, f) != sizeof h;
+  return !failed_;
+}
+
+void ModWavWriter::write(const int16_t* frames, size_t frameCount) {
+  if (!file_ || failed_) return;
+  // The data chunk's size field is 32 bits: stop before it would overflow.
+  if ((frames_ + frameCount) * 4 > 0xFFFFFFFFull - 36) {
+    failed_ = true;
+    return;
+  }
+  std::vector<uint8_t> bytes(frameCount * 4);
+  for (size_t i = 0; i < frameCount * 2; ++i) putLe(&bytes[2 * i], static_cast<uint16_t>(frames[i]), 2);
+  if (fwrite(bytes.data(), 1, bytes.size(), static_cast<FILE*>(file_)) != bytes.size()) failed_ = true;
+  frames_ += frameCount;
+}
+
+bool ModWavWriter::close() {
+  if (!file_) return !failed_;
+  FILE* f = static_cast<FILE*>(file_);
+  file_ = nullptr;
+  const uint32_t dataBytes = static_cast<uint32_t>(frames_ * 4);
+  uint8_t v[4];
+  bool ok = !failed_;
+  putLe(v, 36 + dataBytes, 4);
+  ok = ok && fseek(f, 4, SEEK_SET) == 0 && fwrite(v, 1, 4, f) == 4;
+  putLe(v, dataBytes, 4);
+  ok = ok && fseek(f, 40, SEEK_SET) == 0 && fwrite(v, 1, 4, f) == 4;
+  ok = fclose(f) == 0 && ok;
+  failed_ = !ok;
+  return ok;
+}

@@ -1,0 +1,308 @@
+// The music wrapper and the module player, in virtual time and through SDL's dummy audio.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/modplayer.h"
+#include "src/music.h"
+#include "tests/music/xm_fixture.h"
+
+namespace {
+
+// Real-time tests open an audio device: always SDL's dummy one, whatever the environment says.
+void useDummyAudio() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+
+struct Collected {
+  std::vector<int16_t> samples;  // interleaved stereo
+  static void sink(const int16_t* f, size_t n, void* user) {
+    auto* c = static_cast<Collected*>(user);
+    c->samples.insert(c->samples.end(), f, f + 2 * n);
+  }
+  // Peak absolute sample over frames [from, to).
+  int peak(size_t from, size_t to) const {
+    int p = 0;
+    for (size_t i = 2 * from; i < 2 * to && i < samples.size(); ++i) p = std::max(p, std::abs(int{samples[i]}));
+    return p;
+  }
+};
+
+// Counts every firing of a sync and remembers the virtual time of the last one.
+struct Counter {
+  int count = 0;
+  uint32_t atMs = 0;
+  static void proc(uint32_t, uint32_t, void* user) {
+    auto* c = static_cast<Counter*>(user);
+    ++c->count;
+    c->atMs = timeGetTime();
+  }
+};
+
+class VirtualMusic : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clockSetMode(ClockMode::Virtual);
+    clockSetNow(0);
+    modSetSink(Collected::sink, &out);
+    ASSERT_TRUE(musicInit());
+  }
+  void TearDown() override {
+    musicShutdown();
+    modSetSink(nullptr, nullptr);
+    clockSetMode(ClockMode::Real);
+  }
+  bool load(const FixtureSpec& spec) {
+    bytes = makeFixtureXm(spec);
+    return musicLoadMemory(bytes.data(), bytes.size());
+  }
+  // Advances virtual time in 1 ms steps up to `ms`, as a part spinning on a flag does.
+  static void runTo(uint32_t ms) {
+    while (static_cast<int32_t>(timeGetTime() - ms) < 0) spinStep();
+  }
+  std::vector<uint8_t> bytes;
+  Collected out;
+};
+
+TEST_F(VirtualMusic, SyncsFireOnceAtTheirRowTime) {
+  FixtureSpec spec;  // 20 ms ticks, 3 ticks a row, 16 rows, orders {0, 1}
+  ASSERT_TRUE(load(spec));
+  const std::pair<int, int> positions[] = {{0, 0}, {0, 1}, {0, 15}, {1, 0}, {1, 4}, {1, 15}};
+  Counter counters[6];
+  for (int i = 0; i < 6; ++i)
+    ASSERT_NE(modMusicSetSync(kModSyncPos | kModSyncOnetime,
+                              positions[i].first | (positions[i].second << 16), Counter::proc, &counters[i]),
+              0u);
+  ASSERT_TRUE(musicPlay());
+  runTo(5000);  // past two loops of the 1.92 s song
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(std::to_string(positions[i].first) + ":" + std::to_string(positions[i].second));
+    EXPECT_EQ(counters[i].count, 1);
+    // A sync fires in the millisecond whose audio holds its row's first frame.
+    const double t = fixtureRowMs(spec, positions[i].first, positions[i].second);
+    EXPECT_GE(counters[i].atMs, static_cast<uint32_t>(t));
+    EXPECT_LE(counters[i].atMs, static_cast<uint32_t>(t) + 1);
+  }
+  EXPECT_TRUE(musicIsPlaying());
+}
+
+TEST_F(VirtualMusic, SharedUnreachableAndSkippedPositions) {
+  FixtureSpec spec{.orders = {0, 1, 0}};
+  xm::Module m = makeFixtureModule(spec);
+  m.patterns[1].at(5, 1) = {0, 0, 0, xm::kPatternBreak, 0x10};  // order 1 row 5 -> order 2 row 10
+  std::string error;
+  ASSERT_TRUE(xm::writeXm(m, bytes, &error)) << error;
+  ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
+
+  std::atomic<uint8_t> a{0}, b{0}, unreachableRow{0}, unreachableOrder{0}, skipped{0}, landing{0};
+  ASSERT_TRUE(setSync(1, 3, &a));
+  ASSERT_TRUE(setSync(1, 3, &b));
+  ASSERT_TRUE(setSync(0, 40, &unreachableRow));  // patterns have 16 rows
+  ASSERT_TRUE(setSync(7, 0, &unreachableOrder));
+  ASSERT_TRUE(setSync(1, 6, &skipped));
+  ASSERT_TRUE(setSync(2, 10, &landing));
+  ASSERT_TRUE(musicPlay());
+  runTo(6000);
+  EXPECT_EQ(a.load(), 1);
+  EXPECT_EQ(b.load(), 1);
+  EXPECT_EQ(unreachableRow.load(), 0);
+  EXPECT_EQ(unreachableOrder.load(), 0);
+  EXPECT_EQ(skipped.load(), 0);
+  EXPECT_EQ(landing.load(), 1);
+}
+
+TEST_F(VirtualMusic, LoopsFromTheRestartPositionAndKeepsPlaying) {
+  FixtureSpec spec{.patterns = 3, .orders = {0, 1, 2}, .restart = 1};
+  ASSERT_TRUE(load(spec));
+  Counter restartRow;  // not one-shot: fires on every pass
+  ASSERT_NE(modMusicSetSync(kModSyncPos, 1 | (0 << 16), Counter::proc, &restartRow), 0u);
+  Counter firstOrder;
+  ASSERT_NE(modMusicSetSync(kModSyncPos, 0 | (2 << 16), Counter::proc, &firstOrder), 0u);
+  ASSERT_TRUE(musicPlay());
+  // One pass is 3 x 960 ms; each loop plays orders 1 and 2 again (1920 ms).
+  runTo(2880 + 2 * 1920 + 100);
+  EXPECT_EQ(firstOrder.count, 1);
+  EXPECT_EQ(restartRow.count, 4);  // at 960, 2880, 4800 and 6720 ms
+  EXPECT_TRUE(musicIsPlaying());
+  EXPECT_EQ(modMusicGetPosition() & 0xFFFF, 1u);
+  EXPECT_GT(out.peak(out.samples.size() / 2 - 4410, out.samples.size() / 2), 1000);
+}
+
+TEST_F(VirtualMusic, PumpRendersExactlyUpToTheClockAndAppliesVolume) {
+  ASSERT_TRUE(load({}));
+  ASSERT_TRUE(musicPlay());
+  runTo(333);
+  waitUntil(1000);
+  EXPECT_EQ(out.samples.size(), 2u * 44100);
+  EXPECT_EQ(modDeviceFrames(), 44100u);
+  EXPECT_GT(out.peak(0, 44100), 2000);
+
+  setVolume(150);
+  EXPECT_EQ(getVolume(), 100);
+  EXPECT_EQ(rememberedVolume(), 100);
+  setVolume(-3);
+  EXPECT_EQ(getVolume(), 0);
+  EXPECT_EQ(rememberedVolume(), 0);
+  waitUntil(1500);
+  EXPECT_EQ(out.peak(44100 + 441, 66150), 0);  // silent once the 10 ms volume ramp is over
+
+  setVolume(100);
+  musicStop();
+  EXPECT_FALSE(musicIsPlaying());
+  const uint32_t position = modMusicGetPosition();
+  waitUntil(2000);
+  EXPECT_EQ(out.peak(66150 + 441, 88200), 0);
+  EXPECT_EQ(modMusicGetPosition(), position);  // stopped, not rendered on
+  EXPECT_TRUE(musicPlay());                    // resumes
+  waitUntil(2500);
+  EXPECT_GT(out.peak(88200, 110250), 2000);
+  EXPECT_EQ(out.samples.size(), 2u * 110250);
+}
+
+TEST_F(VirtualMusic, DamagedOrForeignModulesFailToLoad) {
+  const std::vector<uint8_t> good = makeFixtureXm();
+  const size_t headerEnd = 60 + 276;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+  };
+  std::vector<Case> cases = {
+      {"cut in the header", {good.begin(), good.begin() + 70}},
+      {"cut after the header", {good.begin(), good.begin() + headerEnd}},
+      {"cut inside a pattern", {good.begin(), good.begin() + headerEnd + 20}},
+      {"cut inside the sample data", {good.begin(), good.end() - 10}},
+      {"not a module", std::vector<uint8_t>(4096, 0x5A)},
+  };
+  std::vector<uint8_t> noSignature = good;
+  noSignature[3] = 'X';
+  cases.push_back({"signature damaged", noSignature});
+  std::vector<uint8_t> hugePattern = good;
+  hugePattern[headerEnd + 7] = 0xFF;  // packed size of pattern 0: 65535 bytes
+  hugePattern[headerEnd + 8] = 0xFF;
+  cases.push_back({"pattern size past the end", hugePattern});
+  // A module of another tracker format is refused too.
+  std::vector<uint8_t> mod(1084 + 1024, 0);
+  memcpy(&mod[1080], "M.K.", 4);
+  mod[950] = 1;  // one order
+  cases.push_back({"four-channel MOD", mod});
+
+  std::atomic<uint8_t> flag{0};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(load({}));  // a failed load must not leave the previous module behind
+    EXPECT_FALSE(musicLoadMemory(c.data.data(), c.data.size())) << c.name;
+    EXPECT_FALSE(musicPlay()) << c.name;
+    EXPECT_FALSE(setSync(0, 0, &flag)) << c.name;
+  }
+  EXPECT_FALSE(musicLoadMemory(good.data(), 0));
+  EXPECT_FALSE(musicLoadFile("/nonexistent/module.xm"));
+  // Bytes after the module (a block larger than its payload) are fine.
+  std::vector<uint8_t> padded = good;
+  padded.resize(good.size() + 5000, 0);
+  EXPECT_TRUE(musicLoadMemory(padded.data(), padded.size()));
+}
+
+TEST_F(VirtualMusic, NoSyncWithoutAModule) {
+  std::atomic<uint8_t> flag{0};
+  EXPECT_FALSE(setSync(0, 0, &flag));
+  EXPECT_FALSE(musicPlay());
+  ASSERT_TRUE(load({}));
+  musicFree();
+  EXPECT_FALSE(setSync(0, 0, &flag));
+}
+
+// The show's second table on a module long enough for all its positions: every flag is set,
+// each close to its position's time, and (24, 32) sets both of its flags.
+TEST_F(VirtualMusic, Module2TableSetsEveryFlagAtItsPosition) {
+  FixtureSpec spec{.speed = 1, .tempo = 250, .rows = 64, .patterns = 1,
+                   .orders = std::vector<uint8_t>(48, 0)};  // 10 ms rows
+  ASSERT_TRUE(load(spec));
+  for (auto& f : syncFlags2) f.store(0);
+  ASSERT_TRUE(setSyncsModule2());
+  ASSERT_TRUE(musicPlay());
+  uint32_t seenAt[kModule2SyncCount] = {};
+  while (timeGetTime() < 48 * 640 + 100) {
+    spinStep();
+    for (int i = 0; i < kModule2SyncCount; ++i)
+      if (!seenAt[i] && syncReached2(i)) seenAt[i] = timeGetTime();
+  }
+  for (const SyncPoint& p : kModule2Syncs) {
+    const double t = fixtureRowMs(spec, p.order, p.row);
+    EXPECT_GE(seenAt[p.flag], static_cast<uint32_t>(t)) << "flag " << int{p.flag};
+    EXPECT_LE(seenAt[p.flag], static_cast<uint32_t>(t) + 1) << "flag " << int{p.flag};
+  }
+  EXPECT_EQ(seenAt[47], seenAt[50]);
+}
+
+TEST(MusicInit, WrongVersionFailsWithoutInitialising) {
+  clockSetMode(ClockMode::Virtual);
+  modOverrideVersion(0x60002);
+  EXPECT_FALSE(musicInit());
+  EXPECT_FALSE(modIsInitialized());
+  modOverrideVersion(0);
+  EXPECT_TRUE(musicInit());
+  EXPECT_FALSE(musicInit());  // already running
+  musicShutdown();
+  clockSetMode(ClockMode::Real);
+}
+
+TEST(MusicFade, SecondFadeWhileOneRunsIsRefused) {
+  useDummyAudio();
+  clockSetMode(ClockMode::Real);
+  ASSERT_TRUE(musicInit());
+  std::vector<uint8_t> bytes = makeFixtureXm();
+  ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
+  ASSERT_TRUE(musicPlay());
+  setVolume(3);  // 4 steps of 40 ms, then 200 ms
+  ASSERT_TRUE(fadeOut());
+  EXPECT_TRUE(isFading());
+  EXPECT_FALSE(fadeOut());
+  const auto start = std::chrono::steady_clock::now();
+  while (isFading() && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(isFading());
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_EQ(getVolume(), 0);
+  EXPECT_FALSE(musicIsPlaying());
+  // A fade cut short by shutdown does not hold it up.
+  setVolume(100);
+  ASSERT_TRUE(musicPlay());
+  ASSERT_TRUE(fadeOut());
+  const auto shutdownStart = std::chrono::steady_clock::now();
+  musicShutdown();
+  EXPECT_LT(std::chrono::steady_clock::now() - shutdownStart, std::chrono::seconds(1));
+  EXPECT_FALSE(isFading());
+}
+
+// Real time through SDL's dummy audio driver (set by the test environment).
+TEST(MusicRealTime, SyncFiresNearItsTimeAndShutdownTwiceIsHarmless) {
+  useDummyAudio();
+  clockSetMode(ClockMode::Real);
+  ASSERT_TRUE(musicInit());
+  FixtureSpec spec;
+  std::vector<uint8_t> bytes = makeFixtureXm(spec);
+  ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
+  std::atomic<uint8_t> flag{0};
+  ASSERT_TRUE(setSync(0, 8, &flag));  // 480 ms in
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(musicPlay());
+  while (!flag.load() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(flag.load(), 1);
+  EXPECT_GT(ms, fixtureRowMs(spec, 0, 8) - 100);
+  EXPECT_LT(ms, fixtureRowMs(spec, 0, 8) + 1000);
+  musicStop();
+  EXPECT_FALSE(musicIsPlaying());
+  musicFree();
+  musicShutdown();
+  musicShutdown();
+  EXPECT_FALSE(modIsInitialized());
+}
+
+}  // namespace
