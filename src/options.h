@@ -6,6 +6,14 @@
 #include <string>
 
 struct Options {
+  // Presets of the start-up dialog: --mode gives the resolution index (0 = 320x200,
+  // 1 = 640x480, 2 = 800x600, -1 = not given); --window / --fullscreen (the last one wins);
+  // --16bpp. --no-dialog takes them without asking (--headless implies it).
+  int modeIndex = -1;
+  bool fullScreenGiven = false;
+  bool fullScreen = true;
+  bool force16 = false;
+  bool noDialog = false;
   bool headless = false;
   bool virtualTime = false;
   bool seedGiven = false;

@@ -1,0 +1,111 @@
+#include "src/configdialog.h"
+
+#include "platform/dialogbox.h"
+#include "src/diag/hrmemio.h"
+#include "src/options.h"
+
+namespace {
+
+// Process-wide settings, changed only by the dialog (and the command-line presets before it).
+int g_resolution = 0;
+bool g_fullScreen = true;
+bool g_force16 = false;
+
+const char kCaption[] = "Quillimar 2.0 - choose your display";
+
+dialogbox::DialogTemplate configTemplate() {
+  using dialogbox::ControlKind;
+  // Dialog units, font of 10 points; the group box starts the one group, every other control
+  // has a tab stop.
+  return {kCaption, 80, 55, 147, 136,
+          {
+              {CConfigDialog::IDC_GROUP_RESOLUTION, ControlKind::GroupBox, " Video Resolution: ",
+               17, 9, 110, 58, true, false},
+              {CConfigDialog::IDC_RES_320, ControlKind::AutoRadioButton,
+               "320x200x32bpp (original)", 22, 20, 99, 10, false, true},
+              {CConfigDialog::IDC_RES_640, ControlKind::AutoRadioButton, "640x480x32bpp", 22, 35,
+               68, 10, false, true},
+              {CConfigDialog::IDC_RES_800, ControlKind::AutoRadioButton, "800x600x32bpp", 22, 50,
+               68, 10, false, true},
+              {CConfigDialog::IDC_FULLSCREEN, ControlKind::AutoCheckBox, "Fullscreen", 34, 76, 54,
+               10, false, true},
+              {CConfigDialog::IDC_FORCE16, ControlKind::AutoCheckBox, "Force 16bpp", 34, 90, 58,
+               10, false, true},
+              {CConfigDialog::IDC_OK, ControlKind::DefPushButton, "OK", 16, 114, 40, 14, false,
+               true},
+              {CConfigDialog::IDC_CANCEL, ControlKind::PushButton, "Cancel", 85, 114, 40, 14,
+               false, true},
+          }};
+}
+
+}  // namespace
+
+bool CConfigDialog::show() {
+  m_failed = false;
+  dialogbox::DialogBox box(configTemplate());
+
+  box.setChecked(IDC_RES_320, false);
+  box.setChecked(IDC_RES_640, false);
+  box.setChecked(IDC_RES_800, false);
+  if (g_resolution == 0) box.setChecked(IDC_RES_320, true);
+  if (g_resolution == 1) box.setChecked(IDC_RES_640, true);
+  if (g_resolution == 2) box.setChecked(IDC_RES_800, true);
+  box.setChecked(IDC_FULLSCREEN, g_fullScreen);
+  box.setChecked(IDC_FORCE16, g_force16);
+
+  int result = 0;
+  auto onCommand = [&](int id) {
+    if (id == IDC_OK) {
+      g_fullScreen = box.checked(IDC_FULLSCREEN);
+      g_force16 = box.checked(IDC_FORCE16);
+      g_resolution = box.checked(IDC_RES_320) ? 0 : box.checked(IDC_RES_640) ? 1 : 2;
+      result = 1;
+      return true;
+    }
+    if (id == IDC_CANCEL || id == dialogbox::kIdCancel) {
+      result = 0;
+      return true;
+    }
+    return false;
+  };
+
+  std::string error;
+  if (!box.runModal(onCommand, &error)) {
+    m_failed = true;
+    logError("\n can't show the settings dialog (%s)\n", error.c_str());
+    return false;
+  }
+  return result == 1;
+}
+
+int CConfigDialog::width() const {
+  static const int kWidths[] = {320, 640, 800};
+  return g_resolution >= 0 && g_resolution < 3 ? kWidths[g_resolution] : kWidths[0];
+}
+
+int CConfigDialog::height() const {
+  static const int kHeights[] = {200, 480, 600};
+  return g_resolution >= 0 && g_resolution < 3 ? kHeights[g_resolution] : kHeights[0];
+}
+
+bool CConfigDialog::fullScreen() const { return g_fullScreen; }
+bool CConfigDialog::force16() const { return g_force16; }
+
+int CConfigDialog::resolutionIndex() { return g_resolution; }
+void CConfigDialog::setResolutionIndex(int index) { g_resolution = index; }
+void CConfigDialog::setFullScreen(bool on) { g_fullScreen = on; }
+void CConfigDialog::setForce16(bool on) { g_force16 = on; }
+
+void CConfigDialog::resetDefaults() {
+  g_resolution = 0;
+  g_fullScreen = true;
+  g_force16 = false;
+}
+
+void CConfigDialog::applyPresets(const Options& options) {
+  if (options.modeIndex >= 0) g_resolution = options.modeIndex;
+  if (options.fullScreenGiven) g_fullScreen = options.fullScreen;
+  if (options.force16) g_force16 = true;
+}
+
+const char* CConfigDialog::caption() { return kCaption; }

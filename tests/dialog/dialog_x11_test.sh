@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The settings dialog in a real X window: a private Xvfb server, the probe program showing the
+# dialog, and xdotool clicking and typing into it. Skips (status 77) without Xvfb or xdotool.
+set -u
+probe=$1
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 77; }
+
+work=$(mktemp -d)
+xpid=
+cleanup() {
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number to the descriptor.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xpid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xpid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  echo "SKIP: Xvfb did not start"; cat "$work/xvfb.log"; exit 77
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
+unset SDL_VIDEODRIVER SDL_AUDIODRIVER SDL_VIDEO_WINDOW_POS SDL_VIDEO_CENTERED
+
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+
+# Pixel centres of the controls, from the template's dialog units.
+declare -A at
+while read -r id x y; do at[$id]="$x $y"; done < <("$probe" --layout)
+
+# run NAME EXPECTED PRESETS -- ACTIONS...: starts the probe, waits for its window, performs the
+# actions ("click ID" or "key NAME...") and compares the probe's output with EXPECTED.
+run() {
+  local name=$1 expected=$2; shift 2
+  local presets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do presets+=("$1"); shift; done
+  shift
+  timeout 30 "$probe" "${presets[@]}" >"$work/out" 2>"$work/err" &
+  local ppid=$!
+  local wid
+  wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Quillimar 2\.0' 2>/dev/null | head -n1)
+  if [ -z "$wid" ]; then
+    echo "FAIL: $name: no dialog window appeared"; cat "$work/err"; fail=1
+    kill "$ppid" 2>/dev/null; wait "$ppid" 2>/dev/null
+    return
+  fi
+  local geometry
+  geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
+  check "$name: the dialog's client area is 257x272 (was $geometry)" '[ "$geometry" = 257x272 ]'
+  # Without a window manager the keyboard follows the pointer; put both on the dialog.
+  xdotool mousemove --window "$wid" 5 5
+  xdotool windowfocus "$wid" 2>/dev/null
+  sleep 0.2
+  while [ $# -gt 0 ]; do
+    case $1 in
+      click) xdotool mousemove --window "$wid" ${at[$2]} click 1; shift 2 ;;
+      key) xdotool key --delay 50 "$2"; shift 2 ;;
+      *) echo "bad action $1"; exit 1 ;;
+    esac
+    sleep 0.1
+  done
+  wait "$ppid"
+  local got
+  got=$(tr '\n' '|' <"$work/out")
+  check "$name: wanted '$expected', got '$got'" '[ "$got" = "$expected" ]'
+}
+
+run "clicks choose 640x480 in a window" "ok 640x480 window 32bpp|reopened 640x480|" \
+  -- click 109 click 106 click 1
+run "Cancel" "cancelled|" -- click 110 click 3
+run "keyboard from presets" "ok 800x600 fullscreen 16bpp|reopened 800x600|" \
+  --mode 640x480 --window -- key Down key Tab key space key Tab key space key Return
+run "Escape" "cancelled|" -- key Escape
+
+exit $fail

@@ -1,0 +1,70 @@
+// The dialog's command-line presets.
+#include "src/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+ParseResult parse(std::vector<const char*> args, Options& out, std::string* err = nullptr) {
+  std::vector<char*> argv{const_cast<char*>("quillimar")};
+  for (const char* a : args) argv.push_back(const_cast<char*>(a));
+  testing::internal::CaptureStderr();
+  ParseResult r = parseOptions(static_cast<int>(argv.size()), argv.data(), out);
+  std::string e = testing::internal::GetCapturedStderr();
+  if (err) *err = e;
+  return r;
+}
+
+TEST(DialogOptions, PresetsAndSkippingTheDialog) {
+  Options o;
+  ASSERT_EQ(parse({}, o), ParseResult::Run);
+  EXPECT_EQ(o.modeIndex, -1);
+  EXPECT_FALSE(o.fullScreenGiven || o.force16 || o.noDialog);
+
+  const std::pair<const char*, int> modes[] = {{"320x200", 0}, {"640x480", 1}, {"800x600", 2}};
+  for (auto [text, index] : modes) {
+    Options m;
+    ASSERT_EQ(parse({"--mode", text}, m), ParseResult::Run);
+    EXPECT_EQ(m.modeIndex, index) << text;
+    EXPECT_FALSE(m.noDialog);
+  }
+
+  Options w;
+  ASSERT_EQ(parse({"--fullscreen", "--16bpp", "--window", "--no-dialog"}, w), ParseResult::Run);
+  EXPECT_TRUE(w.fullScreenGiven);
+  EXPECT_FALSE(w.fullScreen);
+  EXPECT_TRUE(w.force16);
+  EXPECT_TRUE(w.noDialog);
+  EXPECT_FALSE(w.headless);
+
+  Options h;
+  ASSERT_EQ(parse({"--headless"}, h), ParseResult::Run);
+  EXPECT_TRUE(h.noDialog);
+}
+
+TEST(DialogOptions, BadModeIsOneLineAndTheUsage) {
+  for (const char* bad : {"1024x768", "640X480", "640x4800", "640x480 ", "", "x", "320x200x32"}) {
+    Options o;
+    std::string err;
+    EXPECT_EQ(parse({"--mode", bad}, o, &err), ParseResult::ExitUsage) << "'" << bad << "'";
+    const size_t eol = err.find('\n');
+    ASSERT_NE(eol, std::string::npos);
+    EXPECT_EQ(err.rfind("quillimar: bad value for --mode: '", 0), 0u) << err;
+    EXPECT_EQ(err.compare(eol + 1, std::string::npos, usageText()), 0) << err;
+  }
+  Options o;
+  std::string err;
+  EXPECT_EQ(parse({"--window", "--mode"}, o, &err), ParseResult::ExitUsage);
+  EXPECT_EQ(err.rfind("quillimar: --mode needs a value\nusage:", 0), 0u) << err;
+}
+
+TEST(DialogOptions, UsageNamesThePresets) {
+  const std::string usage = usageText();
+  for (const char* name : {"--mode WxH", "--window", "--fullscreen", "--16bpp", "--no-dialog"})
+    EXPECT_NE(usage.find(name), std::string::npos) << name;
+}
+
+}  // namespace
