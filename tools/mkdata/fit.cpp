@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "tools/mkdata/mkdata.h"
@@ -62,6 +64,7 @@ FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec) {
     }
     len = static_cast<long>(packed.size());
     seen[k] = len;
+    if (std::getenv("MKDATA_TRACE")) std::fprintf(stderr, "fit: knob %ld -> %ld (target %ld)\n", k, len, target);
     if (len == target) {
       res.ok = true;
       res.knob = k;

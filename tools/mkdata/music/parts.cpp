@@ -1,0 +1,55 @@
+// Shared building blocks of the compositions.
+#include "tools/mkdata/music/parts.h"
+
+#include <algorithm>
+
+namespace mkdata::music {
+
+void riser(Score& s, int channel, int from, int to, int porta, int v0, int v1, int note) {
+  s.note(from, channel, note, kRiser, v0);
+  const int span = std::max(1, to - from - 1);
+  for (int r = from; r < to; ++r) {
+    if (r > from) s.volume(r, channel, v0 + (v1 - v0) * (r - from) / span);
+    s.effect(r, channel, xm::kPortaUp, porta);
+  }
+  if (to < s.rows() && s.cell(to, channel).note == 0) s.volume(to, channel, 0);
+}
+
+void roll(Score& s, int channel, int instrument, int from, int to, int sixteenths,
+          int thirtySeconds, int v0, int v1) {
+  const int span = std::max(1, to - from - 1);
+  for (int r = from; r < to; ++r) {
+    const bool hit = r >= sixteenths || (r - from) % 2 == 0;
+    if (!hit) continue;
+    s.note(r, channel, 60, instrument, v0 + (v1 - v0) * (r - from) / span);
+    if (r >= thirtySeconds) s.effect(r, channel, xm::kExtended, 0x93);
+  }
+}
+
+void ramp(Score& s, int channel, int from, int to, int v0, int v1, int step) {
+  const int span = std::max(1, to - from - 1);
+  for (int r = from; r < to; r += step)
+    if (s.cell(r, channel).volume == 0) s.volume(r, channel, v0 + (v1 - v0) * (r - from) / span);
+}
+
+void silence(Score& s, int row, const std::vector<int>& channels) {
+  for (int ch : channels) {
+    xm::Cell& c = s.cell(row, ch);
+    c.note = 0;
+    c.instrument = 0;
+    c.volume = xm::volumeColumn(0);
+  }
+}
+
+void release(Score& s, int row, const std::vector<int>& channels) {
+  for (int ch : channels) s.keyOff(row, ch);
+}
+
+void tomFill(Score& s, int channel, int end, int rows, int every, int volume) {
+  static const int kPitch[] = {67, 65, 62, 60, 57, 55, 53, 50};
+  int i = 0;
+  for (int r = end - rows; r < end; r += every, ++i)
+    s.note(r, channel, kPitch[std::min(i, 7)], kTom, volume);
+}
+
+}  // namespace mkdata::music

@@ -1,0 +1,31 @@
+// Building blocks the two compositions share: hits, risers, rolls, fills and volume ramps.
+#pragma once
+
+#include "tools/mkdata/music/kit.h"
+#include "tools/mkdata/music/score.h"
+
+namespace mkdata::music {
+
+// A noise riser on `channel` from `from` to `to` (exclusive): pitched up by `porta` (1xx)
+// every row while its volume climbs from v0 to v1; silenced at `to` unless a note starts there.
+void riser(Score& s, int channel, int from, int to, int porta, int v0, int v1, int note = 60);
+
+// A snare roll from `from` to `to`: eighths, then sixteenths from `sixteenths`, then
+// thirty-seconds (retrigger every 3 ticks) from `thirtySeconds`, volume rising v0 -> v1.
+void roll(Score& s, int channel, int instrument, int from, int to, int sixteenths,
+          int thirtySeconds, int v0, int v1);
+
+// Sets the volume column on `channel` every `step` rows from `from` to `to`, moving v0 -> v1
+// (only where the cell has no volume yet).
+void ramp(Score& s, int channel, int from, int to, int v0, int v1, int step = 2);
+
+// Silences `channels` at `row` (volume 0, immediate; the notes' tails do not ring on).
+void silence(Score& s, int row, const std::vector<int>& channels);
+
+// Key-off on `channels` at `row`.
+void release(Score& s, int row, const std::vector<int>& channels);
+
+// A descending tom fill over `rows` rows ending before `end`, one hit every `every` rows.
+void tomFill(Score& s, int channel, int end, int rows, int every, int volume);
+
+}  // namespace mkdata::music
