@@ -156,7 +156,11 @@ worldObject* buildMeshObject(const worldMeshData& mesh) {
     v.v = static_cast<float>(m.v * 256.0 / 65536.0);
   }
   for (int i = 0; i < object->faceCount; ++i) {
-    object->faces[i] = worldFace{mesh.faces[i].a, mesh.faces[i].b, mesh.faces[i].c, 0};
+    const worldMeshFace& m = mesh.faces[i];
+    // Every later pass indexes the vertex array with these without looking; check them once here.
+    QASSERT_MSG(m.a < object->vertexCount && m.b < object->vertexCount && m.c < object->vertexCount,
+                "mesh face names a vertex the mesh does not have");
+    object->faces[i] = worldFace{m.a, m.b, m.c, 0};
   }
   translateVertices(object->axes->points, SELECT_WORLD, 4, mesh.position[0], mesh.position[1],
                     mesh.position[2]);
