@@ -4,5 +4,6 @@
 
 #include <SDL/SDL.h>
 
-// `screen` may be null (no window). Blocks until dismissed only in an interactive windowed run.
-void showMessageBox(SDL_Surface* screen, const char* caption, const char* text);
+// Prints the text on standard error; `screen` may be null (no window). True when the box was
+// drawn into the window: the caller then waits for the viewer to dismiss it.
+bool showMessageBox(SDL_Surface* screen, const char* caption, const char* text);

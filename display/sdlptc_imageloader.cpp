@@ -1,0 +1,116 @@
+// Loading: archive member or resource -> memory stream -> PNG, BMP or TGA reader; and the
+// screenshot writer.
+#include "display/sdlptc_imageloader.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "display/sdlptc_console.h"
+#include "platform/resources.h"
+#include "src/diag/hrmemio.h"
+#include "src/files/archive.h"
+#include "src/files/binfile.h"
+
+namespace {
+
+const char* const kSource = "sdlptc_imageloader";
+
+using Decoder = bool (*)(mbinfile&, _qelSurface&);
+
+// Archive member -> "membuf" (size + 128 bytes) -> read-only stream -> decoder.
+bool readMember(const char* path, _qelSurface& surface, Decoder decode) {
+  if (!path) return false;
+  CFL& cfl = archive();
+  if (!cfl.exists(path)) return false;
+  uint32_t size = cfl.memberSize(path);
+  // The stream works in signed 32-bit sizes.
+  if (size == 0 || size > static_cast<uint32_t>(INT32_MAX) - 128) return false;
+  void* buffer = checkedMalloc(size + 128, kSource, __LINE__, "membuf");
+  if (!buffer) return false;
+  bool ok = false;
+  if (cfl.read(path, buffer, size + 128) == size) {
+    mbinfile stream;
+    stream.open(buffer, static_cast<int32_t>(size), 0);
+    ok = decode(stream, surface);
+    stream.close();
+  }
+  checkedFree(buffer, kSource, __LINE__);
+  return ok;
+}
+
+}  // namespace
+
+bool readPNGFile(const char* path, _qelSurface& surface) { return readMember(path, surface, readPNG); }
+bool readBMPFile(const char* path, _qelSurface& surface) { return readMember(path, surface, readBMP); }
+bool readTGAFile(const char* path, _qelSurface& surface) { return readMember(path, surface, readTGA); }
+
+bool _qelSurface::load(const char* path, int placement, int) {
+  free();
+  if (!path) return false;
+  std::string lower(path);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (!readPNGFile(lower.c_str(), *this) && !readBMPFile(lower.c_str(), *this))
+    readTGAFile(lower.c_str(), *this);
+  if (m_surface && placement == MEM_VIDEO) recreate(MEM_VIDEO, 0);
+  return m_surface != nullptr;
+}
+
+bool _qelSurface::load(mbinfile& stream, int placement) {
+  free();
+  if (!readPNG(stream, *this) && !readBMP(stream, *this)) readTGA(stream, *this);
+  if (m_surface && placement == MEM_VIDEO) recreate(MEM_VIDEO, 0);
+  return m_surface != nullptr;
+}
+
+bool _qelSurface::loadResource(const char* name, int placement, int) {
+  if (!name) return false;
+  const EmbeddedResource* res = findResource("RT_RCDATA", name);
+  if (!res || !res->data || res->size == 0 || res->size > static_cast<size_t>(INT32_MAX))
+    return false;
+  mbinfile stream;
+  // Read-only: the stream never writes to the resource's bytes.
+  stream.open(const_cast<uint8_t*>(res->data), static_cast<int32_t>(res->size), 0);
+  bool ok = load(stream, placement);
+  stream.close();
+  return ok;
+}
+
+// --- screenshots ---
+
+namespace {
+int g_screenshots = 0;
+}
+
+void resetScreenshotCounter() { g_screenshots = 0; }
+
+bool saveScreenshot(_qelPTC* console, _qelSurface& frame, const char* name) {
+  if (g_screenshots > 10) return false;
+  ++g_screenshots;
+  char fileName[32];
+  if (!name) {
+    snprintf(fileName, sizeof fileName, "image%02d.tga", g_screenshots);
+    name = fileName;
+  }
+  _qelSurface copy;
+  if (!copy.createOn(console, frame.width(), frame.height(), frame.format(), MEM_SYSTEM, 0) ||
+      !frame.copyTo(copy, 0, 0) || !copy.convert(_qelFormat(FORMAT_RGB888)))
+    return false;
+  sbinfile file;
+  if (!file.open(name, sbinfile::OPEN_CREATE_TRUNC)) return false;
+  const int w = copy.width(), h = copy.height();
+  uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                        static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
+                        static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), 24, 0x20};
+  bool ok = file.writeExact(header, sizeof header);
+  const uint8_t* pixels = static_cast<const uint8_t*>(copy.lock());
+  for (int y = 0; ok && y < h; ++y)
+    ok = file.writeExact(pixels + static_cast<size_t>(y) * copy.pitch(), w * 3);
+  file.close();
+  copy.unlock();
+  return ok;
+}

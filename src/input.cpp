@@ -1,0 +1,47 @@
+#include "src/input.h"
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "src/displaystate.h"
+#include "src/driver.h"
+
+namespace {
+
+// The driver passes a mouse record and a button flag to every poll and never reads them.
+_qelMouse g_mouse;
+int g_leftButton = 0;
+
+int poll() { return theConsole.pollKey(&g_mouse, &g_leftButton); }
+
+}  // namespace
+
+bool isQuitKey(int code) {
+  return code == KEY_ENTER || code == KEY_ESCAPE || code == KEY_SPACE || code == KEY_Q;
+}
+
+bool isScreenshotKey(int code) { return code == KEY_SCREENSHOT_UPPER || code == KEY_SCREENSHOT; }
+
+void clearQuit() { quitRequested = 0; }
+
+bool pollQuit() {
+  if (isQuitKey(poll())) quitRequested = 1;
+  return quitRequested != 0;
+}
+
+bool pollScreenshot() {
+  int code = poll();
+  if (isQuitKey(code)) {
+    quitRequested = 1;
+    return false;
+  }
+  return isScreenshotKey(code);
+}
+
+int waitTicks(int n) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t start = timeGetTime();
+    if (!pollQuit()) waitUntil(start + 33);
+  }
+  return n;
+}
