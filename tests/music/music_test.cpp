@@ -116,6 +116,20 @@ TEST_F(VirtualMusic, SharedUnreachableAndSkippedPositions) {
   EXPECT_EQ(landing.load(), 1);
 }
 
+// One pump across many rows (a long wait) still sees every row: the audio is rendered in
+// slices shorter than a tick.
+TEST_F(VirtualMusic, EveryRowFiresWhenOnePumpSpansManyRows) {
+  FixtureSpec spec{.speed = 1, .tempo = 250};  // 10 ms rows
+  ASSERT_TRUE(load(spec));
+  std::vector<Counter> rows(32);
+  for (int i = 0; i < 32; ++i)
+    ASSERT_NE(modMusicSetSync(kModSyncPos | kModSyncOnetime, static_cast<uint32_t>(i / 16) | ((i % 16) << 16),
+                              Counter::proc, &rows[static_cast<size_t>(i)]), 0u);
+  ASSERT_TRUE(musicPlay());
+  waitUntil(1000);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(rows[static_cast<size_t>(i)].count, 1) << "row " << i;
+}
+
 TEST_F(VirtualMusic, LoopsFromTheRestartPositionAndKeepsPlaying) {
   FixtureSpec spec{.patterns = 3, .orders = {0, 1, 2}, .restart = 1};
   ASSERT_TRUE(load(spec));
@@ -303,6 +317,15 @@ TEST(MusicRealTime, SyncFiresNearItsTimeAndShutdownTwiceIsHarmless) {
   musicShutdown();
   musicShutdown();
   EXPECT_FALSE(modIsInitialized());
+}
+
+TEST(MusicRealTime, InitFailsWithoutAnAudioDevice) {
+  clockSetMode(ClockMode::Real);
+  setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+  EXPECT_FALSE(musicInit());
+  EXPECT_FALSE(modIsInitialized());
+  useDummyAudio();
+  musicShutdown();  // harmless after a failed init
 }
 
 }  // namespace

@@ -73,8 +73,14 @@ TEST(XmWriter, SongLayoutAndPatternCellsReadBack) {
   ModPtr mod = load(m);
   ASSERT_TRUE(mod);
   openmpt_module* p = mod.get();
-  EXPECT_STREQ(openmpt_module_get_metadata(p, "type"), "xm");
-  EXPECT_STREQ(openmpt_module_get_metadata(p, "title"), "fixture");
+  auto metadata = [p](const char* key) {
+    const char* v = openmpt_module_get_metadata(p, key);
+    std::string s = v ? v : "";
+    openmpt_free_string(v);
+    return s;
+  };
+  EXPECT_EQ(metadata("type"), "xm");
+  EXPECT_EQ(metadata("title"), "fixture");
   EXPECT_EQ(openmpt_module_get_num_channels(p), 6);
   EXPECT_EQ(openmpt_module_get_num_orders(p), 4);
   EXPECT_EQ(openmpt_module_get_num_patterns(p), 3);
