@@ -175,57 +175,61 @@ uint32_t rd32(const uint8_t* d) {
          (static_cast<uint32_t>(d[2]) << 16) | (static_cast<uint32_t>(d[3]) << 24);
 }
 
-// Walks the XM's headers and checks that every pattern, instrument and sample it announces
-// lies inside the data (trailing bytes are allowed). The decoder pads truncated modules with
-// silence; for the show a cut-off module is damaged and must not load.
-bool xmComplete(const uint8_t* d, size_t size) {
-  if (size < 80 || memcmp(d, "Extended Module: ", 17) != 0 || d[37] != 0x1A) return false;
+// Walks the XM's headers and returns the end of the module: every pattern, instrument and
+// sample it announces must lie inside the data, else 0. The decoder pads a truncated module
+// with silence, but for the show a cut-off module is damaged and must not load. Bytes after
+// the end are not the module's (a block may be larger than its payload, and need not be
+// initialised there), so only [0, end) is decoded.
+size_t xmExtent(const uint8_t* d, size_t size) {
+  if (size < 80 || memcmp(d, "Extended Module: ", 17) != 0 || d[37] != 0x1A) return 0;
   const uint16_t version = rd16(d + 58);
-  if (version != 0x0104) return true;  // older layouts: left to the decoder
+  if (version != 0x0104) return size;  // older layouts: left to the decoder
   const uint64_t headerSize = rd32(d + 60);
   const uint16_t patterns = rd16(d + 70);
   const uint16_t instruments = rd16(d + 72);
-  if (headerSize < 20 || patterns > 256 || instruments > 256) return false;
+  if (headerSize < 20 || patterns > 256 || instruments > 256) return 0;
   uint64_t off = 60 + headerSize;
   auto has = [&](uint64_t n) { return off <= size && size - off >= n; };
+  if (!has(0)) return 0;
   for (uint16_t i = 0; i < patterns; ++i) {
-    if (!has(9)) return false;
+    if (!has(9)) return 0;
     const uint32_t headerLen = rd32(d + off);
     const uint16_t packed = rd16(d + off + 7);
-    if (headerLen < 9) return false;
+    if (headerLen < 9) return 0;
     off += uint64_t{headerLen} + packed;
-    if (!has(0)) return false;
+    if (!has(0)) return 0;
   }
   for (uint16_t i = 0; i < instruments; ++i) {
-    if (!has(29)) return false;
+    if (!has(29)) return 0;
     const uint32_t insSize = rd32(d + off);
     const uint16_t samples = rd16(d + off + 27);
     uint32_t sampleHeaderSize = 40;
     if (samples > 0) {
-      if (!has(33)) return false;
+      if (!has(33)) return 0;
       sampleHeaderSize = rd32(d + off + 29);
       if (sampleHeaderSize == 0) sampleHeaderSize = 40;
-      if (sampleHeaderSize < 4 || samples > 256) return false;
+      if (sampleHeaderSize < 4 || samples > 256) return 0;
     }
     off += std::max<uint32_t>(insSize, 29);
     uint64_t dataBytes = 0;
     for (uint16_t s = 0; s < samples; ++s) {
-      if (!has(4)) return false;
+      if (!has(4)) return 0;
       dataBytes += rd32(d + off);
       off += sampleHeaderSize;
     }
-    if (!has(0)) return false;
+    if (!has(0)) return 0;
     off += dataBytes;
-    if (!has(0)) return false;
+    if (!has(0)) return 0;
   }
-  return true;
+  return static_cast<size_t>(off);
 }
 
 bool loadLocked(Player& p, const uint8_t* data, size_t size, uint32_t flags) {
   freeModuleLocked(p);
-  if (!xmComplete(data, size)) return false;
+  const size_t extent = xmExtent(data, size);
+  if (extent == 0) return false;
   int error = 0;
-  openmpt_module* mod = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
+  openmpt_module* mod = openmpt_module_create_from_memory2(data, extent, openmpt_log_func_silent, nullptr,
                                                            openmpt_error_func_ignore, nullptr, &error,
                                                            nullptr, nullptr);
   if (!mod) return false;

@@ -216,7 +216,7 @@ TEST_F(VirtualMusic, DamagedOrForeignModulesFailToLoad) {
   EXPECT_FALSE(musicLoadFile("/nonexistent/module.xm"));
   // Bytes after the module (a block larger than its payload) are fine.
   std::vector<uint8_t> padded = good;
-  padded.resize(good.size() + 5000, 0);
+  padded.resize(good.size() + 5000, 0xA5);
   EXPECT_TRUE(musicLoadMemory(padded.data(), padded.size()));
 }
 

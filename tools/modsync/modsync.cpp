@@ -30,8 +30,9 @@ void usage(FILE* to) {
           "usage: modsync FILE.xm [ORDER:ROW ...] [--wav OUT.wav] [--seconds N]\n"
           "  Plays the module in virtual time (looping, as the show does) and prints the\n"
           "  millisecond at which each position's sync fired, or \"never\".\n"
-          "  --seconds N  how long to play (default: one pass through the song, or until\n"
-          "               every position given has fired, whichever is longer)\n"
+          "  --seconds N  how long to play (default: one pass through the song, then on\n"
+          "               through its loops while a position has not fired, up to four\n"
+          "               passes)\n"
           "  --wav FILE   also write the audio as a 44100 Hz 16-bit stereo WAV file\n");
 }
 
