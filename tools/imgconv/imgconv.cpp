@@ -1,0 +1,98 @@
+// imgconv IN OUT.png: loads an image through the show's own readers (PNG, BMP, TGA), prints what
+// the readers made of it, and writes it as PNG. IN is a file, or ARCHIVE:NAME for an archive
+// member (the name lower-cased as the show does).
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/sdlptc.h"
+#include "src/files/archive.h"
+#include "src/files/binfile.h"
+
+namespace {
+
+int usage() {
+  fprintf(stderr,
+          "usage: imgconv IN OUT.png\n"
+          "  IN is an image file (PNG, BMP or TGA) or ARCHIVE:NAME for a member of a CFL3 archive\n"
+          "  (for example quillimar20.dat:tex\\\\layer0.tga). Prints width, height, bits, masks and\n"
+          "  whether the image has a palette, then writes it as a PNG.\n");
+  return 2;
+}
+
+bool isFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool readWhole(const char* path, std::vector<uint8_t>& out) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return false;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) {
+    out.insert(out.end(), chunk, chunk + n);
+    if (out.size() > 0x7FFFFFFFu) break;
+  }
+  bool ok = !ferror(f) && out.size() <= 0x7FFFFFFFu;
+  fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    usage();
+    return 0;
+  }
+  if (argc != 3) return usage();
+  const std::string in = argv[1];
+  const char* out = argv[2];
+
+  _qelSurface image;
+  if (isFile(in)) {
+    std::vector<uint8_t> bytes;
+    if (!readWhole(in.c_str(), bytes) || bytes.empty()) {
+      fprintf(stderr, "imgconv: can't read '%s'\n", in.c_str());
+      return 1;
+    }
+    mbinfile stream;
+    stream.open(bytes.data(), static_cast<int32_t>(bytes.size()));
+    bool ok = image.load(stream);
+    stream.close();
+    if (!ok) {
+      fprintf(stderr, "imgconv: '%s' is not an image the show can read\n", in.c_str());
+      return 1;
+    }
+  } else {
+    size_t colon = in.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == in.size()) {
+      fprintf(stderr, "imgconv: no file '%s'\n", in.c_str());
+      return 1;
+    }
+    const std::string archivePath = in.substr(0, colon), member = in.substr(colon + 1);
+    if (!openArchive(archivePath.c_str())) {
+      fprintf(stderr, "imgconv: can't open archive '%s'\n", archivePath.c_str());
+      return 1;
+    }
+    if (!image.load(member.c_str())) {
+      fprintf(stderr, "imgconv: no readable image '%s' in '%s'\n", member.c_str(), archivePath.c_str());
+      return 1;
+    }
+  }
+
+  const _qelFormat f = image.format();
+  printf("%dx%d, %d bits, masks r %08X g %08X b %08X a %08X, palette: %s\n", image.width(),
+         image.height(), image.bits(), f.r, f.g, f.b, f.a,
+         image.sdlSurface()->format->palette ? "yes" : "no");
+  if (!savePNG(image, out)) {
+    fprintf(stderr, "imgconv: can't write '%s'\n", out);
+    return 1;
+  }
+  return 0;
+}
