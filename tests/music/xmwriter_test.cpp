@@ -124,8 +124,9 @@ TEST(XmWriter, RestartPositionIsWhereTheSongLoops) {
   EXPECT_EQ(openmpt_module_get_current_row(mod.get()), 1);
 }
 
-// A constant sample decodes to a constant only if its delta coding is right; a loop keeps it
-// sounding after the sample's end and a volume envelope silences it.
+// A sample of two constant halves decodes to two steady levels only if its delta coding is
+// right; a loop over the second half (at frame, not byte, offsets) keeps that level sounding
+// after the sample's end, and a volume envelope silences it.
 TEST(XmWriter, SampleDataLoopsAndEnvelopesPlay) {
   struct Case {
     const char* name;
@@ -138,15 +139,16 @@ TEST(XmWriter, SampleDataLoopsAndEnvelopesPlay) {
       {"8-bit one-shot", false, xm::Loop::None, false, false},
       {"8-bit forward loop", false, xm::Loop::Forward, false, true},
       {"16-bit ping-pong loop", true, xm::Loop::PingPong, false, true},
+      {"16-bit forward loop", true, xm::Loop::Forward, false, true},
       {"16-bit one-shot", true, xm::Loop::None, false, false},
       {"looped, envelope to zero", false, xm::Loop::Forward, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     xm::Sample s;
-    // 2000 frames (0.24 s at C-4) after a short ramp that makes the first delta differ.
+    // 2000 frames (0.24 s at C-4): a short ramp, level 80 up to frame 999, then level 40.
     for (int i = 0; i < 2000; ++i) {
-      int v = i < 4 ? 20 * i : 80;
+      int v = i < 4 ? 20 * i : i < 1000 ? 80 : 40;
       if (c.sixteen) s.pcm16.push_back(static_cast<int16_t>(v * 256));
       else s.pcm8.push_back(static_cast<int8_t>(v));
     }
@@ -161,14 +163,14 @@ TEST(XmWriter, SampleDataLoopsAndEnvelopesPlay) {
     ModPtr mod = load(m);
     ASSERT_TRUE(mod);
     std::vector<float> out = render(mod.get(), 0.6);
-    // While the sample plays its body, the output is one steady non-zero level.
-    auto [lo, hi] = range(out, 0.05, 0.15);
+    // Frames 418..836 play between 0.05 s and 0.1 s: one steady non-zero level.
+    auto [lo, hi] = range(out, 0.05, 0.1);
     EXPECT_GT(lo, 0.05f);
     EXPECT_LT(hi - lo, 1e-3f);
     auto [lo2, hi2] = range(out, 0.45, 0.55);
-    if (c.soundingAtHalfSecond) {
-      EXPECT_NEAR(lo2, lo, 1e-3f);
-      EXPECT_NEAR(hi2, hi, 1e-3f);
+    if (c.soundingAtHalfSecond) {  // inside the loop: half the first level, steady
+      EXPECT_NEAR(lo2, lo / 2, 1e-3f);
+      EXPECT_NEAR(hi2, hi / 2, 1e-3f);
     } else {
       EXPECT_LT(std::max(std::fabs(lo2), std::fabs(hi2)), 1e-4f);
     }
