@@ -102,15 +102,11 @@ struct worldScene {
   int32_t capacity;         // set by newScene; addMeshObjects never appends past it
 };
 
-// One dot of a particle shell or ring, with a short trail of its last screen positions.
-struct worldSaturnRingDot {
-  // The position fields of a worldVertex, in the same order.
-  float x = 0, y = 0, z = 0;
-  float rx = 0, ry = 0, rz = 0;
-  float sx = 0, sy = 0;
-  float u = 0, v = 0;
-  float nx = 0, ny = 0, nz = 0;
-  uint8_t visible = 0;
+// One dot of a particle shell or ring, with a short trail of its last screen positions. Its head
+// is a vertex (x, y, z world; rx, ry, rz rest; sx, sy screen; visible), so the vertex operations
+// move a dot given as a one-vertex array; the other vertex fields are not used.
+struct worldSaturnRingDot : worldVertex {
+  worldSaturnRingDot() : worldVertex{} {}
 
   uint32_t colour = 0;  // 0x00RRGGBB chosen by projection from the distance to the eye
 
@@ -118,7 +114,7 @@ struct worldSaturnRingDot {
     int32_t x = 0, y = 0;
     uint32_t colour = 0;
   };
-  postab trail[8];     // last eight screen positions, used as a ring
+  postab trail[8];         // last eight screen positions, used as a ring
   int32_t trailIndex = 0;  // newest trail record, 0 to 7
 };
 

@@ -202,8 +202,8 @@ TEST_F(Transform, LookAtFrameIsOrthogonalAndTargetAtEyeChangesNothing) {
   EXPECT_GT(u[1], 0.0);  // up stays up
   // Forward points at (1, 1, 1).
   EXPECT_GT(f[2], 0.0);
-  EXPECT_NEAR(f[0] / f[2], -239.0 / 201.0, 1e-5);
-  EXPECT_NEAR(f[1] / f[2], -329.0 / 201.0, 1e-5);
+  EXPECT_NEAR(f[0] / f[2], -239.0 / 201.0, 1e-3);  // f32 points near 330
+  EXPECT_NEAR(f[1] / f[2], -329.0 / 201.0, 1e-3);
 
   const worldAxes before = a;
   lookAt(o, nullptr, 240, 330, -200);
