@@ -93,7 +93,7 @@ void drawRadio(const Canvas& cv, int x, int y, bool on, bool pressed) {
   if (on) {
     for (int py = -2; py < 2; ++py)
       for (int px = -2; px < 2; ++px)
-        if ((px + 0.5) * (px + 0.5) + (py + 0.5) * (py + 0.5) <= 4.5)
+        if ((px + 0.5) * (px + 0.5) + (py + 0.5) * (py + 0.5) <= 4.0)
           cv.put(static_cast<int>(cx) + px, static_cast<int>(cy) + py, kText);
   }
 }

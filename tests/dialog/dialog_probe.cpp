@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   const bool ok = dialog.show();
   if (!ok) {
     puts(dialog.failed() ? "failed" : "cancelled");
+    fflush(stdout);
     SDL_Quit();
     return 0;
   }

@@ -27,6 +27,8 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER SDL_VIDEO_WINDOW_POS SDL_VIDEO_CENTERED
+# In the sanitizer build: Xlib's own leftovers at exit are not the probe's.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
@@ -67,6 +69,8 @@ run() {
     sleep 0.1
   done
   wait "$ppid"
+  local rc=$?
+  check "$name: the probe exits 0 (was $rc)" '[ $rc -eq 0 ]'
   local got
   got=$(tr '\n' '|' <"$work/out")
   check "$name: wanted '$expected', got '$got'" '[ "$got" = "$expected" ]'
