@@ -163,7 +163,7 @@ TEST_F(VirtualMusic, PumpRendersExactlyUpToTheClockAndAppliesVolume) {
   EXPECT_EQ(getVolume(), 0);
   EXPECT_EQ(rememberedVolume(), 0);
   waitUntil(1500);
-  EXPECT_EQ(out.peak(44100 + 441, 66150), 0);  // silent once the 10 ms volume ramp is over
+  EXPECT_EQ(out.peak(44100 + 441, 66150), 0);  // silent once the volume ramp (one 2.5 ms slice) is over
 
   setVolume(100);
   musicStop();
