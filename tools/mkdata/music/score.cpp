@@ -203,7 +203,8 @@ void drums(Score& s, int channel, int instrument, int from, int to, const std::s
   }
 }
 
-int melody(Score& s, int channel, int instrument, int from, const std::string& text, int vol) {
+int melody(Score& s, int channel, int instrument, int from, const std::string& text, int vol,
+           int transpose) {
   int r = from;
   for (const std::string& t : tokens(text)) {
     if (t == ".") {
@@ -218,7 +219,7 @@ int melody(Score& s, int channel, int instrument, int from, const std::string& t
         name = t.substr(0, colon);
         v = std::atoi(t.c_str() + colon + 1);
       }
-      s.note(r, channel, pitch(name), instrument, v);
+      s.note(r, channel, pitch(name) + transpose, instrument, v);
     }
     ++r;
   }

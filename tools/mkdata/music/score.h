@@ -73,8 +73,9 @@ void drums(Score& s, int channel, int instrument, int from, int to, const std::s
 
 // A line of text, one token per row from `from`: a pitch ("A4", "Bb5"), "." (nothing),
 // "-" (key off), "^" (note cut). A pitch may carry a volume: "A4:40".
-// Returns the row after the line.
-int melody(Score& s, int channel, int instrument, int from, const std::string& text, int volume);
+// Returns the row after the line. `transpose` shifts every pitch by semitones.
+int melody(Score& s, int channel, int instrument, int from, const std::string& text, int volume,
+           int transpose = 0);
 
 // Sustained chords in voices `channels` (one note each), voice-led within [low, high]; a voice
 // is struck again only when its pitch changes (or on every chord when `restrike`).

@@ -1,0 +1,373 @@
+// Module 2: planet, translucent object, mirror, 3D scene, tunnel and credits. A minor, 140 BPM,
+// 52 orders; the song loops back to order 44 so the credits can run on.
+//
+//  0-3   intro and build; strobe roll from (3,5), hit on (3,62)       planet fades in
+//  4-5   stabs on every logo cue                                        logos
+//  6-9   main theme                          crashes on (6,0), (8,0)    camera jump, emblems
+//  10-13 second theme; fill into (13,58)     crash on (10,0)            planet ends at (13,58)
+//  14-21 breakdown with readout blips, half-time, theme; crashes on (16,0), (18,0), (20,0);
+//        wind-down from (20,48), stutter from (21,22), hit on (21,48)   translucent object
+//  22-29 Andalusian section: stabs on (22,32), (23,0), (23,32), (24,32), (25,0); crashes on
+//        (24,0), (26,0), (28,0); sweep from (28,48), hit on (29,53)     mirror object
+//  30-37 climax: crashes on (30,0), (32,0), (34,0), (36,0); hit on (37,61)   3D scene
+//  38-39 tunnel drive; crash on (40,0)                                  tunnel
+//  40-51 credits; 44-51 loop                                            credits
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/mkdata/music/music.h"
+#include "tools/mkdata/music/parts.h"
+
+namespace mkdata::music {
+
+namespace {
+
+enum Ch : int {
+  cKick, cClap, cSnare, cHat, cOpen, cCrash, cFx, cBass, cPad1, cPad2, cPad3, cLead, cEcho, cArp,
+  cBell, cFx2, cStab1, cStab2, cStab3, cBlip, kChannels
+};
+constexpr int kOrders = 52;
+constexpr int kRestart = 44;
+const std::vector<int> kPads = {cPad1, cPad2, cPad3};
+const std::vector<int> kPadPans = {80, 128, 176};
+const std::vector<int> kStabs = {cStab1, cStab2, cStab3};
+const std::vector<int> kStabPans = {100, 128, 156};
+
+const char* const kThemeM =
+    "A5 . . . . . C6 . . . A5 . G5 . F5 .  G5 . . . . . D5 . . . G5 . A5 . B5 . "
+    "C6 . . . . . B5 . A5 . . . E5 . . .  A5 . . . . . . . . . . . E5 . G5 . "
+    "A5 . . . . . C6 . . . A5 . G5 . F5 .  G5 . . . . . B5 . . . D6 . C6 . B5 . "
+    "B5 . . . . . G#5 . . . E5 . . . B5 .  G#5 . . . . . . . E5 . . . - . . . ";
+const char* const kThemeAnswer =
+    "C6 . . . . . A5 . . . F5 . . . A5 .  B5 . . . . . G5 . . . D5 . . . G5 . "
+    "A5 . . . . . E5 . . . A5 . C6 . E6 .  E6 . . . . . . . D6 . . . C6 . B5 . "
+    "A5 . . . . . F5 . . . A5 . . . D6 .  D6 . . . . . B5 . . . G5 . . . B5 . "
+    "B5 . . . . . . . G#5 . . . B5 . . .  E6 . . . . . . . - . . . . . . . ";
+const char* const kThemeS =
+    "E5 . . A5 . . C6 . . . B5 . A5 . . .  G5 . . . . . E5 . . . G5 . . . C6 . "
+    "B5 . . . . . D6 . . . B5 . G5 . . .  F#5 . . . . . A5 . . . . . D5 . . . "
+    "E5 . . A5 . . C6 . . . B5 . A5 . . .  G5 . . . . . C6 . . . E6 . D6 . C6 . "
+    "B5 . . . . . D6 . . . G5 . . . B5 .  G#5 . . . . . . . B5 . . . E5 . - . ";
+const char* const kThemeT =
+    "E6 . . . . . . . C6 . . . A5 . . .  D6 . . . . . . . B5 . . . G5 . . . "
+    "C6 . . . . . . . A5 . . . F5 . A5 .  B5 . . . . . . . G#5 . . . E5 . . . "
+    "A5 . . . C6 . . . E6 . . . D6 . C6 .  B5 . . . . . . . D6 . . . G5 . . . "
+    "A5 . . . . . C6 . . . F6 . . . E6 .  E6 . . . . . . . G#5 . . . B5 . . . ";
+const char* const kBreakBell =
+    "A5 . . . . . . . E5 . . . . . . .  G5 . . . . . . . B4 . . . . . . . "
+    "F5 . . . . . . . A4 . . . . . . .  E5 . . . . . . . . . . . C5 . . . ";
+
+const char* const kFour = "X...X...X...X...";
+const char* const kBack = "....X.......X...";
+const char* const kHats = "x,o,x,o,x,o,x,o,";
+const char* const kHatsSoft = "o.,.o.,.o.,.o.,.";
+const char* const kOpenOff = "..x...x...x...x.";
+const char* const kHalfKick = "X.........X.....";
+const char* const kHalfSnare = "........X.......";
+
+void hit(Score& s, int row, int crash = 64, int impact = 54) {
+  s.note(row, cCrash, 60, kCrash, crash);
+  if (impact > 0) s.note(row, cFx, 60, kImpact, impact);
+}
+
+void groove(Score& s, int from, int to, bool open, double gain = 1.0) {
+  drums(s, cKick, kKick, from, to, kFour, 60, gain);
+  drums(s, cClap, kClap, from, to, kBack, 60, 0.85 * gain);
+  drums(s, cHat, kHat, from, to, kHats, 60, 0.8 * gain);
+  if (open) drums(s, cOpen, kOpenHat, from, to, kOpenOff, 60, 0.7 * gain);
+}
+
+// A chord stab on the stab voices at `row`, voiced from the harmony there.
+void stab(Score& s, const Harmony& h, int row, int volume) {
+  pads(s, h, kStabs, kStab, row, row + 1, volume, 60, 79, true, kStabPans);
+  s.note(row, cClap, 60, kClap, 40);
+}
+
+// A readout cue: a blip on the cue row and two quieter answers.
+void blip(Score& s, int row, int n) {
+  static const char* const kNotes[][3] = {{"E6", "A6", "E6"}, {"C7", "G6", "C7"},
+                                          {"A6", "E7", "B6"}, {"G6", "D7", "A6"}};
+  const auto& p = kNotes[n % 4];
+  s.note(row, cBlip, pitch(p[0]), kBlip, 44);
+  s.note(row + 1, cBlip, pitch(p[1]), kBlip, 28);
+  s.note(row + 3, cBlip, pitch(p[2]), kBlip, 18);
+}
+
+void compose(Score& s) {
+  Harmony h(s.rows());
+  const std::vector<std::string> home = {"Am", "F", "C", "G"};
+  const std::vector<std::string> themeA = {"F", "G", "Am", "Am"};
+  const std::vector<std::string> themeB = {"F", "G", "E", "E"};
+  const std::vector<std::string> second = {"Am", "C", "G", "D"};
+  const std::vector<std::string> secondEnd = {"Am", "C", "G", "E"};
+  const std::vector<std::string> andalusian = {"Am", "G", "F", "E"};
+  const std::vector<std::string> soft = {"Fmaj7", "Em7", "Dm7", "Am"};
+  h.progression(at(0), at(3), home);
+  h.progression(at(3), at(4), {"Am", "F", "G", "E"});
+  h.progression(at(4), at(6), {"Am", "F", "C", "G"}, 32);
+  h.progression(at(6), at(7), themeA);
+  h.progression(at(7), at(8), themeB);
+  h.progression(at(8), at(9), themeA);
+  h.progression(at(9), at(10), {"Dm", "G", "E", "E"});
+  h.progression(at(10), at(11), second);
+  h.progression(at(11), at(12), secondEnd);
+  h.progression(at(12), at(13), second);
+  h.progression(at(13), at(14), {"F", "G", "E", "E"});
+  h.progression(at(14), at(18), soft);
+  h.progression(at(18), at(19), themeA);
+  h.progression(at(19), at(20), themeB);
+  h.progression(at(20), at(20, 48), {"F", "G", "Am"});
+  h.progression(at(20, 48), at(21), {"Am"});
+  h.progression(at(21), at(21, 48), {"Dm", "Dm", "E"});
+  h.progression(at(21, 48), at(22), {"Am"});
+  h.progression(at(22), at(29), andalusian);
+  h.progression(at(29), at(30), {"F", "G", "E", "E"});
+  h.progression(at(30), at(31), themeA);
+  h.progression(at(31), at(32), themeB);
+  h.progression(at(32), at(33), second);
+  h.progression(at(33), at(34), secondEnd);
+  h.progression(at(34), at(35), themeA);
+  h.progression(at(35), at(36), {"Dm", "G", "E", "E"});
+  h.progression(at(36), at(37), themeA);
+  h.progression(at(37), at(38), themeB);
+  h.progression(at(38), at(39), {"Am", "Am", "F", "G"});
+  h.progression(at(39), at(40), {"Am", "F", "G", "E"});
+  h.progression(at(40), at(44), {"Fmaj7", "G", "Em7", "Am"});
+  h.progression(at(44), at(48), {"Fmaj7", "G", "Em7", "Am"});
+  h.progression(at(48), at(52), {"Dm7", "G", "Cmaj7", "E"});
+
+  // ---- intro and build (0-3) ----
+  s.note(at(0), cFx, 48, kImpact, 32);
+  pads(s, h, kPads, kPad, at(0), at(4), 22, 57, 76, false, kPadPans);
+  arpeggio(s, h, cArp, kPluck, at(0), at(2), "0.1.2.1.3.2.1.2.", 57, 22, 8);
+  echo(s, cArp, cEcho, at(0), at(2), 3, 0.5, 200);
+  melody(s, cBell, kBell, at(1), kThemeM, 30, -12);
+  drums(s, cHat, kHat, at(1), at(2), kHatsSoft, 60, 0.7);
+  drums(s, cKick, kKick, at(2), at(3, 56), kFour, 60, 0.85);
+  drums(s, cHat, kHat, at(2), at(3, 60), kHats, 60, 0.75);
+  bassLine(s, h, cBass, kBass, at(2), at(3, 60), "..R-..R-..R-..R-", 2, 40);
+  arpeggio(s, h, cArp, kPluck, at(2), at(4), "0121312101213121", 57, 22, 4);
+  echo(s, cArp, cEcho, at(2), at(4), 3, 0.45, 200);
+  roll(s, cSnare, kSnare, at(3, 4), at(3, 62), at(3, 32), at(3, 50), 12, 54);
+  riser(s, cFx2, at(3, 4), at(3, 62), 0x02, 4, 46);
+  hit(s, at(3, 62));
+  s.note(at(3, 62), cKick, 60, kKick, 64);
+  stab(s, h, at(3, 62), 52);
+
+  // ---- logos (4-5) ----
+  drums(s, cKick, kKick, at(4), at(6), kFour);
+  drums(s, cHat, kHat, at(4), at(6), kHats, 60, 0.8);
+  drums(s, cOpen, kOpenHat, at(4), at(6), kOpenOff, 60, 0.6);
+  bassLine(s, h, cBass, kBass, at(4), at(6), ".rRr.rRr.rOr.rRr", 2, 44);
+  pads(s, h, kPads, kPad, at(4), at(6), 18, 57, 76, false, kPadPans);
+  for (int o = 4; o <= 5; ++o)
+    for (int r : {8, 16, 24, 40, 48, 56}) stab(s, h, at(o, r), 50);
+  drums(s, cSnare, kSnare, at(5, 60), at(6), "xxxx", 60, 0.8);
+
+  // ---- main theme (6-9) ----
+  hit(s, at(6));
+  groove(s, at(6), at(10), true);
+  bassLine(s, h, cBass, kBass, at(6), at(10), "..R-..O-..R-..O-", 2, 48);
+  pads(s, h, kPads, kPad, at(6), at(10), 20, 57, 76, true, kPadPans);
+  melody(s, cLead, kLead, at(6), kThemeM, 40);
+  melody(s, cLead, kLead, at(8), kThemeAnswer, 40);
+  echo(s, cLead, cEcho, at(6), at(10), 3, 0.4, 200);
+  arpeggio(s, h, cArp, kPluck, at(6), at(10), "0121312101213121", 64, 16, 4);
+  hit(s, at(8), 60, 44);
+  drums(s, cSnare, kSnare, at(7, 60), at(8), "xxxx", 60, 0.8);
+  roll(s, cSnare, kSnare, at(9, 48), at(10), at(9, 56), at(9, 60), 16, 50);
+
+  // ---- second theme (10-13), fill into the planet's end at (13,58) ----
+  hit(s, at(10));
+  groove(s, at(10), at(13, 48), true);
+  bassLine(s, h, cBass, kBass, at(10), at(13, 48), ".rRr.rRr.rOr.rRr", 2, 46);
+  pads(s, h, kPads, kPad, at(10), at(13, 58), 20, 57, 76, true, kPadPans);
+  melody(s, cLead, kLead, at(10), kThemeS, 40);
+  melody(s, cLead, kLead, at(12), kThemeS, 40);
+  echo(s, cLead, cEcho, at(10), at(13, 48), 3, 0.4, 200);
+  arpeggio(s, h, cArp, kPluck, at(10), at(13, 48), "0123210312343210", 64, 16, 4);
+  s.note(at(12), cCrash, 60, kCrash, 44);
+  tomFill(s, cSnare, at(13, 58), 10, 1, 48);
+  drums(s, cKick, kKick, at(13, 48), at(13, 58), "x.x.x.x.xx", 60, 0.9);
+  hit(s, at(13, 58), 50, 50);
+  s.note(at(13, 58), cKick, 60, kKick, 64);
+  s.note(at(13, 58), cBass, pitch("E2"), kBass, 48);
+  s.keyOff(at(13, 62), cBass);
+  release(s, at(13, 58), {cLead});
+
+  // ---- translucent object (14-21) ----
+  pads(s, h, kPads, kChoir, at(14), at(20, 48), 26, 57, 76, false, kPadPans);
+  bassLine(s, h, cBass, kBass, at(14), at(16), "R.......r.......", 2, 36);
+  drums(s, cHat, kHat, at(14), at(16), ",.,.o.,.,.,.o.,.", 60, 0.9);
+  melody(s, cBell, kBell, at(14), kBreakBell, 36);
+  melody(s, cBell, kBell, at(15), kBreakBell, 32);
+  echo(s, cBell, cEcho, at(14), at(18), 3, 0.4, 210);
+  arpeggio(s, h, cArp, kPluck, at(14), at(18), "0.2.1.3.", 57, 16, 0);
+  const int cues[][2] = {{14, 32}, {15, 0}, {15, 32}, {16, 0}, {16, 32}, {16, 63}, {17, 31}, {18, 0},
+                         {18, 31}, {18, 63}, {19, 31}, {20, 0}, {20, 31}, {20, 63}, {21, 31}};
+  int n = 0;
+  for (const auto& c : cues) blip(s, at(c[0], c[1]), n++);
+  hit(s, at(16));
+  drums(s, cKick, kKick, at(16), at(18), kHalfKick);
+  drums(s, cSnare, kSnare, at(16), at(18), kHalfSnare, 60, 0.9);
+  drums(s, cHat, kHat, at(16), at(18), "x.o.x.o.x.o.x.o.", 60, 0.7);
+  bassLine(s, h, cBass, kBass, at(16), at(18), "R.......R..r....", 2, 44);
+  melody(s, cBell, kBell, at(16), kThemeM, 36);
+  roll(s, cSnare, kSnare, at(17, 48), at(18), at(17, 56), at(17, 60), 14, 48);
+  hit(s, at(18));
+  groove(s, at(18), at(20, 48), true);
+  bassLine(s, h, cBass, kBass, at(18), at(20, 48), "..R-..O-..R-..O-", 2, 46);
+  melody(s, cLead, kLead, at(18), kThemeM, 40);
+  melody(s, cLead, kLead, at(20), "A5 . . . . . C6 . . . A5 . G5 . F5 .  G5 . . . . . D5 . . . G5 . A5 . B5 . "
+                                   "C6 . . . . . B5 . A5 . . . E5 . . .  - . . .", 40);
+  echo(s, cLead, cEcho, at(18), at(21), 3, 0.4, 200);
+  arpeggio(s, h, cArp, kPluck, at(18), at(20, 48), "0121312101213121", 64, 16, 4);
+  hit(s, at(20));
+  // The object fades from (20,48): the beat drops out, the choir holds.
+  s.note(at(20, 48), cBass, pitch("A1"), kBass, 40);
+  pads(s, h, kPads, kPad, at(20, 48), at(21, 48), 24, 57, 76, false, kPadPans);
+  arpeggio(s, h, cArp, kPluck, at(20, 48), at(21, 22), "0.1.2.3.", 57, 18, 0);
+  bassLine(s, h, cBass, kBass, at(21), at(21, 48), "R...............", 2, 40);
+  // From (21,22) the object flickers: stuttering stabs and a roll into the hit on (21,48).
+  for (int r = 22; r < 48; r += 2) {
+    stab(s, h, at(21, r), 22 + (r - 22));
+    for (int ch : kStabs) s.effect(at(21, r), ch, xm::kExtended, 0x93);
+  }
+  roll(s, cSnare, kSnare, at(21, 32), at(21, 48), at(21, 40), at(21, 44), 16, 52);
+  riser(s, cFx2, at(21, 22), at(21, 48), 0x04, 6, 46);
+  hit(s, at(21, 48));
+  s.note(at(21, 48), cKick, 60, kKick, 64);
+  s.note(at(21, 48), cBass, pitch("A1"), kBass, 46);
+  pads(s, h, kPads, kChoir, at(21, 48), at(22), 30, 57, 76, true, kPadPans);
+
+  // ---- mirror object (22-29) ----
+  drums(s, cKick, kKick, at(22), at(24), kHalfKick, 60, 0.9);
+  drums(s, cHat, kHat, at(22), at(24), kHats, 60, 0.6);
+  bassLine(s, h, cBass, kBass, at(22), at(24), "R..R..R.R..R..R.", 2, 40);
+  pads(s, h, kPads, kChoir, at(22), at(24), 24, 57, 76, false, kPadPans);
+  arpeggio(s, h, cArp, kPluck, at(22), at(24), "0.1.2.1.3.2.1.2.", 57, 20, 8);
+  for (int r : {at(22, 32), at(23, 0), at(23, 32)}) {
+    stab(s, h, r, 52);
+    s.note(r, cFx, 48, kImpact, 30);
+  }
+  roll(s, cSnare, kSnare, at(23, 40), at(24), at(23, 52), at(23, 60), 12, 50);
+  riser(s, cFx2, at(23, 33), at(24), 0x03, 4, 46);
+  hit(s, at(24));
+  groove(s, at(24), at(28, 48), true);
+  bassLine(s, h, cBass, kBass, at(24), at(29, 48), ".rRr.rRr.rOr.rRr", 2, 48);
+  pads(s, h, kPads, kPad, at(24), at(29, 53), 20, 57, 76, true, kPadPans);
+  melody(s, cLead, kLead, at(24), kThemeT, 40);
+  melody(s, cLead, kLead, at(26), kThemeT, 40);
+  melody(s, cLead, kLead, at(28), kThemeT, 42);
+  echo(s, cLead, cEcho, at(24), at(29, 53), 3, 0.4, 200);
+  arpeggio(s, h, cArp, kPluck, at(24), at(29, 48), "0121312101213121", 64, 16, 4);
+  stab(s, h, at(24, 32), 56);
+  s.note(at(24, 32), cFx, 60, kImpact, 44);
+  stab(s, h, at(25, 0), 52);
+  hit(s, at(26));
+  hit(s, at(28));
+  // The object flies out from (28,48).
+  drums(s, cKick, kKick, at(28, 48), at(29, 48), "X...X...X...X.x.", 60, 0.9);
+  drums(s, cHat, kHat, at(28, 48), at(29, 48), "xxxxxxxxxxxxxxxx", 60, 0.6);
+  riser(s, cFx2, at(28, 48), at(29, 53), 0x02, 6, 48);
+  roll(s, cSnare, kSnare, at(29, 16), at(29, 53), at(29, 32), at(29, 46), 12, 54);
+  tomFill(s, cClap, at(29, 53), 5, 1, 44);
+  hit(s, at(29, 53));
+  s.note(at(29, 53), cKick, 60, kKick, 64);
+  silence(s, at(29, 54), {cBass, cLead, cArp});
+
+  // ---- 3D scene (30-37) ----
+  hit(s, at(30));
+  groove(s, at(30), at(37, 48), true);
+  bassLine(s, h, cBass, kBass, at(30), at(37, 61), ".rRr.rRr.rOr.rRr", 2, 48);
+  pads(s, h, kPads, kPad, at(30), at(38), 20, 57, 76, true, kPadPans);
+  melody(s, cLead, kLead, at(30), kThemeM, 42);
+  melody(s, cLead, kLead, at(32), kThemeS, 42);
+  melody(s, cLead, kLead, at(34), kThemeAnswer, 42);
+  melody(s, cLead, kLead, at(36), kThemeM, 44);
+  melody(s, cBell, kBell, at(36), kThemeM, 30);
+  echo(s, cLead, cEcho, at(30), at(37, 61), 3, 0.4, 200);
+  arpeggio(s, h, cArp, kPluck, at(30), at(37, 48), "0121312101213121", 64, 16, 4);
+  hit(s, at(32));
+  stab(s, h, at(33, 21), 50);
+  drums(s, cSnare, kSnare, at(33, 22), at(34), "..,...,...,.,..,", 60, 1.0);
+  hit(s, at(34));
+  hit(s, at(36));
+  tomFill(s, cSnare, at(37, 61), 13, 1, 50);
+  drums(s, cKick, kKick, at(37, 48), at(37, 61), "X...X...X.X.X", 60, 1.0);
+  hit(s, at(37, 61));
+  s.note(at(37, 61), cKick, 60, kKick, 64);
+  stab(s, h, at(37, 61), 54);
+
+  // ---- tunnel (38-39) ----
+  drums(s, cKick, kKick, at(38), at(39, 60), kFour);
+  drums(s, cClap, kClap, at(38), at(39, 48), kBack, 60, 0.8);
+  drums(s, cHat, kHat, at(38), at(40), "xoxoxoxoxoxoxoxo", 60, 0.7);
+  drums(s, cOpen, kOpenHat, at(38), at(39, 48), kOpenOff, 60, 0.6);
+  bassLine(s, h, cBass, kBass, at(38), at(40), "RrOrRrOrRrOrRrOr", 2, 46);
+  arpeggio(s, h, cArp, kPluck, at(38), at(40), "0123456543210123", 57, 20, 4);
+  echo(s, cArp, cEcho, at(38), at(40), 3, 0.4, 200);
+  melody(s, cBell, kBell, at(38), kThemeAnswer, 30, -12);
+  roll(s, cSnare, kSnare, at(39, 32), at(40), at(39, 48), at(39, 56), 12, 54);
+  riser(s, cFx2, at(39, 16), at(40), 0x02, 4, 48);
+
+  // ---- credits (40-51; the song loops to 44) ----
+  hit(s, at(40));
+  s.note(at(40), cKick, 60, kKick, 60);
+  pads(s, h, kPads, kPad, at(40), at(52), 22, 57, 76, false, kPadPans);
+  drums(s, cKick, kKick, at(40, 4), at(44), kHalfKick, 60, 0.8);
+  drums(s, cSnare, kSnare, at(40), at(44), kHalfSnare, 60, 0.7);
+  drums(s, cHat, kHat, at(40), at(52), "o.,.o.,,o.,.o.,.", 60, 0.8);
+  bassLine(s, h, cBass, kBass, at(40), at(44), "R.......R..r....", 2, 40);
+  melody(s, cBell, kBell, at(40), kThemeM, 34, -12);
+  melody(s, cBell, kBell, at(42), kThemeAnswer, 34, -12);
+  echo(s, cBell, cEcho, at(40), at(44), 3, 0.4, 210);
+  arpeggio(s, h, cArp, kPluck, at(40), at(44), "0.1.2.1.3.2.1.2.", 57, 20, 8);
+  // The loop: a gentle groove under the themes on lead and pluck.
+  drums(s, cKick, kKick, at(44), at(52), kFour, 60, 0.75);
+  drums(s, cClap, kClap, at(44), at(52), kBack, 60, 0.6);
+  drums(s, cOpen, kOpenHat, at(44), at(52), kOpenOff, 60, 0.45);
+  bassLine(s, h, cBass, kBass, at(44), at(52), "..R-..O-..R-..O-", 2, 42);
+  melody(s, cLead, kLead, at(44), kThemeS, 34);
+  melody(s, cLead, kLead, at(48), kThemeAnswer, 34);
+  echo(s, cLead, cEcho, at(44), at(52), 3, 0.4, 200);
+  arpeggio(s, h, cArp, kPluck, at(44), at(52), "0121312101213121", 57, 16, 4);
+  melody(s, cBell, kBell, at(46), kBreakBell, 28);
+  melody(s, cBell, kBell, at(47), kBreakBell, 24);
+  drums(s, cSnare, kSnare, at(47, 60), at(48), "xxxx", 60, 0.6);
+  roll(s, cSnare, kSnare, at(51, 48), at(52), at(51, 56), at(51, 60), 10, 40);
+  s.note(at(48), cCrash, 60, kCrash, 36);
+  s.note(at(kRestart), cCrash, 60, kCrash, 36);
+}
+
+}  // namespace
+
+std::vector<uint8_t> buildModule2() {
+  xm::Module mod;
+  mod.name = "planet to credits";
+  mod.tracker = "quillimar mkdata";
+  mod.channels = kChannels;
+  mod.speed = 6;
+  mod.tempo = 140;
+  mod.restart = kRestart;
+  KitOptions kit;
+  kit.seed = 2;
+  kit.kickRelNote = 24;
+  kit.crashSeconds = 1.6;
+  kit.noiseEightBit = false;
+  kit.padCycles = 200;
+  kit.brightness = 1.1;
+  addKit(mod, kit, true);
+  Score s(kChannels, kOrders);
+  compose(s);
+  s.toModule(mod);
+  std::vector<uint8_t> out;
+  std::string error;
+  if (!xm::writeXm(mod, out, &error)) {
+    std::fprintf(stderr, "mkdata music: module 2: %s\n", error.c_str());
+    std::abort();
+  }
+  return out;
+}
+
+}  // namespace mkdata::music
