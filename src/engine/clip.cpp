@@ -4,14 +4,6 @@ float clipXMin = 0.0f, clipYMin = 0.0f, clipXMax = 320.0f, clipYMax = 200.0f;
 
 namespace {
 
-// Written so that a NaN coordinate fails the ">=" tests and counts as above and left.
-inline uint32_t outcodeY(float y) {
-  return (!(y >= clipYMin) ? CLIP_ABOVE : 0u) | (y > clipYMax ? CLIP_BELOW : 0u);
-}
-inline uint32_t outcodeX(float x) {
-  return (!(x >= clipXMin) ? CLIP_LEFT : 0u) | (x > clipXMax ? CLIP_RIGHT : 0u);
-}
-
 // The attributes of a clip vertex, whatever its width.
 inline float* attributes(clipVertex2& v) { return &v.a; }
 inline float* attributes(clipVertex3& v) { return &v.a; }
@@ -50,7 +42,7 @@ inline void intersect(const V& p, const V& q, V& out) {
   float* oa = attributes(out);
   for (int k = 0; k < kAttributes<V>; ++k) oa[k] = s * pa[k] + t * qa[k];
   // A new vertex lies on its edge; only the other axis can still be outside.
-  out.outcode = edge == EDGE_BOTTOM ? 0u : xEdge ? outcodeY(out.y) : outcodeX(out.x);
+  out.outcode = edge == EDGE_BOTTOM ? 0u : xEdge ? clipOutcodeY(out.y) : clipOutcodeX(out.x);
 }
 
 template <typename V, Edge edge>
@@ -97,8 +89,6 @@ int clipPolygon(V* vertices, V** polygon) {
 }
 
 }  // namespace
-
-uint32_t clipOutcode(float x, float y) { return outcodeY(y) | outcodeX(x); }
 
 int clipPolygon2(clipVertex2* vertices, clipVertex2** polygon) { return clipPolygon(vertices, polygon); }
 int clipPolygon3(clipVertex3* vertices, clipVertex3** polygon) { return clipPolygon(vertices, polygon); }

@@ -15,7 +15,14 @@ enum : uint32_t {
   CLIP_RIGHT = 8,  // x > xMax
 };
 
-uint32_t clipOutcode(float x, float y);
+// Written so that a NaN coordinate fails the ">=" tests and counts as above and left.
+inline uint32_t clipOutcodeX(float x) {
+  return (!(x >= clipXMin) ? CLIP_LEFT : 0u) | (x > clipXMax ? CLIP_RIGHT : 0u);
+}
+inline uint32_t clipOutcodeY(float y) {
+  return (!(y >= clipYMin) ? CLIP_ABOVE : 0u) | (y > clipYMax ? CLIP_BELOW : 0u);
+}
+inline uint32_t clipOutcode(float x, float y) { return clipOutcodeY(y) | clipOutcodeX(x); }
 
 // A clip vertex with two attributes (intensity with b = 0, or u and v) and with three (u, v and
 // intensity). These are also the per-vertex records the triangle setups take.

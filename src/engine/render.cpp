@@ -133,9 +133,11 @@ inline bool insideBorder(int32_t x, int32_t y) { return x > 0 && x < 319 && y > 
 int compareSortEntries(const void* a, const void* b) {
   const float ka = static_cast<const face_sort_entry*>(a)->key;
   const float kb = static_cast<const face_sort_entry*>(b)->key;
-  // -round(ka - kb), halves to even, taken by sign so that no difference can overflow an int.
-  const double d = std::nearbyint(double(ka) - double(kb));
-  return d > 0.0 ? -1 : d < 0.0 ? 1 : 0;
+  // The sign of -round(ka - kb) with halves to even: a difference of at most 0.5 either way
+  // rounds to 0. Taken by sign so that no difference can overflow an int (and no rounding call
+  // is paid per comparison).
+  const float d = ka - kb;
+  return d > 0.5f ? -1 : d < -0.5f ? 1 : 0;
 }
 
 void drawSaturnRingDot(worldSaturnRingDot* dot) {
