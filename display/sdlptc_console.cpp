@@ -259,11 +259,13 @@ bool _qelPTC::anyKeyOrQuit() {
 }
 
 void _qelPTC::error(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format ? format : "", args);
-  va_end(args);
+  char text[1024] = "";
+  if (format) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+  }
   if (showMessageBox(m_open ? m_screen : nullptr, "", text)) {
     // The box stays until a key press or a close request.
     while (!anyKeyOrQuit()) waitUntil(timeGetTime() + 20);

@@ -11,7 +11,7 @@ _qelPTC theConsole{_qelPTC::DeferVideo{}};
 _qelSurface displaySurface[3];
 _qelSurface* drawPage = &displaySurface[1];
 _qelSurface* shownPage = &displaySurface[2];
-int32_t screenPitch = 0;
+// screenPitch itself lives with the render target (src/engine/rendertarget.cpp).
 _qelSurface iconSurface;
 
 void setupVideo(int width, int height, bool force16, bool fullscreen) {
