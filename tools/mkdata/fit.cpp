@@ -47,8 +47,22 @@ FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec) {
   };
   // Evaluates one knob; true when it hit the target (res then holds the result).
   std::string evalError;
+  // Knob steps that leave the payload unchanged are common in the fine scan; their length is
+  // known without compressing again.
+  std::map<uint64_t, long> byContent;
+  auto contentHash = [](const Bytes& b) {
+    uint64_t h = 1469598103934665603ULL;
+    for (uint8_t c : b) h = (h ^ c) * 1099511628211ULL;
+    return h ^ b.size();
+  };
   auto eval = [&](long k, long& len) -> bool {
     Bytes payload = build(k);
+    const uint64_t ch = contentHash(payload);
+    if (auto it = byContent.find(ch); it != byContent.end()) {
+      len = it->second;
+      seen[k] = len;
+      return false;  // an identical payload missed the target before
+    }
     if (payload.size() > spec.capacity) {
       evalError = "payload of " + std::to_string(payload.size()) + " bytes exceeds the capacity " +
                   std::to_string(spec.capacity);
@@ -64,6 +78,7 @@ FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec) {
     }
     len = static_cast<long>(packed.size());
     seen[k] = len;
+    byContent[ch] = len;
     if (std::getenv("MKDATA_TRACE")) std::fprintf(stderr, "fit: knob %ld -> %ld (target %ld)\n", k, len, target);
     if (len == target) {
       res.ok = true;
@@ -118,9 +133,11 @@ FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec) {
     }
     if (seen.count(next)) break;
     prevK = k, prevLen = len, haveprev = true;
+    const int before = res.compressions;
     k = next;
     if (eval(k, len)) return res;
     if (len < 0) return fail(evalError);
+    if (res.compressions == before) break;  // the step changed nothing: scan instead
     if (std::labs(len - target) <= 2 && bracket && hi - lo <= 4) break;
   }
 
@@ -129,7 +146,7 @@ FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec) {
   long centre = k, bestD = std::labs(len - target);
   for (auto [kk, ll] : seen)
     if (std::labs(ll - target) < bestD) centre = kk, bestD = std::labs(ll - target);
-  for (long d = 1; res.compressions < spec.maxCompressions && d <= 4096; ++d) {
+  for (long d = 1; res.compressions < spec.maxCompressions && d <= 20000; ++d) {
     for (long cand : {centre + d, centre - d}) {
       if (cand < kMin || cand > kMax || seen.count(cand)) continue;
       if (res.compressions >= spec.maxCompressions) break;
