@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "src/engine/raster.h"
+#include "src/engine/textures.h"
 
 namespace {
 
@@ -148,7 +149,8 @@ void BM_StoreLoop(benchmark::State& state, bool large) {
   for (auto _ : state) {
     for (size_t i = 0; i < s.row.size(); ++i) {
       Word* row = frame + s.row[i] * W;
-      for (int32_t x = s.xs[i]; x < s.xe[i]; ++x) row[x] = value;
+      const int32_t xs = s.xs[i], xe = s.xe[i];  // locals: the stores may not alias the bounds
+      for (int32_t x = xs; x < xe; ++x) row[x] = value;
     }
     ++value;
     benchmark::ClobberMemory();
@@ -173,5 +175,29 @@ BENCHMARK_CAPTURE(BM_Store32, large, true);
 BENCHMARK_CAPTURE(BM_Store32, small, false);
 BENCHMARK_CAPTURE(BM_Store8, large, true);
 BENCHMARK_CAPTURE(BM_Store8, small, false);
+
+}  // namespace
+
+// ---- Frame blend -------------------------------------------------------------------------------
+
+namespace {
+
+// averageSurfaces on two 320x200 frames (lock, blend, unlock), 64000 pixels per call; the 64000
+// pixel store loop above (store32 on the large triangles, which cover the frame) is its bound.
+void BM_AverageSurfaces(benchmark::State& state) {
+  _qelSurface a, b;
+  if (!a.create(W, H, _qelFormat(FORMAT_XRGB8888)) || !b.create(W, H, _qelFormat(FORMAT_XRGB8888))) {
+    state.SkipWithError("surfaces");
+    return;
+  }
+  a.clear(0x102030);
+  b.clear(0xF0E0D0);
+  for (auto _ : state) {
+    averageSurfaces(a, b);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * W * H);
+}
+BENCHMARK(BM_AverageSurfaces);
 
 }  // namespace

@@ -6,6 +6,13 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define QUILLIMAR_SSE2 1
+#else
+#define QUILLIMAR_SSE2 0
+#endif
+
 namespace {
 
 inline int32_t ceilFix(int32_t a) { return (a + 0xFFFF) >> 16; }
@@ -16,7 +23,13 @@ inline int32_t ceilFix(int32_t a) { return (a + 0xFFFF) >> 16; }
 inline int32_t toFix(float f) {
   const double d = static_cast<double>(f) * 65536.0;
   if (!(std::fabs(d) < 0x1p62)) return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(std::llrint(d))));
+#if QUILLIMAR_SSE2
+  // The conversion instruction rounds to nearest (even) like llrint, without the library call.
+  const int64_t r = _mm_cvtsd_si64(_mm_set_sd(d));
+#else
+  const int64_t r = std::llrint(d);
+#endif
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(r)));
 }
 
 // dq/dx = ((q0 - q2)(y1 - y2) - (q1 - q2)(y0 - y2)) x 65536 / A, rounded to nearest; the same
@@ -150,30 +163,52 @@ inline uint32_t packStripU(uint32_t u) {
 }
 inline uint32_t packStripV(uint32_t v) { return ((v & 0xFFFF) >> 1) | (((v >> 16) & 0xFF) << 19); }
 
-// The 16.16 value whose 15-bit reduction is twice that of `d`: the step of two pixels.
-inline uint32_t doubleStep(int32_t d) { return (static_cast<uint32_t>(d) & ~1u) * 2u; }
+// The 16.16 value whose 15-bit reduction is `times` times that of `d`: the step over several
+// pixels, so that stepping lanes k pixels apart gives exactly the sums of single steps.
+inline uint32_t multiStep(int32_t d, uint32_t times) { return (static_cast<uint32_t>(d) & ~1u) * times; }
 
 template <class Texel>
 inline void stripSpan(Texel* out, int32_t len, uint32_t u, uint32_t v, int32_t du, int32_t dv,
                       const Texel* texture) {
   const uint32_t su = packStripU(static_cast<uint32_t>(du)) | kStripUGap;
   const uint32_t sv = packStripV(static_cast<uint32_t>(dv)) | kStripVGap;
-  // Two interleaved chains (even and odd pixels), each stepping two pixels at a time: the same
-  // 15-bit sums, half the dependency chain.
-  uint32_t pu0 = packStripU(u), pv0 = packStripV(v);
-  uint32_t pu1 = (pu0 + su) & ~kStripUGap, pv1 = (pv0 + sv) & ~kStripVGap;
-  const uint32_t su2 = packStripU(doubleStep(du)) | kStripUGap;
-  const uint32_t sv2 = packStripV(doubleStep(dv)) | kStripVGap;
+  uint32_t pu = packStripU(u), pv = packStripV(v);
   int32_t k = 0;
-  for (; k + 2 <= len; k += 2) {
-    out[k] = texture[(pu0 + pv0) >> 16];
-    out[k + 1] = texture[(pu1 + pv1) >> 16];
-    pu0 = (pu0 + su2) & ~kStripUGap;
-    pv0 = (pv0 + sv2) & ~kStripVGap;
-    pu1 = (pu1 + su2) & ~kStripUGap;
-    pv1 = (pv1 + sv2) & ~kStripVGap;
+#if QUILLIMAR_SSE2
+  if (len >= 8) {
+    // Four lanes one pixel apart, each stepping four pixels at a time; texel numbers go through
+    // a small buffer to scalar loads (SSE2 has no gather).
+    alignas(16) uint32_t lu[4], lv[4], idx[4];
+    for (int j = 0; j < 4; ++j) {
+      lu[j] = pu;
+      lv[j] = pv;
+      pu = (pu + su) & ~kStripUGap;
+      pv = (pv + sv) & ~kStripVGap;
+    }
+    __m128i vu = _mm_load_si128(reinterpret_cast<const __m128i*>(lu));
+    __m128i vv = _mm_load_si128(reinterpret_cast<const __m128i*>(lv));
+    const __m128i su4 = _mm_set1_epi32(static_cast<int>(packStripU(multiStep(du, 4)) | kStripUGap));
+    const __m128i sv4 = _mm_set1_epi32(static_cast<int>(packStripV(multiStep(dv, 4)) | kStripVGap));
+    const __m128i mu = _mm_set1_epi32(static_cast<int>(~kStripUGap));
+    const __m128i mv = _mm_set1_epi32(static_cast<int>(~kStripVGap));
+    for (; k + 4 <= len; k += 4) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_srli_epi32(_mm_add_epi32(vu, vv), 16));
+      vu = _mm_and_si128(_mm_add_epi32(vu, su4), mu);
+      vv = _mm_and_si128(_mm_add_epi32(vv, sv4), mv);
+      out[k] = texture[idx[0]];
+      out[k + 1] = texture[idx[1]];
+      out[k + 2] = texture[idx[2]];
+      out[k + 3] = texture[idx[3]];
+    }
+    pu = static_cast<uint32_t>(_mm_cvtsi128_si32(vu));
+    pv = static_cast<uint32_t>(_mm_cvtsi128_si32(vv));
   }
-  if (k < len) out[k] = texture[(pu0 + pv0) >> 16];
+#endif
+  for (; k < len; ++k) {
+    out[k] = texture[(pu + pv) >> 16];
+    pu = (pu + su) & ~kStripUGap;
+    pv = (pv + sv) & ~kStripVGap;
+  }
 }
 
 // ---- Shaded-texture addressing -------------------------------------------------------------------
@@ -183,6 +218,55 @@ inline uint32_t shadedTexel(const uint8_t* texture, uint32_t u, uint32_t v) {
 }
 inline const uint32_t* shadeTable(const uint8_t* texture) {
   return reinterpret_cast<const uint32_t*>(texture + 65536);
+}
+
+#if QUILLIMAR_SSE2
+// Four lanes of a 16.16 attribute, one pixel apart.
+inline __m128i lanes(uint32_t a, uint32_t d) {
+  return _mm_set_epi32(static_cast<int>(a + 3 * d), static_cast<int>(a + 2 * d),
+                       static_cast<int>(a + d), static_cast<int>(a));
+}
+#endif
+
+// One span of the shaded texture: texel from the integer bytes of v and u, shade from the
+// integer part of i modulo 64, pixel from the shade table.
+inline void shadedSpan(uint32_t* out, int32_t len, uint32_t u, uint32_t v, uint32_t i, int32_t du,
+                       int32_t dv, int32_t di, const uint8_t* texture) {
+  const uint32_t* shades = shadeTable(texture);
+  int32_t k = 0;
+#if QUILLIMAR_SSE2
+  if (len >= 8) {
+    // Texel address in the low 16 bits and the shade level above it, four pixels at a time.
+    __m128i vu = lanes(u, static_cast<uint32_t>(du)), vv = lanes(v, static_cast<uint32_t>(dv));
+    __m128i vi = lanes(i, static_cast<uint32_t>(di));
+    const __m128i su = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(du) * 4));
+    const __m128i sv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(dv) * 4));
+    const __m128i si = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(di) * 4));
+    const __m128i lowByte = _mm_set1_epi32(0xFF), highByte = _mm_set1_epi32(0xFF00);
+    const __m128i level = _mm_set1_epi32(63 << 16);
+    alignas(16) uint32_t addr[4];
+    for (; k + 4 <= len; k += 4) {
+      const __m128i a = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(_mm_srli_epi32(vv, 8), highByte),
+                       _mm_and_si128(_mm_srli_epi32(vu, 16), lowByte)),
+          _mm_and_si128(vi, level));
+      _mm_store_si128(reinterpret_cast<__m128i*>(addr), a);
+      vu = _mm_add_epi32(vu, su);
+      vv = _mm_add_epi32(vv, sv);
+      vi = _mm_add_epi32(vi, si);
+      for (int j = 0; j < 4; ++j) out[k + j] = shades[texture[addr[j] & 0xFFFF] << 6 | addr[j] >> 16];
+    }
+    u = static_cast<uint32_t>(_mm_cvtsi128_si32(vu));
+    v = static_cast<uint32_t>(_mm_cvtsi128_si32(vv));
+    i = static_cast<uint32_t>(_mm_cvtsi128_si32(vi));
+  }
+#endif
+  for (; k < len; ++k) {
+    out[k] = shades[shadedTexel(texture, u, v) << 6 | (i >> 16 & 63)];
+    u += static_cast<uint32_t>(du);
+    v += static_cast<uint32_t>(dv);
+    i += static_cast<uint32_t>(di);
+  }
 }
 
 inline uint32_t* row32(uint8_t* row) { return reinterpret_cast<uint32_t*>(row); }
@@ -293,43 +377,40 @@ void fillGouraudGrey(const fillVertex<1>* v, int n, int32_t didx) {
   walkPolygon<1>(v, n, grad, [di](uint8_t* row, int32_t xs, int32_t xe, const uint32_t* a) {
     uint32_t* out = row32(row) + xs;
     const int32_t len = xe - xs;
-    const uint32_t i0 = a[0];
-    for (int32_t k = 0; k < len; ++k) {
-      out[k] = ((i0 + static_cast<uint32_t>(k) * di) >> 16 & 0xFF) * 0x010101u;
+    uint32_t i = a[0];
+    int32_t k = 0;
+#if QUILLIMAR_SSE2
+    if (len >= 4) {
+      __m128i vi = lanes(i, di);
+      const __m128i step = _mm_set1_epi32(static_cast<int>(di * 4));
+      const __m128i byte = _mm_set1_epi32(0xFF);
+      for (; k + 4 <= len; k += 4) {
+        const __m128i g = _mm_and_si128(_mm_srli_epi32(vi, 16), byte);
+        const __m128i p = _mm_or_si128(g, _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(g, 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), p);
+        vi = _mm_add_epi32(vi, step);
+      }
+      i = static_cast<uint32_t>(_mm_cvtsi128_si32(vi));
     }
+#endif
+    for (; k < len; ++k, i += di) out[k] = (i >> 16 & 0xFF) * 0x010101u;
   });
 }
 
 void fillPaletteTexture(const fillVertex<2>* v, int n, int32_t dudx, int32_t dvdx,
                         const uint8_t* texture) {
   const int32_t grad[2] = {dudx, dvdx};
-  const uint32_t* shades = shadeTable(texture) + 31;  // each texel at its own palette colour
   walkPolygon<2>(v, n, grad, [=](uint8_t* row, int32_t xs, int32_t xe, const uint32_t* a) {
-    uint32_t* out = row32(row) + xs;
-    const int32_t len = xe - xs;
-    uint32_t u = a[0], vv = a[1];
-    for (int32_t k = 0; k < len; ++k) {
-      out[k] = shades[shadedTexel(texture, u, vv) << 6];
-      u += static_cast<uint32_t>(dudx);
-      vv += static_cast<uint32_t>(dvdx);
-    }
+    // Shade level 31 is each texel's own palette colour.
+    shadedSpan(row32(row) + xs, xe - xs, a[0], a[1], 31u << 16, dudx, dvdx, 0, texture);
   });
 }
 
 void fillShadedTexture(const fillVertex<3>* v, int n, int32_t dudx, int32_t dvdx, int32_t didx,
                        const uint8_t* texture) {
   const int32_t grad[3] = {dudx, dvdx, didx};
-  const uint32_t* shades = shadeTable(texture);
   walkPolygon<3>(v, n, grad, [=](uint8_t* row, int32_t xs, int32_t xe, const uint32_t* a) {
-    uint32_t* out = row32(row) + xs;
-    const int32_t len = xe - xs;
-    uint32_t u = a[0], vv = a[1], i = a[2];
-    for (int32_t k = 0; k < len; ++k) {
-      out[k] = shades[shadedTexel(texture, u, vv) << 6 | (i >> 16 & 63)];
-      u += static_cast<uint32_t>(dudx);
-      vv += static_cast<uint32_t>(dvdx);
-      i += static_cast<uint32_t>(didx);
-    }
+    shadedSpan(row32(row) + xs, xe - xs, a[0], a[1], a[2], dudx, dvdx, didx, texture);
   });
 }
 
@@ -366,19 +447,36 @@ void fillWideTexture(const fillVertex<2>* v, int n, int32_t dudx, int32_t dvdx,
     const bool inside = u0 >= 0 && u0 < uLimit && u1 >= 0 && u1 < uLimit && v0 >= 0 &&
                         v0 < vLimit && v1 >= 0 && v1 < vLimit;
     if (inside) {
-      // The texel number advances by the integer steps plus the fractions' carries.
-      uint32_t idx = static_cast<uint32_t>((v0 >> 16) * width + (u0 >> 16));
-      const uint32_t step =
-          static_cast<uint32_t>((dudx >> 16) + static_cast<int64_t>(width) * (dvdx >> 16));
-      uint32_t uf = static_cast<uint32_t>(u0) << 16, vf = static_cast<uint32_t>(v0) << 16;
-      const uint32_t duf = static_cast<uint32_t>(dudx) << 16;
-      const uint32_t dvf = static_cast<uint32_t>(dvdx) << 16;
-      for (int32_t k = 0; k < len; ++k) {
-        out[k] = texture[idx];
-        const uint32_t nu = uf + duf, nv = vf + dvf;
-        idx += step + (nu < uf) + (nv < vf ? static_cast<uint32_t>(width) : 0u);
-        uf = nu;
-        vf = nv;
+      // Unsigned steps: the increment after the last pixel may leave the int32 range.
+      uint32_t u = static_cast<uint32_t>(u0), vv = static_cast<uint32_t>(v0);
+      int32_t k = 0;
+#if QUILLIMAR_SSE2
+      if (len >= 8 && width <= 32767 && height <= 32768) {
+        // Texel number = v x width + u with one multiply-add of 16-bit halves per lane: the
+        // integer u in the high half meets 1, the integer v in the low half meets the width.
+        __m128i vu = lanes(u, static_cast<uint32_t>(dudx));
+        __m128i vvl = lanes(vv, static_cast<uint32_t>(dvdx));
+        const __m128i su = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(dudx) * 4));
+        const __m128i sv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(dvdx) * 4));
+        const __m128i high = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+        const __m128i factors = _mm_set1_epi32(width | 1 << 16);
+        alignas(16) uint32_t idx[4];
+        for (; k + 4 <= len; k += 4) {
+          const __m128i uv = _mm_or_si128(_mm_and_si128(vu, high), _mm_srli_epi32(vvl, 16));
+          _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_madd_epi16(uv, factors));
+          vu = _mm_add_epi32(vu, su);
+          vvl = _mm_add_epi32(vvl, sv);
+          out[k] = texture[idx[0]];
+          out[k + 1] = texture[idx[1]];
+          out[k + 2] = texture[idx[2]];
+          out[k + 3] = texture[idx[3]];
+        }
+        u = static_cast<uint32_t>(_mm_cvtsi128_si32(vu));
+        vv = static_cast<uint32_t>(_mm_cvtsi128_si32(vvl));
+      }
+#endif
+      for (; k < len; ++k, u += static_cast<uint32_t>(dudx), vv += static_cast<uint32_t>(dvdx)) {
+        out[k] = texture[(vv >> 16) * static_cast<uint32_t>(width) + (u >> 16)];
       }
       return;
     }
