@@ -1,6 +1,8 @@
 #include "src/driver.h"
 
 #include "src/diag/hrmemio.h"
+#include "src/displaystate.h"
+#include "src/music.h"
 
 uint8_t quitRequested = 0;
 
@@ -12,6 +14,8 @@ bool g_shutdownDone = false;
 void shutdownRoutine() {
   if (g_shutdownDone) return;
   g_shutdownDone = true;
+  musicShutdown();
+  releaseDisplay();
 }
 
 void printBanner() {

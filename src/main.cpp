@@ -1,4 +1,4 @@
-// Quillimar: the driver. main() reads as the show's start-up list, its sequence and shutdown.
+// Quillimar: the driver. demoMain() reads as the show's start-up list, its sequence and shutdown.
 #include <SDL/SDL.h>
 
 #include <cfenv>
@@ -6,16 +6,37 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "display/sdlptc_console.h"
 #include "platform/clock.h"
+#include "src/animation.h"
+#include "src/configdialog.h"
 #include "src/diag/hrmemio.h"
+#include "src/displaystate.h"
 #include "src/driver.h"
+#include "src/files/archive.h"
+#include "src/files/packed.h"
+#include "src/input.h"
+#include "src/cmirellesurface.h"
+#include "src/lights32.h"
+#include "src/multable.h"
+#include "src/music.h"
 #include "src/options.h"
+#include "src/runmodes.h"
+#include "src/transitions.h"
+#include "src/waves.h"
 
 namespace {
 
 Options g_options;
 
-int demoMain(int, char**) {
+bool loadModuleIntoPlayer(const void* block, uint32_t size) { return musicLoadMemory(block, size); }
+
+[[noreturn]] void consoleFail(const char* text) {
+  theConsole.error("%s", text);
+  exit(1);
+}
+
+int demoMain() {
   // 1. New-handler: failed allocations give up at once.
   installNewHandler();
   // 2. Both report streams on standard output.
@@ -29,10 +50,113 @@ int demoMain(int, char**) {
   fesetenv(FE_DFL_ENV);
   // 6. Banner.
   printBanner();
+  // 7. The dialog; cancelling it ends the program before anything is opened.
+  CConfigDialog dialog;
+  CConfigDialog::applyPresets(g_options);
+  if (!g_options.noDialog && !dialog.show()) return dialog.failed() ? 1 : 0;
+  // 8. The brightness table.
+  setupMulTable();
+  // 9. The decruncher.
+  if (!initDecruncher()) {
+    logMessage("\n can't initialize data decruncher!");
+    exit(1);
+  }
+  // 10. The archive.
+  const std::string dataPath = dataFilePath(g_options);
+  if (!openArchive(dataPath.c_str())) {
+    logMessage("Couldn't open data file '%s'!\n", dataPath.c_str());
+    exit(1);
+  }
+  // 11. From here on every exit runs the shutdown routine.
+  clearQuit();
+  atexit(shutdownRoutine);
+  startRunModes(g_options);
+  // 12. Audio.
+  logMessage("\nsetting up audio...");
+  if (!musicInit()) {
+    logMessage("..failed!");
+    exit(1);
+  }
+  logMessage("ok!");
+  // 13, 14. Module 1 and its sync points.
+  setModuleLoader(loadModuleIntoPlayer);
+  if (!loadModule("dat\\part1.pak", 935681, 295937) || !setSyncsModule1()) {
+    logMessage("\nFatal error loading xm module!");
+    exit(1);
+  }
+  // 15-19. Video: console, display surfaces, caption and icon, presenter, black fills.
+  setupVideo(dialog.width(), dialog.height(), dialog.force16(), dialog.fullScreen());
+  // 20. The opening pause.
+  if (!pollQuit()) waitTicks(200);
+  // 21. Module 1 starts.
+  if (!musicPlay()) {
+    logMessage("\n could not play module!");
+    exit(1);
+  }
+  logMessage("\n\n\n");
+
+  _qelSurface& ds0 = displaySurface[0];
+  _qelSurface& ds1 = displaySurface[1];
+  _qelSurface& ds2 = displaySurface[2];
+  // 22. Lights.
+  if (!pollQuit()) lightsPart();
+  // 23.
+  fillSurface(ds0, 0x000000);
+  if (!pollQuit()) crossFade(ds1, ds0, ds2, 22, 8);
+  // 24. Waves.
+  if (!pollQuit()) wavesPart(0);
+  // 25. Module 1 ends.
+  if (!pollQuit()) {
+    musicStop();
+    musicFree();
+  }
+  // 26.
+  fillSurface(ds0, 0x000000);
+  CMirelleSurface::present(ds0);
+  fillSurface(ds1, 0x000000);
+  fillSurface(ds2, 0x000000);
+  // 27. The picture between the modules.
+  if (!ds1.load("tex\\mirelle0.tga", MEM_SYSTEM)) consoleFail("\n error reading file 'mirelle0.tga'!");
+  if (!ds1.convert(FORMAT_XRGB8888)) consoleFail("\n can't convert surface!");
+  // 28.
+  if (!pollQuit()) fadeStep(ds0, ds1, ds2, 3);
+  waitTicks(200);
+  // 29. Module 2 and its sync points.
+  if (!pollQuit() && !loadModule("dat\\part2.pak", 1627341, 536468))
+    consoleFail("\nFatal error loading xm module!");
+  if (!pollQuit() && !setSyncsModule2()) consoleFail("\nFatal error loading xm module!");
+  // 30.
+  if (!pollQuit()) fadeStep(ds0, ds2, ds1, 3);
+  if (!pollQuit() && !musicPlay()) {
+    theConsole.error("%s", "");
+    logMessage("\n could not play module!");
+    exit(1);
+  }
+  // 31. Planet (not in this build yet), animation 1, translucent object (not yet).
+  fillSurface(ds0, 0xFAFAFA);
+  CMirelleSurface::present(ds0);
+  if (!pollQuit()) playAnimation(1, 33);
+  // 32.
+  fillSurface(ds0, 0x392929);
+  if (!pollQuit()) crossFade(*shownPage, ds0, *drawPage, 33, 8);
+  fillSurface(*shownPage, 0xFAFAFA);
+  CMirelleSurface::present(*shownPage);
+  if (!pollQuit()) playAnimation(2, 50);
+  // 33. Mirror object, 3D scene, tunnel and credits follow in later builds.
+  fillSurface(ds1, 0x000000);
+  if (!pollQuit()) crossFade(ds2, ds1, ds0, 33, 16);
+  fillSurface(ds0, 0xFFFFFF);
+  CMirelleSurface::present(ds0);
+  fillSurface(ds0, 0x000000);
+  CMirelleSurface::present(ds0);
 
   // 34. Shutdown.
   shutdownRoutine();
+  finishRunModes();
+  freeMulTable();
+  printAnsiText();
   restoreNewHandler();
+  freeIcon();
   return 0;
 }
 
@@ -44,17 +168,13 @@ int main(int argc, char** argv) {
     case ParseResult::ExitUsage: return 2;
     case ParseResult::Run: break;
   }
-  if (g_options.headless) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-  }
-  if (g_options.virtualTime) clockSetMode(ClockMode::Virtual);
+  prepareRunModes(g_options, argv[0]);
 
   if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
     fprintf(stderr, "%s: %s\n", "WinMain() error", SDL_GetError());
     return 1;
   }
-  int status = demoMain(argc, argv);
+  int status = demoMain();
   SDL_Quit();
   return status;
 }

@@ -1,5 +1,7 @@
 #include "src/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +23,16 @@ const char kUsage[] =
     "  --no-dialog        take the presets, or the defaults, without asking\n"
     "  --headless         no window and no audio device (implies --no-dialog)\n"
     "  --virtual-time     deterministic clock: time moves only while the show waits\n"
-    "  --seed N           fixed seed for the random generator (0 to 4294967295)\n";
+    "  --seed N           fixed seed for the random generator (0 to 4294967295)\n"
+    "  --data FILE        the archive (default: quillimar20.dat here, else beside the program)\n"
+    "  --keys T:KEY,...   press keys at virtual times in ms (KEY: a letter or digit, escape,\n"
+    "                     enter, space, or close for closing the window); implies --virtual-time\n"
+    "  --timeline FILE    one JSON line per part: frames, first and last frame time, sync flags\n"
+    "  --bench            headless in virtual time without waiting; prints per-part frame times\n"
+    "  --capture OUT      record the show in virtual time: a video through ffmpeg when it is\n"
+    "                     installed, else a folder of PNG frames and a WAV file\n"
+    "  --fps N            capture frame rate (default 60)\n"
+    "  --size WxH         capture size, 4:3 (default 1600x1200)\n";
 
 ParseResult bad(const char* fmt, const char* arg) {
   fputs("quillimar: ", stderr);
@@ -41,7 +52,47 @@ bool parseU32(const char* text, uint32_t& out) {
   return true;
 }
 
+bool parseSize(const char* text, int& w, int& h) {
+  unsigned a = 0, b = 0;
+  char tail = 0;
+  if (!text || sscanf(text, "%u x %u%c", &a, &b, &tail) != 2) return false;
+  if (a < 4 || b < 3 || a > 7680 || b > 5760 || a * 3 != b * 4) return false;
+  w = static_cast<int>(a), h = static_cast<int>(b);
+  return true;
+}
+
+int keyCode(const std::string& name) {
+  if (name.size() == 1 && isalnum(static_cast<unsigned char>(name[0]))) return name[0];
+  if (name == "escape" || name == "esc") return 27;
+  if (name == "enter" || name == "return") return 13;
+  if (name == "space") return 32;
+  if (name == "close") return -1;
+  return 0;
+}
+
 }  // namespace
+
+bool parseKeyList(const char* text, std::vector<KeyPress>& out) {
+  out.clear();
+  std::string all(text ? text : "");
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find(',', start);
+    if (end == std::string::npos) end = all.size();
+    std::string item = all.substr(start, end - start);
+    size_t colon = item.find(':');
+    if (colon == std::string::npos) return false;
+    uint32_t t = 0;
+    if (!parseU32(item.substr(0, colon).c_str(), t)) return false;
+    int key = keyCode(item.substr(colon + 1));
+    if (key == 0) return false;
+    out.push_back({t, key});
+    start = end + 1;
+  }
+  if (out.empty()) return false;
+  std::stable_sort(out.begin(), out.end(), [](const KeyPress& a, const KeyPress& b) { return a.timeMs < b.timeMs; });
+  return true;
+}
 
 const char* usageText() { return kUsage; }
 
@@ -88,6 +139,29 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
       if (!v) return bad("%s needs a value", arg);
       if (!parseU32(v, out.seed)) return bad("bad value for --seed: '%s'", v);
       out.seedGiven = true;
+    } else if (!strcmp(arg, "--data") || !strcmp(arg, "--timeline") || !strcmp(arg, "--capture")) {
+      const char* v = value(arg);
+      if (!v || !*v) return bad("%s needs a value", arg);
+      (arg[2] == 'd' ? out.dataPath : arg[2] == 't' ? out.timelinePath : out.capturePath) = v;
+      if (arg[2] == 'c') out.virtualTime = out.headless = out.noDialog = true;
+    } else if (!strcmp(arg, "--keys")) {
+      const char* v = value(arg);
+      if (!v) return bad("%s needs a value", arg);
+      if (!parseKeyList(v, out.keys)) return bad("bad value for --keys: '%s' (T:KEY,...)", v);
+      out.virtualTime = true;
+    } else if (!strcmp(arg, "--bench")) {
+      out.bench = out.virtualTime = out.headless = out.noDialog = true;
+    } else if (!strcmp(arg, "--fps")) {
+      const char* v = value(arg);
+      uint32_t fps = 0;
+      if (!v) return bad("%s needs a value", arg);
+      if (!parseU32(v, fps) || fps < 1 || fps > 240) return bad("bad value for --fps: '%s' (1 to 240)", v);
+      out.captureFps = static_cast<int>(fps);
+    } else if (!strcmp(arg, "--size")) {
+      const char* v = value(arg);
+      if (!v) return bad("%s needs a value", arg);
+      if (!parseSize(v, out.captureWidth, out.captureHeight))
+        return bad("bad value for --size: '%s' (WxH, 4:3, e.g. 1600x1200)", v);
     } else {
       return bad("unknown option '%s'", arg);
     }

@@ -4,6 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// A key press injected at a virtual time (--keys); key -1 is a request to close the window.
+struct KeyPress {
+  uint32_t timeMs;
+  int key;
+};
 
 struct Options {
   // Presets of the start-up dialog: --mode gives the resolution index (0 = 320x200,
@@ -18,7 +25,17 @@ struct Options {
   bool virtualTime = false;
   bool seedGiven = false;
   uint32_t seed = 0;
+  std::string dataPath;       // --data: the archive
+  std::vector<KeyPress> keys;  // --keys, sorted by time (implies virtual time)
+  std::string timelinePath;   // --timeline
+  bool bench = false;         // --bench: virtual time, headless, the table at the end
+  std::string capturePath;    // --capture: virtual time, frames and music to video
+  int captureFps = 60;
+  int captureWidth = 1600, captureHeight = 1200;
 };
+
+// Parses "T:KEY,..." (T in virtual ms; KEY a letter or digit, escape, enter, space or close).
+bool parseKeyList(const char* text, std::vector<KeyPress>& out);
 
 enum class ParseResult { Run, ExitOk, ExitUsage };
 

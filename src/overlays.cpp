@@ -105,11 +105,11 @@ OverlayImage makeRings() {
       }
       if (std::fabs(d - 57.0) < 2.5 && deg % 10 == 0) score = std::max(score, 30);  // ticks
       if ((c == 62 || r == 66) && d < 64 && d > 5) score = std::max(score, 20);    // crosshair
-      if (score > 0) cands.push_back({c, r, score, std::min(30, static_cast<int>(d * 30 / 64))});
+      // Brighter towards the centre, each arc fading along its length.
+      int tone = 30 - static_cast<int>(d * 20 / 64) - (deg / 3) % 11;
+      if (score > 0) cands.push_back({c, r, score, std::clamp(tone, 0, 30)});
     }
   }
-  // Brighter towards the centre.
-  for (Candidate& k : cands) k.tone = 30 - k.tone;
   auto tones = greyTones();
   return finish(w, h, 2867, cands, tones.data(), 11);
 }
@@ -153,7 +153,7 @@ OverlayImage makeEmblem(int w, int count, int symbol, uint32_t salt) {
   const double cx = (w - 1) / 2.0, cy = 51.0, R = 47.0;
   for (int r = 4; r <= 98; ++r) {
     for (int c = 0; c < w; ++c) {
-      double dx = (c - cx) * 96.0 / w * 1.0, dy = r - cy;
+      double dx = (c - cx) * R / cx, dy = r - cy;  // the rim touches the first and last columns
       double d = std::sqrt(dx * dx + dy * dy);
       if (d > R) continue;
       double ang = std::atan2(dy, dx);

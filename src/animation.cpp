@@ -1,0 +1,71 @@
+#include "src/animation.h"
+
+#include <cstring>
+
+#include "display/sdlptc_imageloader.h"
+#include "platform/clock.h"
+#include "src/cmirellesurface.h"
+#include "src/diag/hrmemio.h"
+#include "src/displaystate.h"
+#include "src/files/packed.h"
+#include "src/input.h"
+#include "src/timeline.h"
+
+namespace {
+
+struct Animation {
+  const char* member;
+  uint32_t packed;
+  uint32_t background, foreground;
+};
+
+const Animation kAnimations[3] = {
+    {"anim\\chpsan30.pak", 36990, 0x210852, 0x21296B},
+    {"anim\\hnd1an30.pak", 29546, 0x526352, 0x7B8C7B},
+    {"anim\\pijkan30.pak", 33853, 0x392929, 0x634A42},
+};
+
+const char* const kPartNames[3] = {"animation 0", "animation 1", "animation 2"};
+
+}  // namespace
+
+void expandAnimationFrame(const uint8_t* frame, uint32_t* out, int pitch, uint32_t background,
+                          uint32_t foreground) {
+  // 2000 words of 32 pixels; a 320-pixel row holds exactly 10 of them.
+  for (int row = 0; row < 200; ++row) {
+    uint32_t* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + row * pitch);
+    for (int w = 0; w < 10; ++w, dst += 32) {
+      const uint8_t* p = frame + (row * 10 + w) * 4;
+      uint32_t bits = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+      if (bits == 0) {
+        for (int j = 0; j < 32; ++j) dst[j] = background;
+      } else {
+        for (int j = 0; j < 32; ++j) dst[j] = (bits >> j & 1) ? foreground : background;
+      }
+    }
+  }
+}
+
+void playAnimation(int index, int frameTimeMs) {
+  const Animation& anim = kAnimations[index];
+  partBegin(kPartNames[index]);
+  const uint32_t size = kAnimFrames * kAnimFrameBytes;
+  uint8_t* frames = new ("src\\anim", __LINE__, "animation frames") uint8_t[size];
+  loadPacked(frames, size, anim.member, anim.packed);
+  _qelSurface& target = displaySurface[1];
+  for (int i = 0;; ++i) {
+    if (pollQuit()) break;
+    uint32_t deadline = timeGetTime() + frameTimeMs;
+    auto* pixels = static_cast<uint32_t*>(target.lock());
+    expandAnimationFrame(frames + i * kAnimFrameBytes, pixels, target.pitch(), anim.background,
+                         anim.foreground);
+    target.unlock();
+    CMirelleSurface::present(target);
+    partFrame();
+    if (pollScreenshot()) saveScreenshot(&theConsole, target);
+    if (i == kAnimFrames - 1) break;
+    waitUntil(deadline);
+  }
+  delete[] frames;
+  partEnd();
+}

@@ -1,0 +1,91 @@
+// Five inverse-distance point lights summed per pixel into a grey image that lights a
+// full-screen texture. Flags of module 1: 0 kicks two lights and flashes the screen, 1 burns the
+// picture out, 2 ends the part.
+#include "src/lights32.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "display/sdlptc_console.h"
+#include "display/sdlptc_imageloader.h"
+#include "platform/clock.h"
+#include "src/cmirellesurface.h"
+#include "src/diag/hrmemio.h"
+#include "src/displaystate.h"
+#include "src/engine/textures.h"
+#include "src/files/packed.h"
+#include "src/input.h"
+#include "src/lights32_math.h"
+#include "src/timeline.h"
+#include "src/transitions.h"
+
+namespace {
+
+constexpr int kFrameMs = 33;
+constexpr uint32_t kGreyFlash = 0xC8C8C8;
+
+}  // namespace
+
+void lightsPart() {
+  partBegin("lights");
+  LightsState st;
+  int32_t* distance = new ("src\\lights32", __LINE__, "distance table") int32_t[kDistRows * kDistCols];
+  fillDistanceTable(distance);
+  LightTables tables;
+  fillLightTables(tables);
+
+  _qelSurface light;
+  if (!light.createOn(&theConsole, 320, 200, _qelFormat(FORMAT_INDEX8), MEM_SYSTEM, 0)) {
+    theConsole.error("\n couldn't initialize 320x200 32bpp vesa 2.0 mode!");
+    exit(1);
+  }
+  _qelSurface& texture = displaySurface[1];
+  _qelSurface& frame = displaySurface[2];
+  void* texPixels = texture.lock();
+  loadPacked(texPixels, 320 * 200 * 4, "tex\\mirelle_6tga.pak", 140237);
+  texture.unlock();
+  _qelPalette grey;
+  grey.setGreyRamp();
+  light.setPalette(grey);
+
+  uint8_t* lightPixels = static_cast<uint8_t*>(light.lock());
+  const uint32_t* texWords = static_cast<const uint32_t*>(texture.lock());
+  const int lightPitch = light.pitch();
+
+  while (!pollQuit()) {
+    uint32_t deadline = timeGetTime() + kFrameMs;
+    renderLightImage(st, distance, lightPixels, lightPitch);
+    stepBrightness(st);
+    paletteToRgb(frame, light, grey);
+    uint32_t* out = static_cast<uint32_t*>(frame.lock());
+    mixPixels(out, frame.pitch(), out, frame.pitch(), texWords, texture.pitch(), 320, 200, st.brightness);
+    frame.unlock();
+    stepOffsets(st, tables);
+    bool kick = syncFlag(1, 0);
+    stepIntensities(st, tables, kick);
+    if (kick && st.flashes != 0) {
+      --st.flashes;
+      fillSurface(frame, kGreyFlash);
+    }
+    st.a += 13;
+    st.b += 17;
+    if (stepScale(st) && syncFlag(1, 2)) break;  // the ending leaves before presenting
+    CMirelleSurface::present(frame);
+    partFrame();
+    if (syncFlag(1, 1)) st.ending = true;
+    if (pollScreenshot()) saveScreenshot(&theConsole, frame);
+    if (pollQuit()) break;
+    waitUntil(deadline);
+    ++st.frameCount;
+  }
+
+  fillSurface(frame, kGreyFlash);
+  CMirelleSurface::present(frame);
+  partFrame();
+  light.unlock();
+  texture.unlock();
+  delete[] distance;
+  light.free();
+  partEnd();
+}

@@ -1,0 +1,20 @@
+// The ways a run can be set up besides the plain show: headless, virtual time, injected keys,
+// the timeline record, the benchmark table and the capture to video.
+#pragma once
+
+#include <string>
+
+struct Options;
+class _qelSurface;
+
+// Before SDL starts: dummy drivers for headless runs, the clock mode, where the program lives.
+void prepareRunModes(const Options& options, const char* argv0);
+// The archive to open: --data, else quillimar20.dat in the current folder, else the one beside
+// the program.
+std::string dataFilePath(const Options& options);
+// After the archive is open (the shutdown routine is registered): timeline, keys, capture.
+void startRunModes(const Options& options);
+// At the normal end: the timeline is closed, the benchmark table printed, the capture finished.
+void finishRunModes();
+// Every presented frame passes through here (the capture samples them).
+void notePresented(const _qelSurface& frame);

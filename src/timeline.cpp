@@ -1,0 +1,106 @@
+#include "src/timeline.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "platform/clock.h"
+#include "src/music.h"
+
+namespace {
+
+bool g_active = false;
+bool g_bench = false;
+FILE* g_file = nullptr;
+bool g_inPart = false;
+TimelinePart g_part;
+std::vector<TimelinePart> g_done;
+std::chrono::steady_clock::time_point g_lastFrameWall;
+std::chrono::steady_clock::time_point g_runStart;
+uint32_t g_runStartVirtual = 0;
+
+void writeJson(const TimelinePart& p) {
+  if (!g_file) return;
+  fprintf(g_file, "{\"part\":\"%s\",\"first_ms\":%u,\"last_ms\":%u,\"frames\":%u,\"flags\":{",
+          p.name.c_str(), p.firstFrame, p.lastFrame, p.frames);
+  bool first = true;
+  for (const auto& [key, when] : p.flagsSeen) {
+    fprintf(g_file, "%s\"m%d.%d\":%u", first ? "" : ",", key.first, key.second, when);
+    first = false;
+  }
+  fprintf(g_file, "}}\n");
+  fflush(g_file);
+}
+
+double percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  size_t i = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+}  // namespace
+
+void timelineStart(const std::string& path, bool bench) {
+  g_active = true;
+  g_bench = bench;
+  if (!path.empty()) {
+    g_file = fopen(path.c_str(), "w");
+    if (!g_file) fprintf(stderr, "quillimar: cannot write timeline '%s'\n", path.c_str());
+  }
+  g_runStart = std::chrono::steady_clock::now();
+  g_runStartVirtual = timeGetTime();
+}
+
+bool timelineActive() { return g_active; }
+
+const std::vector<TimelinePart>& timelineParts() { return g_done; }
+
+void partBegin(const char* name) {
+  if (!g_active) return;
+  g_inPart = true;
+  g_part = TimelinePart{};
+  g_part.name = name;
+  g_lastFrameWall = std::chrono::steady_clock::now();
+}
+
+void partFrame() {
+  if (!g_active || !g_inPart) return;
+  uint32_t now = timeGetTime();
+  if (g_part.frames == 0) g_part.firstFrame = now;
+  g_part.lastFrame = now;
+  ++g_part.frames;
+  if (g_bench) {
+    auto wall = std::chrono::steady_clock::now();
+    g_part.workMs.push_back(std::chrono::duration<double, std::milli>(wall - g_lastFrameWall).count());
+    g_lastFrameWall = wall;
+  }
+}
+
+void partEnd() {
+  if (!g_active || !g_inPart) return;
+  g_inPart = false;
+  writeJson(g_part);
+  g_done.push_back(std::move(g_part));
+}
+
+bool syncFlag(int module, int flag) {
+  bool set = module == 1 ? syncReached1(flag) : syncReached2(flag);
+  if (set && g_active && g_inPart) g_part.flagsSeen.emplace(std::make_pair(module, flag), timeGetTime());
+  return set;
+}
+
+void benchReport(FILE* out) {
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_runStart).count();
+  double show = static_cast<double>(timeGetTime() - g_runStartVirtual) / 1000.0;
+  fprintf(out, "\n%-16s %8s %12s %12s %12s\n", "part", "frames", "median ms", "p99 ms", "frame time");
+  for (const TimelinePart& p : g_done) {
+    double frameTime = p.frames > 1 ? static_cast<double>(p.lastFrame - p.firstFrame) / (p.frames - 1) : 0.0;
+    fprintf(out, "%-16s %8u %12.3f %12.3f %10.1f ms\n", p.name.c_str(), p.frames,
+            percentile(p.workMs, 0.5), percentile(p.workMs, 0.99), frameTime);
+  }
+  fprintf(out, "\nshow: %.1f s of show time in %.1f s: %.1fx real time\n", show, wall,
+          wall > 0 ? show / wall : 0.0);
+}

@@ -1,0 +1,38 @@
+// What a run did, part by part: the --timeline record (one JSON line per part) and the --bench
+// table. Parts report their frames and read their sync flags through here.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+struct TimelinePart {
+  std::string name;
+  uint32_t firstFrame = 0, lastFrame = 0;  // virtual ms of the first and last presented frame
+  uint32_t frames = 0;
+  std::map<std::pair<int, int>, uint32_t> flagsSeen;  // (module, flag) -> virtual ms first seen
+  std::vector<double> workMs;                         // bench: wall-clock work per frame
+};
+
+// The parts finished so far, in order.
+const std::vector<TimelinePart>& timelineParts();
+
+// Starts recording; `path` receives the JSON lines (empty: no file). `bench` also keeps
+// per-frame wall-clock work times for the benchmark table.
+void timelineStart(const std::string& path, bool bench);
+bool timelineActive();
+
+void partBegin(const char* name);
+// One presented frame of the current part.
+void partFrame();
+void partEnd();
+
+// Reads sync flag `flag` of music module `module` (1 or 2) and notes the virtual time at which
+// the current part first saw it set.
+bool syncFlag(int module, int flag);
+
+// Writes the benchmark table (per part: frames, median and p99 work per frame) and the run's
+// speed as a multiple of real time, given the show's virtual length in ms.
+void benchReport(FILE* out);
