@@ -82,6 +82,20 @@ int textWidth(const std::string& text, int scale) {
   return text.empty() ? 0 : static_cast<int>(text.size()) * 6 * scale - scale;
 }
 
+TextMask renderCells(const std::string& text) {
+  TextMask m;
+  m.w = std::max(1, textWidth(text, 1));
+  m.h = 7;
+  m.a.assign(static_cast<size_t>(m.w) * m.h, 0.0);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* g = glyph(text[i]);
+    for (int r = 0; r < 7; ++r)
+      for (int c = 0; c < 5; ++c)
+        if (g[r * 5 + c] == '#') m.a[static_cast<size_t>(r) * m.w + i * 6 + c] = 1.0;
+  }
+  return m;
+}
+
 TextMask renderText(const std::string& text, int scale, double roundness) {
   TextMask m;
   m.w = std::max(1, textWidth(text, scale));

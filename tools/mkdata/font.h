@@ -19,6 +19,8 @@ struct TextMask {
 // `scale` pixels per glyph cell; glyphs are 5 cells wide and 7 high with one cell of spacing.
 // Letters are upper-cased; unknown characters render as a space.
 TextMask renderText(const std::string& text, int scale, double roundness = 0.35);
+// The bare glyph cells of `text`, one pixel per cell (1 on, 0 off), 7 rows high.
+TextMask renderCells(const std::string& text);
 // Width in pixels of `text` at `scale`.
 int textWidth(const std::string& text, int scale);
 
