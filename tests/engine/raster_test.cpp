@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -495,6 +496,87 @@ TEST(RasterPixels, WideTextureClampsCoordinatesAtTheImageEdge) {
   EXPECT_EQ(t.at(0, 199), 0x01000000u | (199 * W));
   EXPECT_EQ(t.at(319, 199), 0x01000000u | (199 * W + 319));
   EXPECT_EQ(t.at(161, 101), 0x01000000u | (101 * W + 161));  // u = 161.25, v = 101.3
+}
+
+// One span of 297 pixels (row 11, x 3..299) started at exact 16.16 values, against the stepping
+// rules: strip fillers add 15-bit fractions (u and v halved, wrapping at 256), the shaded ones
+// whole 16.16 values, the wide one whole values inside the image.
+TEST(RasterFillers, SpansStepExactlyByTheirRules) {
+  Textures& tx = textures();
+  struct Case {
+    int32_t u, du, v, dv, i, di;
+  };
+  std::vector<Case> cases = {
+      {0, 65536, 0, 0, 0, 0},
+      {0x12345, 0x10001, 0x0ABCD, 0x07FFF, 5 << 16, 0x3333},
+      {-0x7777, -0x1FFFF, 0x1234567, 0x2C0001, 63 << 16, -0x2001},
+      {0x00FF0001, 0x01000003, -1, -0x5555, 0, 0x10000},
+      {7, 1, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFF0000, 0x0FFFFFFF},
+      // Odd steps with scattered fractions: any drift of the 15-bit sums shows within a span.
+      {0x3A5, 0x1B7F3, 0x4C21, -0x9E37, 0x2F0000, 0x1F3D},
+      {-0x51234, -0x2A9B5, 0xFF7777, 0x13579, 0x100, -0x7B1F},
+  };
+  // And many more: a drift of a few 1/32768 per span only shows where a sum passes a texel edge.
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX), step(-0x400000, 0x400000);
+  for (int k = 0; k < 300; ++k) cases.push_back({any(random), step(random), any(random), step(random), any(random), step(random)});
+  auto quad = [](int32_t u, int32_t v, int32_t i) {
+    std::vector<fillVertex<3>> q = {{3 << 16, 21 << 15, {u, v, i}},
+                                    {3 << 16, 23 << 15, {u, v, i}},
+                                    {300 << 16, 23 << 15, {u, v, i}},
+                                    {300 << 16, 21 << 15, {u, v, i}}};
+    return q;
+  };
+  for (const Case& c : cases) {
+    const auto q3 = quad(c.u, c.v, c.i);
+    fillVertex<2> q2[4];
+    for (int k = 0; k < 4; ++k) q2[k] = {q3[k].x, q3[k].y, {q3[k].attr[0], q3[k].attr[1]}};
+    Target t32(4), t8(1), ts(4), tp(4);
+    t32.bind();
+    fillStripTexture32(q2, 4, c.du, c.dv, tx.strip32.data());
+    t8.bind();
+    fillStripTexture8(q2, 4, c.du, c.dv, tx.strip8.data());
+    ts.bind();
+    fillShadedTexture(q3.data(), 4, c.du, c.dv, c.di, tx.shaded);
+    tp.bind();
+    fillPaletteTexture(q2, 4, c.du, c.dv, tx.shaded);
+    int wrong = 0;
+    uint32_t u15 = static_cast<uint32_t>(c.u >> 1), v15 = static_cast<uint32_t>(c.v >> 1);
+    uint32_t u = static_cast<uint32_t>(c.u), v = static_cast<uint32_t>(c.v), i = static_cast<uint32_t>(c.i);
+    for (int x = 3; x < 300; ++x) {
+      const uint32_t strip = stripIndex(int(u15 >> 15 & 255), int(v15 >> 15 & 255));
+      wrong += t32.at(x, 11) != (0x01000000u | strip);
+      wrong += t8.at(x, 11) != strip % 251 + 1;
+      const uint32_t texel = Textures::shadedTexelAt(int(u >> 16 & 255), int(v >> 16 & 255));
+      wrong += ts.at(x, 11) != (0x01000000u | (texel * 64 + (i >> 16 & 63)));
+      wrong += tp.at(x, 11) != (0x01000000u | (texel * 64 + 31));
+      u15 += static_cast<uint32_t>(c.du >> 1);
+      v15 += static_cast<uint32_t>(c.dv >> 1);
+      u += static_cast<uint32_t>(c.du);
+      v += static_cast<uint32_t>(c.dv);
+      i += static_cast<uint32_t>(c.di);
+    }
+    EXPECT_EQ(wrong, 0) << "u " << c.u << " du " << c.du;
+    EXPECT_EQ(t32.count(), 297);
+    EXPECT_TRUE(t32.guardIntact() && t8.guardIntact() && ts.guardIntact() && tp.guardIntact());
+  }
+
+  // Wide texture, wholly inside the image: texel v x 320 + u at every step.
+  const int32_t wideCases[][4] = {{0, 65536, 0, 0}, {0x12345, 0xFFFF, 0x640000, 0x2000},
+                                  {319 << 16, -0x10001, 199 << 16, -0xA000}};
+  for (const auto& c : wideCases) {
+    const fillVertex<2> q[4] = {{3 << 16, 21 << 15, {c[0], c[2]}}, {3 << 16, 23 << 15, {c[0], c[2]}},
+                                {300 << 16, 23 << 15, {c[0], c[2]}}, {300 << 16, 21 << 15, {c[0], c[2]}}};
+    Target t(4);
+    t.bind();
+    fillWideTexture(q, 4, c[1], c[3], tx.wide.data(), W, H);
+    int wrong = 0;
+    for (int x = 3; x < 300; ++x) {
+      const int64_t u = c[0] + int64_t(x - 3) * c[1], v = c[2] + int64_t(x - 3) * c[3];
+      wrong += t.at(x, 11) != (0x01000000u | uint32_t((v >> 16) * W + (u >> 16)));
+    }
+    EXPECT_EQ(wrong, 0) << "u " << c[0] << " du " << c[1];
+  }
 }
 
 TEST(RasterFillers, PolygonWithMoreThanThreeVerticesAndPitchedTarget) {
