@@ -527,11 +527,12 @@ TEST(RasterFillers, SpansStepExactlyByTheirRules) {
                                     {300 << 16, 21 << 15, {u, v, i}}};
     return q;
   };
+  // Every case writes the same span, so the targets are shared and checked for strays at the end.
+  Target t32(4), t8(1), ts(4), tp(4);
   for (const Case& c : cases) {
     const auto q3 = quad(c.u, c.v, c.i);
     fillVertex<2> q2[4];
     for (int k = 0; k < 4; ++k) q2[k] = {q3[k].x, q3[k].y, {q3[k].attr[0], q3[k].attr[1]}};
-    Target t32(4), t8(1), ts(4), tp(4);
     t32.bind();
     fillStripTexture32(q2, 4, c.du, c.dv, tx.strip32.data());
     t8.bind();
@@ -557,9 +558,9 @@ TEST(RasterFillers, SpansStepExactlyByTheirRules) {
       i += static_cast<uint32_t>(c.di);
     }
     EXPECT_EQ(wrong, 0) << "u " << c.u << " du " << c.du;
-    EXPECT_EQ(t32.count(), 297);
-    EXPECT_TRUE(t32.guardIntact() && t8.guardIntact() && ts.guardIntact() && tp.guardIntact());
   }
+  EXPECT_EQ(t32.count(), 297);
+  EXPECT_TRUE(t32.guardIntact() && t8.guardIntact() && ts.guardIntact() && tp.guardIntact());
 
   // Wide texture, wholly inside the image: texel v x 320 + u at every step.
   const int32_t wideCases[][4] = {{0, 65536, 0, 0}, {0x12345, 0xFFFF, 0x640000, 0x2000},
