@@ -142,8 +142,8 @@ void compose(Score& s) {
   echo(s, cLead, cEcho, at(4), at(6, 32), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(4), at(6, 32), "0121312101213121", 62, 18, 4);
   drums(s, cSnare, kSnare, at(5, 60), at(6), "xxxx", 60, 0.8);
-  roll(s, cSnare, kSnare, at(6, 12), at(6, 32), at(6, 20), at(6, 28), 18, 56);
-  riser(s, cFx2, at(6), at(6, 32), 0x03, 8, 52);
+  roll(s, cSnare, kSnare, at(6, 12), at(6, 31), at(6, 20), at(6, 28), 18, 56);
+  riser(s, cFx2, at(6), at(6, 31), 0x03, 8, 52);
 
   // ---- the swell (6,32) .. (7,48), then the hit that ends the lights ----
   hit(s, at(6, 32));
@@ -181,8 +181,8 @@ void compose(Score& s) {
   arpeggio(s, h, cArp, kPluck, at(8), at(10), "0.2.1.3.", 57, 16, 0);
   drums(s, cHat, kHat, at(8), at(9, 48), ",.,.o.,.,.,.o.,.", 60, 0.9);
   bassLine(s, h, cBass, kBass, at(9, 48), at(10), "R.R.R.R.R.R.R.R.", 2, 40);
-  roll(s, cSnare, kSnare, at(9, 48), at(10), at(9, 56), at(9, 62), 10, 44);
-  riser(s, cFx2, at(9, 32), at(10), 0x03, 4, 40);
+  roll(s, cSnare, kSnare, at(9, 48), at(9, 63), at(9, 56), at(9, 60), 10, 44);
+  riser(s, cFx2, at(9, 32), at(9, 63), 0x03, 4, 40);
 
   // ---- build (orders 10-11) ----
   hit(s, at(10));

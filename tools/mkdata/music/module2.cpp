@@ -148,8 +148,8 @@ void compose(Score& s) {
   bassLine(s, h, cBass, kBass, at(2), at(3, 60), "..R-..R-..R-..R-", 2, 40);
   arpeggio(s, h, cArp, kPluck, at(2), at(4), "0121312101213121", 57, 22, 4);
   echo(s, cArp, cEcho, at(2), at(4), 3, 0.45, 200);
-  roll(s, cSnare, kSnare, at(3, 4), at(3, 62), at(3, 32), at(3, 50), 12, 54);
-  riser(s, cFx2, at(3, 4), at(3, 62), 0x02, 4, 46);
+  roll(s, cSnare, kSnare, at(3, 4), at(3, 61), at(3, 32), at(3, 50), 12, 54);
+  riser(s, cFx2, at(3, 4), at(3, 61), 0x02, 4, 46);
   hit(s, at(3, 62));
   s.note(at(3, 62), cKick, 60, kKick, 64);
   stab(s, h, at(3, 62), 52);
@@ -175,7 +175,7 @@ void compose(Score& s) {
   arpeggio(s, h, cArp, kPluck, at(6), at(10), "0121312101213121", 64, 16, 4);
   hit(s, at(8), 60, 44);
   drums(s, cSnare, kSnare, at(7, 60), at(8), "xxxx", 60, 0.8);
-  roll(s, cSnare, kSnare, at(9, 48), at(10), at(9, 56), at(9, 60), 16, 50);
+  roll(s, cSnare, kSnare, at(9, 48), at(9, 63), at(9, 56), at(9, 60), 16, 50);
 
   // ---- second theme (10-13), fill into the planet's end at (13,58) ----
   hit(s, at(10));
@@ -213,7 +213,7 @@ void compose(Score& s) {
   drums(s, cHat, kHat, at(16), at(18), "x.o.x.o.x.o.x.o.", 60, 0.7);
   bassLine(s, h, cBass, kBass, at(16), at(18), "R.......R..r....", 2, 44);
   melody(s, cBell, kBell, at(16), kThemeM, 36);
-  roll(s, cSnare, kSnare, at(17, 48), at(18), at(17, 56), at(17, 60), 14, 48);
+  roll(s, cSnare, kSnare, at(17, 48), at(17, 63), at(17, 56), at(17, 60), 14, 48);
   hit(s, at(18));
   groove(s, at(18), at(20, 48), true);
   bassLine(s, h, cBass, kBass, at(18), at(20, 48), "..R-..O-..R-..O-", 2, 46);
@@ -250,8 +250,8 @@ void compose(Score& s) {
     stab(s, h, r, 52);
     s.note(r, cFx, 48, kImpact, 30);
   }
-  roll(s, cSnare, kSnare, at(23, 40), at(24), at(23, 52), at(23, 60), 12, 50);
-  riser(s, cFx2, at(23, 33), at(24), 0x03, 4, 46);
+  roll(s, cSnare, kSnare, at(23, 40), at(23, 63), at(23, 52), at(23, 60), 12, 50);
+  riser(s, cFx2, at(23, 33), at(23, 63), 0x03, 4, 46);
   hit(s, at(24));
   groove(s, at(24), at(28, 48), true);
   bassLine(s, h, cBass, kBass, at(24), at(29, 48), ".rRr.rRr.rOr.rRr", 2, 48);
@@ -308,8 +308,8 @@ void compose(Score& s) {
   arpeggio(s, h, cArp, kPluck, at(38), at(40), "0123456543210123", 57, 20, 4);
   echo(s, cArp, cEcho, at(38), at(40), 3, 0.4, 200);
   melody(s, cBell, kBell, at(38), kThemeAnswer, 30, -12);
-  roll(s, cSnare, kSnare, at(39, 32), at(40), at(39, 48), at(39, 56), 12, 54);
-  riser(s, cFx2, at(39, 16), at(40), 0x02, 4, 48);
+  roll(s, cSnare, kSnare, at(39, 32), at(39, 63), at(39, 48), at(39, 56), 12, 54);
+  riser(s, cFx2, at(39, 16), at(39, 63), 0x02, 4, 48);
 
   // ---- credits (40-51; the song loops to 44) ----
   hit(s, at(40));
