@@ -169,3 +169,21 @@ void BM_RenderSceneWithParticles(benchmark::State& state) {
 BENCHMARK(BM_RenderSceneWithParticles);
 
 }  // namespace
+
+namespace {
+
+// One rotation of the object's rest positions (extended-precision products), beside storing the
+// same three components.
+void BM_RotateVertices(benchmark::State& state) {
+  BenchScene b;
+  worldObject& o = *b.scene->objects[0];
+  for (auto _ : state) {
+    rotateVerticesY(o.vertices, SELECT_REST, o.vertexCount, 5);
+    benchmark::ClobberMemory();
+  }
+  state.counters["vertex_per_s"] =
+      benchmark::Counter(double(o.vertexCount) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RotateVertices);
+
+}  // namespace
