@@ -102,7 +102,9 @@ void compose(Score& s) {
   const std::vector<std::string> secondEnd = {"Am", "C", "G", "E"};
   const std::vector<std::string> andalusian = {"Am", "G", "F", "E"};
   const std::vector<std::string> soft = {"Fmaj7", "Em7", "Dm7", "Am"};
-  h.progression(at(0), at(3), home);
+  h.progression(at(0), at(1), home);
+  h.progression(at(1), at(2), themeA);
+  h.progression(at(2), at(3), themeB);
   h.progression(at(3), at(4), {"Am", "F", "G", "E"});
   h.progression(at(4), at(6), {"Am", "F", "C", "G"}, 32);
   h.progression(at(6), at(7), themeA);
@@ -112,16 +114,17 @@ void compose(Score& s) {
   h.progression(at(10), at(11), second);
   h.progression(at(11), at(12), secondEnd);
   h.progression(at(12), at(13), second);
-  h.progression(at(13), at(14), {"F", "G", "E", "E"});
-  h.progression(at(14), at(18), soft);
+  h.progression(at(13), at(14), secondEnd);
+  h.progression(at(14), at(16), soft);
+  h.progression(at(16), at(17), themeA);
+  h.progression(at(17), at(18), themeB);
   h.progression(at(18), at(19), themeA);
   h.progression(at(19), at(20), themeB);
   h.progression(at(20), at(20, 48), {"F", "G", "Am"});
   h.progression(at(20, 48), at(21), {"Am"});
   h.progression(at(21), at(21, 48), {"Dm", "Dm", "E"});
   h.progression(at(21, 48), at(22), {"Am"});
-  h.progression(at(22), at(29), andalusian);
-  h.progression(at(29), at(30), {"F", "G", "E", "E"});
+  h.progression(at(22), at(30), andalusian);
   h.progression(at(30), at(31), themeA);
   h.progression(at(31), at(32), themeB);
   h.progression(at(32), at(33), second);
@@ -130,11 +133,19 @@ void compose(Score& s) {
   h.progression(at(35), at(36), {"Dm", "G", "E", "E"});
   h.progression(at(36), at(37), themeA);
   h.progression(at(37), at(38), themeB);
-  h.progression(at(38), at(39), {"Am", "Am", "F", "G"});
-  h.progression(at(39), at(40), {"Am", "F", "G", "E"});
-  h.progression(at(40), at(44), {"Fmaj7", "G", "Em7", "Am"});
-  h.progression(at(44), at(48), {"Fmaj7", "G", "Em7", "Am"});
-  h.progression(at(48), at(52), {"Dm7", "G", "Cmaj7", "E"});
+  h.progression(at(38), at(39), themeA);
+  h.progression(at(39), at(40), {"Dm", "G", "E", "E"});
+  h.progression(at(40), at(41), themeA);
+  h.progression(at(41), at(42), themeB);
+  h.progression(at(42), at(43), themeA);
+  h.progression(at(43), at(44), {"Dm", "G", "E", "E"});
+  h.progression(at(44), at(45), second);
+  h.progression(at(45), at(46), secondEnd);
+  h.progression(at(46), at(48), soft);
+  h.progression(at(48), at(49), themeA);
+  h.progression(at(49), at(50), {"Dm", "G", "E", "E"});
+  h.progression(at(50), at(51), themeA);
+  h.progression(at(51), at(52), themeB);
 
   // ---- intro and build (0-3) ----
   s.note(at(0), cFx, 48, kImpact, 32);
@@ -330,6 +341,7 @@ void compose(Score& s) {
   bassLine(s, h, cBass, kBass, at(44), at(52), "..R-..O-..R-..O-", 2, 42);
   melody(s, cLead, kLead, at(44), kThemeS, 34);
   melody(s, cLead, kLead, at(48), kThemeAnswer, 34);
+  melody(s, cLead, kLead, at(50), kThemeM, 34);
   echo(s, cLead, cEcho, at(44), at(52), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(44), at(52), "0121312101213121", 57, 16, 4);
   melody(s, cBell, kBell, at(46), kBreakBell, 28);
