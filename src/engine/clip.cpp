@@ -4,13 +4,18 @@ float clipXMin = 0.0f, clipYMin = 0.0f, clipXMax = 320.0f, clipYMax = 200.0f;
 
 namespace {
 
-// The attributes of a clip vertex, whatever its width.
-inline float* attributes(clipVertex2& v) { return &v.a; }
-inline float* attributes(clipVertex3& v) { return &v.a; }
-inline const float* attributes(const clipVertex2& v) { return &v.a; }
-inline const float* attributes(const clipVertex3& v) { return &v.a; }
-template <typename V> constexpr int kAttributes = 2;
-template <> constexpr int kAttributes<clipVertex3> = 3;
+// Each attribute of the new vertex = s x P.attr + t x Q.attr.
+inline void blendAttributes(const clipVertex2& p, const clipVertex2& q, float s, float t,
+                            clipVertex2& out) {
+  out.a = s * p.a + t * q.a;
+  out.b = s * p.b + t * q.b;
+}
+inline void blendAttributes(const clipVertex3& p, const clipVertex3& q, float s, float t,
+                            clipVertex3& out) {
+  out.a = s * p.a + t * q.a;
+  out.b = s * p.b + t * q.b;
+  out.c = s * p.c + t * q.c;
+}
 
 // Room in the working lists: a convex polygon never exceeds 7 vertices plus the closing one,
 // but rounding at the crossings can bend a sliver, so the lists keep spare room and a stage that
@@ -37,10 +42,7 @@ inline void intersect(const V& p, const V& q, V& out) {
     out.y = bound;
     out.x = p.x * s + t * q.x;
   }
-  const float* pa = attributes(p);
-  const float* qa = attributes(q);
-  float* oa = attributes(out);
-  for (int k = 0; k < kAttributes<V>; ++k) oa[k] = s * pa[k] + t * qa[k];
+  blendAttributes(p, q, s, t, out);
   // A new vertex lies on its edge; only the other axis can still be outside.
   out.outcode = edge == EDGE_BOTTOM ? 0u : xEdge ? clipOutcodeY(out.y) : clipOutcodeX(out.x);
 }

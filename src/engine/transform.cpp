@@ -12,31 +12,51 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The three components of the selected position of a vertex.
-inline float* position(worldVertex& v, int selector) { return selector ? &v.rx : &v.x; }
+// The components an operation works on, chosen at compile time so that the loops see plain
+// field accesses.
+using Component = float worldVertex::*;
 
 // Turns the pair (p, q) by (c, s): p' = c p - s q, q' = s p + c q. Products and the sum are
 // formed in extended precision and rounded to f32 once, on store.
-inline void turn(float& p, float& q, long double c, long double s) {
-  const long double lp = p, lq = q;
-  p = static_cast<float>(c * lp - s * lq);
-  q = static_cast<float>(s * lp + c * lq);
-}
-
-// A rotation in the plane of components (i, j) of the selected position; (1, 2) is about x,
-// (0, 1) about z, and (2, 0) about y (x' = s z + c x, z' = c z - s x).
-void rotatePositions(worldVertex* vertices, int selector, int count, int i, int j, long double c,
-                     long double s) {
+template <Component P, Component Q>
+void turnPairs(worldVertex* vertices, int count, long double c, long double s) {
   for (int k = 0; k < count; ++k) {
-    float* p = position(vertices[k], selector);
-    turn(p[i], p[j], c, s);
+    worldVertex& v = vertices[k];
+    const long double lp = v.*P, lq = v.*Q;
+    v.*P = static_cast<float>(c * lp - s * lq);
+    v.*Q = static_cast<float>(s * lp + c * lq);
   }
 }
 
-void rotateNormals(worldVertex* vertices, int count, int i, int j, long double c, long double s) {
+// About x the pair is (y, z), about z (x, y), about y (z, x): x' = s z + c x, z' = c z - s x.
+void turnX(worldVertex* v, int selector, int count, long double c, long double s) {
+  if (selector) turnPairs<&worldVertex::ry, &worldVertex::rz>(v, count, c, s);
+  else turnPairs<&worldVertex::y, &worldVertex::z>(v, count, c, s);
+}
+void turnY(worldVertex* v, int selector, int count, long double c, long double s) {
+  if (selector) turnPairs<&worldVertex::rz, &worldVertex::rx>(v, count, c, s);
+  else turnPairs<&worldVertex::z, &worldVertex::x>(v, count, c, s);
+}
+void turnZ(worldVertex* v, int selector, int count, long double c, long double s) {
+  if (selector) turnPairs<&worldVertex::rx, &worldVertex::ry>(v, count, c, s);
+  else turnPairs<&worldVertex::x, &worldVertex::y>(v, count, c, s);
+}
+
+template <Component X, Component Y, Component Z>
+void translateAll(worldVertex* vertices, int count, float dx, float dy, float dz) {
   for (int k = 0; k < count; ++k) {
-    float* n = &vertices[k].nx;
-    turn(n[i], n[j], c, s);
+    vertices[k].*X += dx;
+    vertices[k].*Y += dy;
+    vertices[k].*Z += dz;
+  }
+}
+
+template <Component X, Component Y, Component Z>
+void scaleAll(worldVertex* vertices, int count, float fx, float fy, float fz) {
+  for (int k = 0; k < count; ++k) {
+    vertices[k].*X *= fx;
+    vertices[k].*Y *= fy;
+    vertices[k].*Z *= fz;
   }
 }
 
@@ -101,53 +121,45 @@ void initAngleTables() {
 }
 
 void translateVertices(worldVertex* vertices, int selector, int count, float dx, float dy, float dz) {
-  for (int k = 0; k < count; ++k) {
-    float* p = position(vertices[k], selector);
-    p[0] += dx;
-    p[1] += dy;
-    p[2] += dz;
-  }
+  if (selector) translateAll<&worldVertex::rx, &worldVertex::ry, &worldVertex::rz>(vertices, count, dx, dy, dz);
+  else translateAll<&worldVertex::x, &worldVertex::y, &worldVertex::z>(vertices, count, dx, dy, dz);
 }
 
 void scaleVertices(worldVertex* vertices, int selector, int count, float fx, float fy, float fz) {
-  for (int k = 0; k < count; ++k) {
-    float* p = position(vertices[k], selector);
-    p[0] *= fx;
-    p[1] *= fy;
-    p[2] *= fz;
-  }
+  if (selector) scaleAll<&worldVertex::rx, &worldVertex::ry, &worldVertex::rz>(vertices, count, fx, fy, fz);
+  else scaleAll<&worldVertex::x, &worldVertex::y, &worldVertex::z>(vertices, count, fx, fy, fz);
 }
 
 void rotateVerticesX(worldVertex* vertices, int selector, int count, int angle) {
-  rotatePositions(vertices, selector, count, 1, 2, tableCos(angle), tableSin(angle));
+  turnX(vertices, selector, count, tableCos(angle), tableSin(angle));
 }
 void rotateVerticesY(worldVertex* vertices, int selector, int count, int angle) {
-  rotatePositions(vertices, selector, count, 2, 0, tableCos(angle), tableSin(angle));
+  turnY(vertices, selector, count, tableCos(angle), tableSin(angle));
 }
 void rotateVerticesZ(worldVertex* vertices, int selector, int count, int angle) {
-  rotatePositions(vertices, selector, count, 0, 1, tableCos(angle), tableSin(angle));
+  turnZ(vertices, selector, count, tableCos(angle), tableSin(angle));
 }
 void rotateNormalsX(worldVertex* vertices, int count, int angle) {
-  rotateNormals(vertices, count, 1, 2, tableCos(angle), tableSin(angle));
+  turnPairs<&worldVertex::ny, &worldVertex::nz>(vertices, count, tableCos(angle), tableSin(angle));
 }
 void rotateNormalsY(worldVertex* vertices, int count, int angle) {
-  rotateNormals(vertices, count, 2, 0, tableCos(angle), tableSin(angle));
+  turnPairs<&worldVertex::nz, &worldVertex::nx>(vertices, count, tableCos(angle), tableSin(angle));
 }
 void rotateNormalsZ(worldVertex* vertices, int count, int angle) {
-  rotateNormals(vertices, count, 0, 1, tableCos(angle), tableSin(angle));
+  turnPairs<&worldVertex::nx, &worldVertex::ny>(vertices, count, tableCos(angle), tableSin(angle));
 }
 
 void rotateVerticesXDeg(worldVertex* vertices, int selector, int count, double degrees) {
   const double r = radians(degrees);
-  rotatePositions(vertices, selector, count, 1, 2, std::cos(r), std::sin(r));
+  turnX(vertices, selector, count, std::cos(r), std::sin(r));
 }
 void rotateVerticesYDeg(worldVertex* vertices, int selector, int count, double degrees) {
   const double r = radians(degrees);
-  rotatePositions(vertices, selector, count, 2, 0, std::cos(r), std::sin(r));
+  turnY(vertices, selector, count, std::cos(r), std::sin(r));
 }
 void rotateVerticesZDeg(worldVertex* vertices, int selector, int count, double degrees) {
   const double r = radians(degrees);
-  rotatePositions(vertices, selector, count, 0, 1, std::cos(r), std::sin(r));
+  turnZ(vertices, selector, count, std::cos(r), std::sin(r));
 }
 
 void worldFromRest(worldObject* object) {
