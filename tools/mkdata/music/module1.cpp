@@ -129,7 +129,7 @@ void compose(Score& s) {
   arpeggio(s, h, cArp, kPluck, at(2), at(4), "0121312101213121", 62, 22, 4);
   echo(s, cArp, cEcho, at(2), at(4), 3, 0.45, 200);
   roll(s, cSnare, kSnare, at(3, 32), at(3, 62), at(3, 48), at(3, 58), 16, 50);
-  riser(s, cFx2, at(3), at(3, 62), 0x02, 6, 40);
+  riser(s, cFx2, at(3), at(3, 62), 14, 6, 40);
   ramp(s, cPad2, at(3, 48), at(3, 62), 26, 34);
 
   // ---- drop (orders 4-5), riser into (6,32) ----
@@ -143,7 +143,7 @@ void compose(Score& s) {
   arpeggio(s, h, cArp, kPluck, at(4), at(6, 32), "0121312101213121", 62, 18, 4);
   drums(s, cSnare, kSnare, at(5, 60), at(6), "xxxx", 60, 0.8);
   roll(s, cSnare, kSnare, at(6, 12), at(6, 31), at(6, 20), at(6, 28), 18, 56);
-  riser(s, cFx2, at(6), at(6, 31), 0x03, 8, 52);
+  riser(s, cFx2, at(6), at(6, 31), 17, 8, 52);
 
   // ---- the swell (6,32) .. (7,48), then the hit that ends the lights ----
   hit(s, at(6, 32));
@@ -161,7 +161,7 @@ void compose(Score& s) {
   s.note(at(7), cCrash, 60, kCrash, 40);
   arpeggio(s, h, cArp, kPluck, at(6, 32), at(7, 48), "0.1.2.3.", 62, 20, 0);
   ramp(s, cArp, at(6, 32), at(7, 48), 18, 34, 2);
-  riser(s, cFx2, at(6, 33), at(7, 48), 0x01, 4, 44, 48);
+  riser(s, cFx2, at(6, 33), at(7, 48), 19, 4, 44, 48);
   drums(s, cKick, kKick, at(7, 32), at(7, 48), "x.x.x.x.X.X.X.X.", 60, 0.9);
   roll(s, cSnare, kSnare, at(7, 16), at(7, 48), at(7, 32), at(7, 40), 12, 56);
   hit(s, at(7, 48));
@@ -182,7 +182,7 @@ void compose(Score& s) {
   drums(s, cHat, kHat, at(8), at(9, 48), ",.,.o.,.,.,.o.,.", 60, 0.9);
   bassLine(s, h, cBass, kBass, at(9, 48), at(10), "R.R.R.R.R.R.R.R.", 2, 40);
   roll(s, cSnare, kSnare, at(9, 48), at(9, 63), at(9, 56), at(9, 60), 10, 44);
-  riser(s, cFx2, at(9, 32), at(9, 63), 0x03, 4, 40);
+  riser(s, cFx2, at(9, 32), at(9, 63), 14, 4, 40);
 
   // ---- build (orders 10-11) ----
   hit(s, at(10));
@@ -194,7 +194,7 @@ void compose(Score& s) {
   echo(s, cArp, cEcho, at(10), at(12), 3, 0.45, 200);
   melody(s, cBell, kBell, at(10), kBellCounter, 34);
   roll(s, cSnare, kSnare, at(11, 32), at(11, 62), at(11, 48), at(11, 56), 14, 54);
-  riser(s, cFx2, at(11, 16), at(11, 62), 0x02, 4, 48);
+  riser(s, cFx2, at(11, 16), at(11, 62), 14, 4, 48);
 
   // ---- drop (orders 12-15), stop before the hit on (16,2) ----
   hit(s, at(12));
@@ -208,7 +208,7 @@ void compose(Score& s) {
   drums(s, cSnare, kSnare, at(13, 60), at(14), "xxxx", 60, 0.8);
   s.note(at(14), cCrash, 60, kCrash, 44);
   roll(s, cSnare, kSnare, at(15, 40), at(16), at(15, 48), at(15, 56), 16, 58);
-  riser(s, cFx2, at(15, 32), at(16), 0x03, 6, 50);
+  riser(s, cFx2, at(15, 32), at(16), 14, 6, 50);
   silence(s, at(16), {cBass, cPad1, cPad2, cPad3, cLead, cEcho, cArp, cHat, cOpen, cFx2});
 
   // ---- climax (orders 16-19) ----

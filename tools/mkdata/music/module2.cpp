@@ -160,7 +160,7 @@ void compose(Score& s) {
   arpeggio(s, h, cArp, kPluck, at(2), at(4), "0121312101213121", 57, 22, 4);
   echo(s, cArp, cEcho, at(2), at(4), 3, 0.45, 200);
   roll(s, cSnare, kSnare, at(3, 4), at(3, 61), at(3, 32), at(3, 50), 12, 54);
-  riser(s, cFx2, at(3, 4), at(3, 61), 0x02, 4, 46);
+  riser(s, cFx2, at(3, 4), at(3, 61), 14, 4, 46);
   hit(s, at(3, 62));
   s.note(at(3, 62), cKick, 60, kKick, 64);
   stab(s, h, at(3, 62), 52);
@@ -245,7 +245,7 @@ void compose(Score& s) {
     for (int ch : kStabs) s.effect(at(21, r), ch, xm::kExtended, 0x93);
   }
   roll(s, cSnare, kSnare, at(21, 32), at(21, 48), at(21, 40), at(21, 44), 16, 52);
-  riser(s, cFx2, at(21, 22), at(21, 48), 0x04, 6, 46);
+  riser(s, cFx2, at(21, 22), at(21, 48), 14, 6, 46);
   hit(s, at(21, 48));
   s.note(at(21, 48), cKick, 60, kKick, 64);
   s.note(at(21, 48), cBass, pitch("A1"), kBass, 46);
@@ -262,7 +262,7 @@ void compose(Score& s) {
     s.note(r, cFx, 48, kImpact, 30);
   }
   roll(s, cSnare, kSnare, at(23, 40), at(23, 63), at(23, 52), at(23, 60), 12, 50);
-  riser(s, cFx2, at(23, 33), at(23, 63), 0x03, 4, 46);
+  riser(s, cFx2, at(23, 33), at(23, 63), 14, 4, 46);
   hit(s, at(24));
   groove(s, at(24), at(28, 48), true);
   bassLine(s, h, cBass, kBass, at(24), at(29, 48), ".rRr.rRr.rOr.rRr", 2, 48);
@@ -280,7 +280,7 @@ void compose(Score& s) {
   // The object flies out from (28,48).
   drums(s, cKick, kKick, at(28, 48), at(29, 48), "X...X...X...X.x.", 60, 0.9);
   drums(s, cHat, kHat, at(28, 48), at(29, 48), "xxxxxxxxxxxxxxxx", 60, 0.6);
-  riser(s, cFx2, at(28, 48), at(29, 53), 0x02, 6, 48);
+  riser(s, cFx2, at(28, 48), at(29, 53), 14, 6, 48);
   roll(s, cSnare, kSnare, at(29, 16), at(29, 53), at(29, 32), at(29, 46), 12, 54);
   tomFill(s, cClap, at(29, 53), 5, 1, 44);
   hit(s, at(29, 53));
@@ -320,7 +320,7 @@ void compose(Score& s) {
   echo(s, cArp, cEcho, at(38), at(40), 3, 0.4, 200);
   melody(s, cBell, kBell, at(38), kThemeAnswer, 30, -12);
   roll(s, cSnare, kSnare, at(39, 32), at(39, 63), at(39, 48), at(39, 56), 12, 54);
-  riser(s, cFx2, at(39, 16), at(39, 63), 0x02, 4, 48);
+  riser(s, cFx2, at(39, 16), at(39, 63), 14, 4, 48);
 
   // ---- credits (40-51; the song loops to 44) ----
   hit(s, at(40));

@@ -5,9 +5,11 @@
 
 namespace mkdata::music {
 
-void riser(Score& s, int channel, int from, int to, int porta, int v0, int v1, int note) {
+void riser(Score& s, int channel, int from, int to, int semitones, int v0, int v1, int note) {
   s.note(from, channel, note, kRiser, v0);
   const int span = std::max(1, to - from - 1);
+  // Linear frequency table: 1xx raises by xx/16 semitone on each of the 5 later ticks of a row.
+  const int porta = std::clamp((semitones * 16 + 5 * span / 2) / (5 * span), 1, 255);
   for (int r = from; r < to; ++r) {
     if (r > from) s.volume(r, channel, v0 + (v1 - v0) * (r - from) / span);
     s.effect(r, channel, xm::kPortaUp, porta);

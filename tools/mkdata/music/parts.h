@@ -6,9 +6,10 @@
 
 namespace mkdata::music {
 
-// A noise riser on `channel` from `from` to `to` (exclusive): pitched up by `porta` (1xx)
-// every row while its volume climbs from v0 to v1; silenced at `to` unless a note starts there.
-void riser(Score& s, int channel, int from, int to, int porta, int v0, int v1, int note = 60);
+// A noise riser on `channel` from `from` to `to` (exclusive): pitched up about `semitones` in all
+// (portamento on every row) while its volume climbs from v0 to v1; silenced at `to` unless a
+// note starts there.
+void riser(Score& s, int channel, int from, int to, int semitones, int v0, int v1, int note = 60);
 
 // A snare roll from `from` to `to`: eighths, then sixteenths from `sixteenths`, then
 // thirty-seconds (retrigger every 3 ticks) from `thirtySeconds`, volume rising v0 -> v1.
