@@ -160,9 +160,31 @@ TEST_F(Render, SkippedFaces) {
     const uint32_t background = c.variant == RENDER_VARIANT_B ? 0 : 0x123456;
     EXPECT_EQ(seenFront.at(160, 100) != background, c.drawsFront);
     EXPECT_EQ(back.at(160, 100) != 0, c.drawsBack);
-    if (c.variant != RENDER_VARIANT_B) EXPECT_EQ(countColour(frame, 0x123456), c.drawsFront ? 64000 - countColour(frame, 0x0000FF) : 64000);
+    if (c.variant != RENDER_VARIANT_B) {
+      const int untouched = c.drawsFront ? 64000 - countColour(frame, 0x0000FF) : 64000;
+      EXPECT_EQ(countColour(frame, 0x123456), untouched);
+    }
     frame.target();
   }
+}
+
+TEST_F(Render, ZeroWindingIsCollectedButDrawsNothing) {
+  // Face 0 is edge-on (its screen winding is exactly 0), face 1 a back face, face 2 a front face
+  // behind the eye plane.
+  OwnedMesh m;
+  m.vertices = {{-10, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {10, 0, 0, 0, 0}, {0, 10, 0, 0, 0},
+                {0, 0, -200, 0, 0}};
+  m.faces = {{0, 1, 2}, {2, 3, 0}, {0, 3, 4}};
+  TestScene s({m});
+  s.object(0).shadingMode = SHADE_TEXTURE;
+  s.object(0).texture = blue.data();
+  s.project();
+  renderScene(s.scene, RENDER_VARIANT_A);
+  EXPECT_EQ(countColour(frame, 0), 64000);
+  const face_sort_entry* e = s.scene->sortTable->entries;
+  EXPECT_EQ(e[0].face, &s.object(0).faces[0]);
+  EXPECT_EQ(e[0].object, &s.object(0));
+  EXPECT_EQ(e[1].face, nullptr);  // nothing else was collected
 }
 
 TEST_F(Render, VariantBDrawsBothSidesOfAClosedObject) {
