@@ -82,6 +82,15 @@ void groove(Score& s, int from, int to, bool open, double gain = 1.0) {
   drums(s, cClap, kClap, from, to, kBack, 60, 0.85 * gain);
   drums(s, cHat, kHat, from, to, kHats, 60, 0.8 * gain);
   if (open) drums(s, cOpen, kOpenHat, from, to, kOpenOff, 60, 0.7 * gain);
+  // A short snare pickup closes every second four-bar phrase (where no fill is written yet).
+  static const int kPickup[][2] = {{-6, 18}, {-4, 28}, {-3, 30}, {-2, 40}, {-1, 46}};
+  for (int o = from / kRows; at(o + 1) <= to; ++o) {
+    if (o % 2 == 0) continue;
+    bool free = true;
+    for (int r = at(o + 1) - 8; r < at(o + 1); ++r) free = free && s.free(r, cSnare);
+    if (free)
+      for (const auto& p : kPickup) s.note(at(o + 1) + p[0], cSnare, 60, kSnare, p[1]);
+  }
 }
 
 void compose(Score& s) {
