@@ -257,3 +257,28 @@ TEST(MusicContent, InstrumentsPlayInTune) {
 }
 
 }  // namespace
+
+// Every looping sample of both kits joins its loop without a step: the jump from the loop's
+// last frame back to its first is no larger than the steepest step inside the loop.
+TEST(MusicContent, LoopsJoinCleanly) {
+  using namespace mkdata::music;
+  for (bool light : {true, false}) {
+    xm::Module mod;
+    KitOptions kit;
+    kit.noiseEightBit = light;
+    kit.padCycles = light ? 150 : 200;
+    addKit(mod, kit, !light);
+    for (const xm::Instrument& in : mod.instruments)
+      for (const xm::Sample& smp : in.samples) {
+        if (smp.loop == xm::Loop::None) continue;
+        ASSERT_LE(uint64_t(smp.loopStart) + smp.loopLength, smp.frames()) << in.name;
+        auto at = [&](size_t i) { return smp.is16Bit() ? double(smp.pcm16[i]) : 256.0 * smp.pcm8[i]; };
+        double steepest = 0;
+        for (size_t i = smp.loopStart + 1; i < size_t(smp.loopStart) + smp.loopLength; ++i)
+          steepest = std::max(steepest, std::fabs(at(i) - at(i - 1)));
+        const double wrap = std::fabs(at(smp.loopStart) - at(smp.loopStart + smp.loopLength - 1));
+        EXPECT_LE(wrap, steepest) << in.name;
+        EXPECT_GT(steepest, 0.0) << in.name << " loops silence";
+      }
+  }
+}
