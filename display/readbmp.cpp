@@ -73,7 +73,8 @@ bool headerSound(mbinfile& f) {
     if (14 + static_cast<int64_t>(infoSize) + entries * paletteEntryBytes > size) return false;
   }
   if (height < 0) height = -height;
-  if (width <= 0 || height <= 0) return false;
+  // SDL makes no surface this large; bounding the sizes first keeps the arithmetic exact.
+  if (width <= 0 || height <= 0 || width >= 16384 || height >= 65536) return false;
   const int64_t stride = ((width * bits + 31) / 32) * 4;
   return static_cast<int64_t>(offBits) + stride * height <= size;
 }

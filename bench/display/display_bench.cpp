@@ -11,8 +11,6 @@
 #include "src/multable.h"
 #include "src/transitions.h"
 
-uint8_t quitRequested = 0;
-
 namespace {
 
 _qelPTC& console() {

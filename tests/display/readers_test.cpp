@@ -260,7 +260,10 @@ TEST(BmpReader, Rejections) {
   Bytes tall = good;
   tall[22] = 0xFF, tall[23] = 0xFF, tall[24] = 0, tall[25] = 0;
   Bytes tiny = {'B', 'M', 1, 2};
-  for (Bytes* bad : {&cut, &manyColours, &rle, &tall, &tiny}) {
+  Bytes vast = good;  // width and height near 2^31: the size check itself must not overflow
+  vast[18] = 0xFF, vast[19] = 0xFF, vast[20] = 0xFF, vast[21] = 0x7F;
+  vast[22] = 0xFF, vast[23] = 0xFF, vast[24] = 0xFF, vast[25] = 0x7F;
+  for (Bytes* bad : {&cut, &manyColours, &rle, &tall, &tiny, &vast}) {
     MemStream m(*bad);
     _qelSurface s;
     EXPECT_FALSE(readBMP(m.stream, s));
