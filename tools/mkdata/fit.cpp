@@ -142,18 +142,29 @@ FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec) {
   }
 
   // Phase 2: the length is not strictly monotone in the knob, so scan outwards from the point
-  // closest to the target.
+  // closest to the target, each way only while that side has not run well past the target.
   long centre = k, bestD = std::labs(len - target);
   for (auto [kk, ll] : seen)
     if (std::labs(ll - target) < bestD) centre = kk, bestD = std::labs(ll - target);
-  for (long d = 1; res.compressions < spec.maxCompressions && d <= 20000; ++d) {
-    for (long cand : {centre + d, centre - d}) {
-      if (cand < kMin || cand > kMax || seen.count(cand)) continue;
-      if (res.compressions >= spec.maxCompressions) break;
-      if (eval(cand, len)) return res;
-      if (len < 0) return fail(evalError);
+  const long margin = 24;
+  bool up = true, down = true;
+  for (long d = 1; res.compressions < spec.maxCompressions && d <= 20000 && (up || down); ++d) {
+    for (int side = 0; side < 2; ++side) {
+      bool& open = side == 0 ? up : down;
+      const long cand = side == 0 ? centre + d : centre - d;
+      if (!open) continue;
+      if (cand < kMin || cand > kMax) {
+        open = false;
+        continue;
+      }
+      if (!seen.count(cand)) {
+        if (res.compressions >= spec.maxCompressions) break;
+        if (eval(cand, len)) return res;
+        if (len < 0) return fail(evalError);
+      }
+      const long l = seen[cand];
+      if (side == 0 ? l > target + margin : l < target - margin) open = false;
     }
-    if (centre + d > kMax && centre - d < kMin) break;
   }
   return fail("no knob gave exactly " + std::to_string(target) + " bytes after " +
               std::to_string(res.compressions) + " compressions (closest " +
