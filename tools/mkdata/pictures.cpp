@@ -174,20 +174,33 @@ Rgb32 paintNight() {
   struct Range { double base, amp, scale; uint32_t seed; Col col; };
   const Range ranges[] = {{112, 38, 120, 61, hexc(0x4a3a78)}, {128, 30, 80, 62, hexc(0x2c2352)},
                           {142, 22, 50, 63, hexc(0x15122e)}};
-  for (const Range& r : ranges)
+  for (const Range& r : ranges) {
+    // Ridged noise gives sharp peaks; the broad shape alone decides which flank faces the moon.
+    auto ridgeAt = [&](double x) {
+      double n = 1 - std::abs(m::fbm(x / r.scale, r.seed * 0.1, 5, 0, 0, r.seed));
+      return r.base - r.amp * (n * n);
+    };
+    auto broadAt = [&](double x) {
+      double n = 1 - std::abs(m::fbm(x / r.scale, r.seed * 0.1, 2, 0, 0, r.seed));
+      return r.base - r.amp * (n * n);
+    };
     for (int x = 0; x < W; ++x) {
-      double ridge = r.base - r.amp * (0.55 + 0.45 * m::fbm(x / r.scale, r.seed * 0.1, 5, 0, 0, r.seed));
+      double ridge = ridgeAt(x);
+      double slope = (broadAt(x + 6) - broadAt(x - 6)) / 12.0;
+      double facing = m::clamp((x < moonX ? -slope : slope) * 2.5, -0.6, 0.8);
       for (int y = 0; y < horizon; ++y) {
         double a = m::clamp(y - ridge + 0.5, 0, 1);
         if (a <= 0) continue;
-        // Moonlit slopes: brighter where the ridge faces the moon.
-        double slope = m::fbm((x + 1) / r.scale, r.seed * 0.1, 5, 0, 0, r.seed) -
-                       m::fbm((x - 1) / r.scale, r.seed * 0.1, 5, 0, 0, r.seed);
-        Col col = r.col * (1.0 + m::clamp(slope * 8, -0.3, 0.5) * m::smoothstep(40, 0, y - ridge));
-        col = mixc(col, hexc(0x5a4a8a), 0.3 * m::smoothstep(0, 30, y - ridge) * 0.3);
-        c.at(x, y) = mixc(c.at(x, y), col, a);
+        double below = y - ridge;
+        double rock = 0.85 + 0.3 * m::fbm(x / 14.0, y / 7.0, 4, 0, 0, r.seed + 9);
+        double lit = 1.0 + facing * m::exp(-below / 25.0) * 0.6;
+        Col col = r.col * (rock * lit);
+        // Snow caps on the far range catch the moonlight.
+        if (r.seed == 61 && below < 10 * rock - 4) col = mixc(col, hexc(0xb8b0e0), 0.5 * (1 + facing));
+        c.at(x, y) = mixc(c.at(x, y), clamp01(col), a);
       }
     }
+  }
   // Mist along the foot of the mountains.
   for (int y = 120; y < horizon; ++y)
     for (int x = 0; x < W; ++x) {
