@@ -499,8 +499,8 @@ TEST(RasterPixels, WideTextureClampsCoordinatesAtTheImageEdge) {
 }
 
 // One span of 297 pixels (row 11, x 3..299) started at exact 16.16 values, against the stepping
-// rules: strip fillers add 15-bit fractions (u and v halved, wrapping at 256), the shaded ones
-// whole 16.16 values, the wide one whole values inside the image.
+// rules: strip fillers add 15-bit fractions (u and v halved, wrapping at 256), the shaded and grey
+// ones whole 16.16 values, the wide one whole values inside the image.
 TEST(RasterFillers, SpansStepExactlyByTheirRules) {
   Textures& tx = textures();
   struct Case {
@@ -528,11 +528,17 @@ TEST(RasterFillers, SpansStepExactlyByTheirRules) {
     return q;
   };
   // Every case writes the same span, so the targets are shared and checked for strays at the end.
-  Target t32(4), t8(1), ts(4), tp(4);
+  Target t32(4), t8(1), ts(4), tp(4), tg(4);
   for (const Case& c : cases) {
     const auto q3 = quad(c.u, c.v, c.i);
     fillVertex<2> q2[4];
-    for (int k = 0; k < 4; ++k) q2[k] = {q3[k].x, q3[k].y, {q3[k].attr[0], q3[k].attr[1]}};
+    fillVertex<1> q1[4];
+    for (int k = 0; k < 4; ++k) {
+      q2[k] = {q3[k].x, q3[k].y, {q3[k].attr[0], q3[k].attr[1]}};
+      q1[k] = {q3[k].x, q3[k].y, {q3[k].attr[2]}};
+    }
+    tg.bind();
+    fillGouraudGrey(q1, 4, c.di);
     t32.bind();
     fillStripTexture32(q2, 4, c.du, c.dv, tx.strip32.data());
     t8.bind();
@@ -551,6 +557,7 @@ TEST(RasterFillers, SpansStepExactlyByTheirRules) {
       const uint32_t texel = Textures::shadedTexelAt(int(u >> 16 & 255), int(v >> 16 & 255));
       wrong += ts.at(x, 11) != (0x01000000u | (texel * 64 + (i >> 16 & 63)));
       wrong += tp.at(x, 11) != (0x01000000u | (texel * 64 + 31));
+      wrong += (tg.at(x, 11) & 0xFFFFFF) != (i >> 16 & 255) * 0x010101u;
       u15 += static_cast<uint32_t>(c.du >> 1);
       v15 += static_cast<uint32_t>(c.dv >> 1);
       u += static_cast<uint32_t>(c.du);
@@ -560,7 +567,8 @@ TEST(RasterFillers, SpansStepExactlyByTheirRules) {
     EXPECT_EQ(wrong, 0) << "u " << c.u << " du " << c.du;
   }
   EXPECT_EQ(t32.count(), 297);
-  EXPECT_TRUE(t32.guardIntact() && t8.guardIntact() && ts.guardIntact() && tp.guardIntact());
+  EXPECT_TRUE(t32.guardIntact() && t8.guardIntact() && ts.guardIntact() && tp.guardIntact() &&
+              tg.guardIntact());
 
   // Wide texture, wholly inside the image: texel v x 320 + u at every step.
   const int32_t wideCases[][4] = {{0, 65536, 0, 0}, {0x12345, 0xFFFF, 0x640000, 0x2000},
