@@ -1,5 +1,7 @@
 #include "src/cmirellesurface.h"
 
+#include "src/runmodes.h"
+
 #include <cstring>
 
 #include "src/diag/hrmemio.h"
@@ -99,6 +101,7 @@ bool CMirelleSurface::scale(_qelSurface& frame) {
 }
 
 bool CMirelleSurface::present(_qelSurface& frame) {
+  notePresented(frame);
   if (s_active) {
     scale(frame);
     if (s_destSurface && !s_destSurface->empty() && s_destSurface->console()) {
@@ -125,6 +128,7 @@ Rect CMirelleSurface::scaledRect(const Rect& r, int frameW, int frameH, int dstW
 }
 
 bool CMirelleSurface::presentRect(_qelSurface& frame, const Rect& rect) {
+  notePresented(frame);
   if (s_active) {
     Rect scaled = scaledRect(rect, frame.width(), frame.height(), s_destWidth, s_destHeight);
     scale(frame);

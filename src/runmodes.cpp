@@ -3,6 +3,7 @@
 #include <SDL/SDL.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,7 +155,7 @@ void startCapture(const Options& o) {
     g_cap.videoTemp = g_cap.out + ".video.mkv";
     g_cap.wavPath = g_cap.out + ".wav";
     int fds[2];
-    if (pipe(fds) != 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) {  // the encoder must not inherit the write end
       g_cap.ffmpeg = false;
     } else {
       char size[32], rate[16];
