@@ -80,7 +80,7 @@ void hit(Score& s, int row, int crash = 64, int impact = 56) {
 void groove(Score& s, int from, int to, bool open, double gain = 1.0) {
   drums(s, cKick, kKick, from, to, kFour, 60, gain);
   drums(s, cClap, kClap, from, to, kBack, 60, 0.85 * gain);
-  drums(s, cHat, kHat, from, to, kHats, 60, 0.8 * gain);
+  drums(s, cHat, kHat, from, to, kHats, 60, 1.0 * gain);
   if (open) drums(s, cOpen, kOpenHat, from, to, kOpenOff, 60, 0.7 * gain);
   // A short snare pickup closes every second four-bar phrase (where no fill is written yet).
   static const int kPickup[][2] = {{-6, 18}, {-4, 28}, {-3, 30}, {-2, 40}, {-1, 46}};
@@ -146,8 +146,8 @@ void compose(Score& s) {
   groove(s, at(4), at(6, 28), true);
   bassLine(s, h, cBass, kBass, at(4), at(6, 32), "..R-..O-..R-..O-", 2, 48);
   pads(s, h, kPads, kPad, at(4), at(6, 32), 22, 57, 76, true, kPadPans);
-  melody(s, cLead, kLead, at(4), kThemeA, 40);
-  melody(s, cLead, kLead, at(6), "D5 . . . . . F5 . A5 . . . G5 . F5 .  F5 . . . . . D5 . F5 . . . G5 . A5 .", 40);
+  melody(s, cLead, kLead, at(4), kThemeA, 48);
+  melody(s, cLead, kLead, at(6), "D5 . . . . . F5 . A5 . . . G5 . F5 .  F5 . . . . . D5 . F5 . . . G5 . A5 .", 48);
   echo(s, cLead, cEcho, at(4), at(6, 32), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(4), at(6, 32), "0121312101213121", 62, 18, 4);
   drums(s, cSnare, kSnare, at(5, 60), at(6), "xxxx", 60, 0.8);
@@ -162,10 +162,10 @@ void compose(Score& s) {
   s.note(at(6, 32), cBass, pitch("Bb1"), kBass, 50);
   s.note(at(7), cBass, pitch("C2"), kBass, 50);
   s.note(at(7, 32), cBass, pitch("A1"), kBass, 54);
-  melody(s, cLead, kLead, at(6, 32), "A5 . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . .", 36);
-  ramp(s, cLead, at(6, 33), at(7, 48), 36, 50, 4);
+  melody(s, cLead, kLead, at(6, 32), "A5 . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . .", 44);
+  ramp(s, cLead, at(6, 33), at(7, 48), 44, 58, 4);
   melody(s, cLead, kLead, at(7), "G5 . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . "
-                                  "A5 . . . . . . . E5 . . . . . . . ", 44);
+                                  "A5 . . . . . . . E5 . . . . . . . ", 52);
   echo(s, cLead, cEcho, at(6, 32), at(7, 48), 6, 0.35, 60);
   s.note(at(7), cCrash, 60, kCrash, 40);
   arpeggio(s, h, cArp, kPluck, at(6, 32), at(7, 48), "0.1.2.3.", 62, 20, 0);
@@ -210,8 +210,8 @@ void compose(Score& s) {
   groove(s, at(12), at(15, 60), true);
   bassLine(s, h, cBass, kBass, at(12), at(15, 62), ".rRr.rRr.rOr.rRr", 2, 46);
   pads(s, h, kPads, kPad, at(12), at(16), 22, 57, 76, true, kPadPans);
-  melody(s, cLead, kLead, at(12), kThemeA, 42);
-  melody(s, cLead, kLead, at(14), kThemeAnswer, 42);
+  melody(s, cLead, kLead, at(12), kThemeA, 50);
+  melody(s, cLead, kLead, at(14), kThemeAnswer, 50);
   echo(s, cLead, cEcho, at(12), at(16), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(12), at(16), "0121312101213121", 69, 16, 4);
   drums(s, cSnare, kSnare, at(13, 60), at(14), "xxxx", 60, 0.8);
@@ -226,7 +226,7 @@ void compose(Score& s) {
   groove(s, at(16, 4), at(19, 56), true);
   bassLine(s, h, cBass, kBass, at(16, 2), at(19, 56), "R.O-.rRr.rOr.rRr", 2, 48);
   pads(s, h, kPads, kPad, at(16, 2), at(20), 24, 57, 76, true, kPadPans);
-  melody(s, cLead, kLead, at(16), kClimax, 42);
+  melody(s, cLead, kLead, at(16), kClimax, 50);
   echo(s, cLead, cEcho, at(16, 2), at(20), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(16, 4), at(20), "0121312101213121", 69, 18, 4);
   s.note(at(18), cCrash, 60, kCrash, 48);
@@ -246,7 +246,7 @@ void compose(Score& s) {
   bassLine(s, h, cBass, kBass, at(20), at(21, 48), "R.......r.......", 2, 40);
   pads(s, h, kPads, kPad, at(20), at(21, 48), 24, 57, 76, false, kPadPans);
   melody(s, cLead, kLead, at(20), "D5 . . . . . F5 . A5 . . . G5 . F5 .  F5 . . . . . D5 . F5 . . . G5 . F5 . "
-                                   "C5 . . . . . F5 . A5 . . . G5 . A5 .  G5 . . . . . . . . . . . - . . .", 34);
+                                   "C5 . . . . . F5 . A5 . . . G5 . A5 .  G5 . . . . . . . . . . . - . . .", 42);
   echo(s, cLead, cEcho, at(20), at(21), 3, 0.45, 200);
   melody(s, cBell, kBell, at(21), kBellOutro, 36);
   arpeggio(s, h, cArp, kPluck, at(20), at(21, 48), "0.1.2.1.3.2.1.2.", 62, 20, 8);

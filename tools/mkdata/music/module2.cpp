@@ -73,7 +73,7 @@ void hit(Score& s, int row, int crash = 64, int impact = 54) {
 void groove(Score& s, int from, int to, bool open, double gain = 1.0) {
   drums(s, cKick, kKick, from, to, kFour, 60, gain);
   drums(s, cClap, kClap, from, to, kBack, 60, 0.85 * gain);
-  drums(s, cHat, kHat, from, to, kHats, 60, 0.8 * gain);
+  drums(s, cHat, kHat, from, to, kHats, 60, 1.0 * gain);
   if (open) drums(s, cOpen, kOpenHat, from, to, kOpenOff, 60, 0.7 * gain);
   // A short snare pickup closes every second four-bar phrase (where no fill is written yet).
   static const int kPickup[][2] = {{-6, 18}, {-4, 28}, {-3, 30}, {-2, 40}, {-1, 46}};
@@ -189,8 +189,8 @@ void compose(Score& s) {
   groove(s, at(6), at(10), true);
   bassLine(s, h, cBass, kBass, at(6), at(10), "..R-..O-..R-..O-", 2, 48);
   pads(s, h, kPads, kPad, at(6), at(10), 20, 57, 76, true, kPadPans);
-  melody(s, cLead, kLead, at(6), kThemeM, 40);
-  melody(s, cLead, kLead, at(8), kThemeAnswer, 40);
+  melody(s, cLead, kLead, at(6), kThemeM, 48);
+  melody(s, cLead, kLead, at(8), kThemeAnswer, 48);
   echo(s, cLead, cEcho, at(6), at(10), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(6), at(10), "0121312101213121", 64, 16, 4);
   hit(s, at(8), 60, 44);
@@ -202,8 +202,8 @@ void compose(Score& s) {
   groove(s, at(10), at(13, 48), true);
   bassLine(s, h, cBass, kBass, at(10), at(13, 48), ".rRr.rRr.rOr.rRr", 2, 46);
   pads(s, h, kPads, kPad, at(10), at(13, 58), 20, 57, 76, true, kPadPans);
-  melody(s, cLead, kLead, at(10), kThemeS, 40);
-  melody(s, cLead, kLead, at(12), kThemeS, 40);
+  melody(s, cLead, kLead, at(10), kThemeS, 48);
+  melody(s, cLead, kLead, at(12), kThemeS, 48);
   echo(s, cLead, cEcho, at(10), at(13, 48), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(10), at(13, 48), "0123210312343210", 64, 16, 4);
   s.note(at(12), cCrash, 60, kCrash, 44);
@@ -237,9 +237,9 @@ void compose(Score& s) {
   hit(s, at(18));
   groove(s, at(18), at(20, 48), true);
   bassLine(s, h, cBass, kBass, at(18), at(20, 48), "..R-..O-..R-..O-", 2, 46);
-  melody(s, cLead, kLead, at(18), kThemeM, 40);
+  melody(s, cLead, kLead, at(18), kThemeM, 48);
   melody(s, cLead, kLead, at(20), "A5 . . . . . C6 . . . A5 . G5 . F5 .  G5 . . . . . D5 . . . G5 . A5 . B5 . "
-                                   "C6 . . . . . B5 . A5 . . . E5 . . .  - . . .", 40);
+                                   "C6 . . . . . B5 . A5 . . . E5 . . .  - . . .", 48);
   echo(s, cLead, cEcho, at(18), at(21), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(18), at(20, 48), "0121312101213121", 64, 16, 4);
   hit(s, at(20));
@@ -276,9 +276,9 @@ void compose(Score& s) {
   groove(s, at(24), at(28, 48), true);
   bassLine(s, h, cBass, kBass, at(24), at(29, 48), ".rRr.rRr.rOr.rRr", 2, 48);
   pads(s, h, kPads, kPad, at(24), at(29, 53), 20, 57, 76, true, kPadPans);
-  melody(s, cLead, kLead, at(24), kThemeT, 40);
-  melody(s, cLead, kLead, at(26), kThemeT, 40);
-  melody(s, cLead, kLead, at(28), kThemeT, 42);
+  melody(s, cLead, kLead, at(24), kThemeT, 48);
+  melody(s, cLead, kLead, at(26), kThemeT, 48);
+  melody(s, cLead, kLead, at(28), kThemeT, 50);
   echo(s, cLead, cEcho, at(24), at(29, 53), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(24), at(29, 48), "0121312101213121", 64, 16, 4);
   stab(s, h, at(24, 32), 56);
@@ -301,10 +301,10 @@ void compose(Score& s) {
   groove(s, at(30), at(37, 48), true);
   bassLine(s, h, cBass, kBass, at(30), at(37, 61), ".rRr.rRr.rOr.rRr", 2, 48);
   pads(s, h, kPads, kPad, at(30), at(38), 20, 57, 76, true, kPadPans);
-  melody(s, cLead, kLead, at(30), kThemeM, 42);
-  melody(s, cLead, kLead, at(32), kThemeS, 42);
-  melody(s, cLead, kLead, at(34), kThemeAnswer, 42);
-  melody(s, cLead, kLead, at(36), kThemeM, 44);
+  melody(s, cLead, kLead, at(30), kThemeM, 50);
+  melody(s, cLead, kLead, at(32), kThemeS, 50);
+  melody(s, cLead, kLead, at(34), kThemeAnswer, 50);
+  melody(s, cLead, kLead, at(36), kThemeM, 52);
   melody(s, cBell, kBell, at(36), kThemeM, 30);
   echo(s, cLead, cEcho, at(30), at(37, 61), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(30), at(37, 48), "0121312101213121", 64, 16, 4);
@@ -348,9 +348,9 @@ void compose(Score& s) {
   drums(s, cClap, kClap, at(44), at(52), kBack, 60, 0.6);
   drums(s, cOpen, kOpenHat, at(44), at(52), kOpenOff, 60, 0.45);
   bassLine(s, h, cBass, kBass, at(44), at(52), "..R-..O-..R-..O-", 2, 42);
-  melody(s, cLead, kLead, at(44), kThemeS, 34);
-  melody(s, cLead, kLead, at(48), kThemeAnswer, 34);
-  melody(s, cLead, kLead, at(50), kThemeM, 34);
+  melody(s, cLead, kLead, at(44), kThemeS, 42);
+  melody(s, cLead, kLead, at(48), kThemeAnswer, 42);
+  melody(s, cLead, kLead, at(50), kThemeM, 42);
   echo(s, cLead, cEcho, at(44), at(52), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(44), at(52), "0121312101213121", 57, 16, 4);
   melody(s, cBell, kBell, at(46), kBreakBell, 28);
