@@ -146,6 +146,7 @@ void compose(Score& s) {
   groove(s, at(4), at(6, 28), true);
   bassLine(s, h, cBass, kBass, at(4), at(6, 32), "..R-..O-..R-..O-", 2, 48);
   pads(s, h, kPads, kPad, at(4), at(6, 32), 22, 57, 76, true, kPadPans);
+  pump(s, kPads, at(4), at(6, 28), 26);
   melody(s, cLead, kLead, at(4), kThemeA, 48);
   melody(s, cLead, kLead, at(6), "D5 . . . . . F5 . A5 . . . G5 . F5 .  F5 . . . . . D5 . F5 . . . G5 . A5 .", 48);
   echo(s, cLead, cEcho, at(4), at(6, 32), 3, 0.4, 200);
@@ -210,6 +211,7 @@ void compose(Score& s) {
   groove(s, at(12), at(15, 60), true);
   bassLine(s, h, cBass, kBass, at(12), at(15, 62), ".rRr.rRr.rOr.rRr", 2, 46);
   pads(s, h, kPads, kPad, at(12), at(16), 22, 57, 76, true, kPadPans);
+  pump(s, kPads, at(12), at(15, 60), 26);
   melody(s, cLead, kLead, at(12), kThemeA, 50);
   melody(s, cLead, kLead, at(14), kThemeAnswer, 50);
   echo(s, cLead, cEcho, at(12), at(16), 3, 0.4, 200);
@@ -226,6 +228,8 @@ void compose(Score& s) {
   groove(s, at(16, 4), at(19, 56), true);
   bassLine(s, h, cBass, kBass, at(16, 2), at(19, 56), "R.O-.rRr.rOr.rRr", 2, 48);
   pads(s, h, kPads, kPad, at(16, 2), at(20), 24, 57, 76, true, kPadPans);
+  pump(s, kPads, at(16, 4), at(19, 56), 28);
+  melody(s, cBell, kBell, at(16), kClimax, 26, -12);
   melody(s, cLead, kLead, at(16), kClimax, 50);
   echo(s, cLead, cEcho, at(16, 2), at(20), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(16, 4), at(20), "0121312101213121", 69, 18, 4);

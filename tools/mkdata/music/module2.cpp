@@ -189,6 +189,7 @@ void compose(Score& s) {
   groove(s, at(6), at(10), true);
   bassLine(s, h, cBass, kBass, at(6), at(10), "..R-..O-..R-..O-", 2, 48);
   pads(s, h, kPads, kPad, at(6), at(10), 20, 57, 76, true, kPadPans);
+  pump(s, kPads, at(6), at(9, 48), 24);
   melody(s, cLead, kLead, at(6), kThemeM, 48);
   melody(s, cLead, kLead, at(8), kThemeAnswer, 48);
   echo(s, cLead, cEcho, at(6), at(10), 3, 0.4, 200);
@@ -202,6 +203,7 @@ void compose(Score& s) {
   groove(s, at(10), at(13, 48), true);
   bassLine(s, h, cBass, kBass, at(10), at(13, 48), ".rRr.rRr.rOr.rRr", 2, 46);
   pads(s, h, kPads, kPad, at(10), at(13, 58), 20, 57, 76, true, kPadPans);
+  pump(s, kPads, at(10), at(13, 48), 24);
   melody(s, cLead, kLead, at(10), kThemeS, 48);
   melody(s, cLead, kLead, at(12), kThemeS, 48);
   echo(s, cLead, cEcho, at(10), at(13, 48), 3, 0.4, 200);
@@ -276,6 +278,7 @@ void compose(Score& s) {
   groove(s, at(24), at(28, 48), true);
   bassLine(s, h, cBass, kBass, at(24), at(29, 48), ".rRr.rRr.rOr.rRr", 2, 48);
   pads(s, h, kPads, kPad, at(24), at(29, 53), 20, 57, 76, true, kPadPans);
+  pump(s, kPads, at(24), at(28, 48), 24);
   melody(s, cLead, kLead, at(24), kThemeT, 48);
   melody(s, cLead, kLead, at(26), kThemeT, 48);
   melody(s, cLead, kLead, at(28), kThemeT, 50);
@@ -301,6 +304,7 @@ void compose(Score& s) {
   groove(s, at(30), at(37, 48), true);
   bassLine(s, h, cBass, kBass, at(30), at(37, 61), ".rRr.rRr.rOr.rRr", 2, 48);
   pads(s, h, kPads, kPad, at(30), at(38), 20, 57, 76, true, kPadPans);
+  pump(s, kPads, at(30), at(37, 48), 24);
   melody(s, cLead, kLead, at(30), kThemeM, 50);
   melody(s, cLead, kLead, at(32), kThemeS, 50);
   melody(s, cLead, kLead, at(34), kThemeAnswer, 50);

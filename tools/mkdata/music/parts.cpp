@@ -34,6 +34,16 @@ void ramp(Score& s, int channel, int from, int to, int v0, int v1, int step) {
     if (s.cell(r, channel).volume == 0) s.volume(r, channel, v0 + (v1 - v0) * (r - from) / span);
 }
 
+void pump(Score& s, const std::vector<int>& channels, int from, int to, int volume) {
+  static const double kShape[4] = {0.55, 0.78, 0.92, 1.0};
+  for (int r = from; r < to; ++r)
+    for (int ch : channels) {
+      xm::Cell& c = s.cell(r, ch);
+      if (c.note == xm::kKeyOff) continue;
+      c.volume = xm::volumeColumn(static_cast<int>(volume * kShape[r % 4] + 0.5));
+    }
+}
+
 void silence(Score& s, int row, const std::vector<int>& channels) {
   for (int ch : channels) {
     xm::Cell& c = s.cell(row, ch);

@@ -20,6 +20,10 @@ void roll(Score& s, int channel, int instrument, int from, int to, int sixteenth
 // (only where the cell has no volume yet).
 void ramp(Score& s, int channel, int from, int to, int v0, int v1, int step = 2);
 
+// Pumps `channels` with the beat: their volume dips on every beat (4 rows) and recovers, as if
+// ducked by the kick. Notes already written take the volume of their position in the beat.
+void pump(Score& s, const std::vector<int>& channels, int from, int to, int volume);
+
 // Silences `channels` at `row` (volume 0, immediate; the notes' tails do not ring on).
 void silence(Score& s, int row, const std::vector<int>& channels);
 
