@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The program in a real X window: a private Xvfb server, xdotool on the settings dialog, then
+# the show's own window. Skips (status 77) without Xvfb or xdotool.
+#   window_test.sh QUILLIMAR ARCHIVE DIALOG_PROBE
+set -u
+bin=$1 data=$2 probe=$3
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 77; }
+
+work=$(mktemp -d)
+xpid=
+cleanup() {
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xpid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xpid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "SKIP: Xvfb did not start"; exit 77; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset SDL_VIDEODRIVER SDL_VIDEO_WINDOW_POS SDL_VIDEO_CENTERED
+export SDL_AUDIODRIVER=dummy  # a real window, but no sound card is needed
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/../dialog/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+declare -A at
+while read -r id x y; do at[$id]="$x $y"; done < <("$probe" --layout)
+
+find_window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+click() { xdotool mousemove --window "$1" ${at[$2]} click 1; sleep 0.1; }
+
+# OK with 640x480 in a window: the show opens a 640x480 window; Escape ends it with status 0.
+(cd "$work" && timeout 60 "$bin" --data "$data" --seed 3 >"$work/ok.out" 2>"$work/ok.err") &
+pid=$!
+dlg=$(find_window '^Quillimar 2\.0 -')
+check "the dialog appears" '[ -n "$dlg" ]'
+if [ -n "$dlg" ]; then
+  xdotool mousemove --window "$dlg" 5 5
+  click "$dlg" 109
+  click "$dlg" 106
+  click "$dlg" 1
+  show=$(find_window '^Quillimar 2\.0 by Vantor$')
+  check "the show's window appears" '[ -n "$show" ]'
+  if [ -n "$show" ]; then
+    geometry=$(xdotool getwindowgeometry "$show" | sed -n 's/.*Geometry: //p')
+    check "the show's window is 640x480 (was $geometry)" '[ "$geometry" = 640x480 ]'
+    sleep 1
+    xdotool mousemove --window "$show" 10 10
+    xdotool windowfocus "$show" 2>/dev/null
+    xdotool key --window "$show" Escape
+  fi
+fi
+wait "$pid"
+rc=$?
+check "Escape ends the show with status 0 (was $rc)" '[ $rc -eq 0 ]'
+check "the show went through its start-up" 'grep -q "setting up video...ok!" "$work/ok.out"'
+
+# Cancel ends the program before the archive is opened (a missing archive is never noticed).
+(cd "$work" && timeout 60 "$bin" --data "$work/missing.dat" >"$work/cancel.out" 2>"$work/cancel.err") &
+pid=$!
+dlg=$(find_window '^Quillimar 2\.0 -')
+check "the dialog appears again" '[ -n "$dlg" ]'
+[ -n "$dlg" ] && { xdotool mousemove --window "$dlg" 5 5; click "$dlg" 3; }
+wait "$pid"
+rc=$?
+check "Cancel exits 0 (was $rc)" '[ $rc -eq 0 ]'
+check "Cancel opens nothing" '! grep -q "data file\|setting up" "$work/cancel.out"'
+
+exit $fail
