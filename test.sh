@@ -8,6 +8,7 @@ top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release
 (cd "$top/build" && ctest --output-on-failure -j "$(nproc)")
 
-"$top/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLIMAR_SANITIZE=ON -DQUILLIMAR_BENCH=OFF
+"$top/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLIMAR_SANITIZE=ON -DQUILLIMAR_BENCH=OFF \
+  -DQUILLIMAR_PREBUILT_DATA="$top/build/quillimar20.dat"
 (cd "$top/build-asan" && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$(nproc)")
 echo "all tests passed"
