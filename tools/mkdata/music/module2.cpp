@@ -173,6 +173,7 @@ void compose(Score& s) {
   hit(s, at(3, 62));
   s.note(at(3, 62), cKick, 60, kKick, 64);
   stab(s, h, at(3, 62), 52);
+  s.note(at(3, 5), cFx, 50, kTom, 50);  // the strobe starts
 
   // ---- logos (4-5) ----
   drums(s, cKick, kKick, at(4), at(6), kFour);
