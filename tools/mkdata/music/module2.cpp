@@ -339,7 +339,9 @@ void compose(Score& s) {
   // ---- credits (40-51; the song loops to 44) ----
   hit(s, at(40));
   s.note(at(40), cKick, 60, kKick, 60);
-  pads(s, h, kPads, kPad, at(40), at(52), 22, 57, 76, false, kPadPans);
+  pads(s, h, kPads, kPad, at(40), at(kRestart), 22, 57, 76, false, kPadPans);
+  // Struck afresh where the song loops back, so every pass starts from the same voicing.
+  pads(s, h, kPads, kPad, at(kRestart), at(52), 22, 57, 76, false, kPadPans);
   drums(s, cKick, kKick, at(40, 4), at(44), kHalfKick, 60, 0.8);
   drums(s, cSnare, kSnare, at(40), at(44), kHalfSnare, 60, 0.7);
   drums(s, cHat, kHat, at(40), at(52), "o.,.o.,,o.,.o.,.", 60, 0.8);
