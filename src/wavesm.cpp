@@ -294,7 +294,7 @@ void wavesRenderScene(wavesScene* scene) {
 namespace {
 
 // Builds the sky sphere once: each tetrahedron face split 8 ways per edge into 64 triangles,
-// every point pushed out to radius 100 and rounded to whole units.
+// every point pushed out to radius 100 and cut to whole units.
 struct SkySphere {
   std::vector<wavesMeshVertex> vertices;
   std::vector<std::array<uint16_t, 3>> faces;
@@ -318,9 +318,21 @@ struct SkySphere {
       double p[3];
       for (int c = 0; c < 3; ++c) p[c] = p0[c] + (p1[c] - p0[c]) * i / 8.0 + (p2[c] - p0[c]) * j / 8.0;
       double len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-      int x = static_cast<int>(std::lround(p[0] * 100.0 / len));
-      int y = static_cast<int>(std::lround(p[1] * 100.0 / len));
-      int z = static_cast<int>(std::lround(p[2] * 100.0 / len));
+      // Whole units, nearest first; a point that rounding pushed outside the radius gives back
+      // the component that grew most.
+      double exact[3] = {p[0] * 100.0 / len, p[1] * 100.0 / len, p[2] * 100.0 / len};
+      int q[3];
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<int>(std::lround(exact[c]));
+      while (q[0] * q[0] + q[1] * q[1] + q[2] * q[2] > 100 * 100) {
+        int worst = 0;
+        double grown = -1.0;
+        for (int c = 0; c < 3; ++c) {
+          double g = std::fabs(static_cast<double>(q[c])) - std::fabs(exact[c]);
+          if (g > grown) grown = g, worst = c;
+        }
+        q[worst] += q[worst] > 0 ? -1 : 1;
+      }
+      const int x = q[0], y = q[1], z = q[2];
       auto key = std::make_tuple(x, y, z);
       auto it = index.find(key);
       if (it != index.end()) return it->second;
