@@ -97,9 +97,9 @@ void blip(Score& s, int row, int n) {
   static const char* const kNotes[][3] = {{"E6", "A6", "E6"}, {"C7", "G6", "C7"},
                                           {"A6", "E7", "B6"}, {"G6", "D7", "A6"}};
   const auto& p = kNotes[n % 4];
-  s.note(row, cBlip, pitch(p[0]), kBlip, 44);
-  s.note(row + 1, cBlip, pitch(p[1]), kBlip, 28);
-  s.note(row + 3, cBlip, pitch(p[2]), kBlip, 18);
+  s.note(row, cBlip, pitch(p[0]), kBlip, 60);
+  s.note(row + 1, cBlip, pitch(p[1]), kBlip, 36);
+  s.note(row + 3, cBlip, pitch(p[2]), kBlip, 22);
 }
 
 void compose(Score& s) {
