@@ -310,8 +310,8 @@ struct SkySphere {
       corner[k + 1][1] = ring * std::sin(a);
       corner[k + 1][2] = -33.0;
     }
-    // Faces of the tetrahedron, wound the same way seen from outside.
-    const int tet[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}};
+    // Faces of the tetrahedron, wound to face the inside: the sky is seen from within.
+    const int tet[4][3] = {{0, 2, 1}, {0, 3, 2}, {0, 1, 3}, {1, 2, 3}};
     std::map<std::tuple<int, int, int>, uint16_t> index;
     auto vertexAt = [&](const double* p0, const double* p1, const double* p2, int i, int j) -> uint16_t {
       // Point (i, j) of the face's grid: p0 + i/8 (p1 - p0) + j/8 (p2 - p0).

@@ -60,6 +60,31 @@ TEST(Waves, SkySphereMesh) {
   EXPECT_TRUE(apex);
 }
 
+TEST(Waves, SkyFacesAreSeenFromInside) {
+  // From the eye of the part, inside the sphere, every face in view passes the back-face test.
+  wavesInitAngleTables();
+  wavesScene* scene = wavesNewScene(1);
+  wavesObject* sky = wavesAddMesh(scene, wavesSkySphere(), 0);
+  ASSERT_NE(sky, nullptr);
+  wavesScale(sky->vertices, 0, sky->vertexCount, 100.0f, 100.0f, 100.0f);
+  scene->observer = wavesMakeObserver(0.0, 0.0, -370.0, 1.0, 1.0);
+  const float targets[3][3] = {{0, 0, 0}, {1000, 0, -370}, {0, -1000, -370}};
+  for (const auto& t : targets) {
+    wavesLookAt(scene->observer, t[0], t[1], t[2]);
+    wavesProjectScene(scene, 320, 200, 1.0f, 1.0f);
+    int inView = 0;
+    for (int f = 0; f < sky->faceCount; ++f) {
+      const wavesFace& fc = sky->faces[f];
+      const wavesVertex &a = sky->vertices[fc.a], &b = sky->vertices[fc.b], &c = sky->vertices[fc.c];
+      if (!(a.visible && b.visible && c.visible)) continue;
+      ++inView;
+      EXPECT_GE((c.sx - b.sx) * (a.sy - b.sy) - (a.sx - b.sx) * (c.sy - b.sy), 0.0f) << f;
+    }
+    EXPECT_GT(inView, 50);
+  }
+  wavesFreeScene(scene);
+}
+
 TEST(Waves, HalfDegreeRotationsAndLookAt) {
   wavesInitAngleTables();
   wavesVertex v{};
