@@ -13,16 +13,18 @@ out=$("$bin" --help); rc=$?
 check "--help exits 0" '[ $rc -eq 0 ]'
 check "--help prints usage" '[[ "$out" == usage:* ]]'
 
-for bad in "--bogus" "--seed" "--seed x" "--seed -1" "--seed 4294967296" "plain"; do
+for bad in "--bogus" "--seed" "--seed x" "--seed -1" "--seed 4294967296" "plain" "--mode 640x400" \
+           "--keys" "--keys 5:" "--keys x:escape" "--keys 100:f1" "--fps 0" "--size 1600x1000" "--data"; do
   err=$("$bin" $bad 2>&1 >/dev/null); rc=$?
   check "'$bad' exits 2" '[ $rc -eq 2 ]'
   check "'$bad' prints one error line and the usage" '[[ "$err" == quillimar:* && "$(sed -n 2p <<<"$err")" == usage:* ]]'
 done
 
 empty=$(mktemp -d)
-out=$(cd "$empty" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bin" --headless --seed 1); rc=$?
+out=$(cd "$empty" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bin" --headless --seed 1 --data none.dat); rc=$?
 check "headless run starts with the banner" '[[ "$out" == $'"'"'\n "Quillimar" (project codename "Mirelle") version release 2.0\n built on '"'"'* ]]'
 echo "$out" | grep -Eq '^ built on [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}$' || { echo "FAIL: build date format"; fail=1; }
-echo "rc=$rc"
+check "a missing archive ends with status 1" '[ $rc -eq 1 ]'
+check "and says so" '[[ "$out" == *"Couldn'"'"'t open data file '"'"'none.dat'"'"'!"* ]]'
 rmdir "$empty"
 exit $fail
