@@ -87,10 +87,10 @@ void addModule(Registry& registry, const ModuleSpec& spec) {
       [cache, build, seconds = spec.previewSeconds](const std::filesystem::path& dir,
                                                     const std::string& stem, const Bytes&) {
         const Bytes& xm = cache->get(build);
-        if (FILE* f = std::fopen((dir / (stem + ".xm")).string().c_str(), "wb")) {
-          std::fwrite(xm.data(), 1, xm.size(), f);
-          std::fclose(f);
-        }
+        FILE* f = std::fopen((dir / (stem + ".xm")).string().c_str(), "wb");
+        const bool written = f && std::fwrite(xm.data(), 1, xm.size(), f) == xm.size();
+        if (f) std::fclose(f);
+        if (!written) std::fprintf(stderr, "mkdata: can't write %s.xm\n", stem.c_str());
         if (!writePreview(xm, dir / (stem + ".wav"), seconds))
           std::fprintf(stderr, "mkdata: no WAV preview of %s\n", stem.c_str());
       });
