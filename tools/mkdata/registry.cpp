@@ -184,19 +184,23 @@ bool Registry::exportAll(const std::filesystem::path& dir) const {
 }
 
 void Registry::printList(std::FILE* out) const {
-  std::fprintf(out, "%-22s %8s %8s  %-14s %s\n", "member", "size", "stored", "coding",
+  std::fprintf(out, "%-22s %8s %8s  %-20s %s\n", "member", "size", "stored", "coding",
                "content");
   for (const Member& m : m_members) {
-    char word[64];
-    cfl::describeWord(m.storedWord ? m.storedWord : m.word, word, sizeof word);
+    char asked[64], stored[64];
+    cfl::describeWord(m.word, asked, sizeof asked);
+    cfl::describeWord(m.storedWord, stored, sizeof stored);
+    // A "best" request shows what it resolved to.
+    std::string word = asked;
+    if ((m.word & cfl::kCompressorMask) == cfl::kBest) word += std::string(" -> ") + stored;
     std::string content = m.content;
     if (m.packed)
       content += " [LZO1X stream " + std::to_string(m.data.size()) + " of payload " +
                  std::to_string(m.payload.size()) + "/" + std::to_string(m.fit.capacity) +
                  ", knob " + std::to_string(m.knob) + ", " + std::to_string(m.compressions) +
                  " runs]";
-    std::fprintf(out, "%-22s %8zu %8u  %-14s %s\n", m.name.c_str(), m.data.size(),
-                 m.storedSize, word, content.c_str());
+    std::fprintf(out, "%-22s %8zu %8u  %-20s %s\n", m.name.c_str(), m.data.size(),
+                 m.storedSize, word.c_str(), content.c_str());
   }
 }
 

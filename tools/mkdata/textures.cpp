@@ -413,6 +413,8 @@ void addTextureMembers(Registry& registry) {
   addImageJob(registry, "tex\\thing4x4.tga", cfl::kLZO1X,
               "TGA 8-bit colour-mapped (24-bit map, top first) 256x256, rotozoomer tile", [] {
                 Indexed img = quantize(paintThing(), 256, 0.3);
+                // The rotozoomer leaves out pixels that are exactly black: the gaps must be.
+                img.pal[0] = 0;
                 return ImageFile{encodeTga8(img, 24, true), toPreview(img)};
               });
   addImageJob(registry, "tex\\cloud.tga", cfl::kDelta8 | cfl::kZlib,
