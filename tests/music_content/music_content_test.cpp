@@ -195,9 +195,9 @@ TEST(MusicContent, Module1SyncsLevelsAndHits) {
 }
 
 TEST(MusicContent, Module2SyncsLevelsAndHits) {
-  // The credits start at (40,0) and run about a minute and a half, into the loop. Hits on the
+  // The credits start at (40,0) and run for about two minutes, into the loop. Hits on the
   // flashes and scene changes, then the chord stabs on the logo cues.
-  checkModule(kModule2, 40.0, 40, 0, 100.0,
+  checkModule(kModule2, 50.0, 40, 0, 120.0,
               {{3, 62}, {6, 0}, {8, 0}, {10, 0}, {16, 0}, {18, 0}, {20, 0}, {24, 0}, {26, 0},
                {28, 0}, {30, 0}, {32, 0}, {34, 0}, {36, 0}, {40, 0},
                {4, 8}, {4, 16}, {4, 24}, {4, 40}, {4, 48}, {4, 56}, {5, 8}, {5, 16}, {5, 24},
