@@ -358,7 +358,8 @@ Rgb32 paintDunes() {
       for (int y = 0; y < H; ++y) {
         double a = m::clamp(y - top + 0.5, 0, 1);
         if (a <= 0) continue;
-        double light = m::clamp(0.5 + slope * 0.35 * (x < sunX ? -1 : 1), 0, 1);
+        double side = m::clamp((x - sunX) / 80.0, -1, 1);  // which way the sun lies, softly
+        double light = m::clamp(0.5 + slope * 0.35 * side, 0, 1);
         light *= m::exp(-(y - top) / 60.0);
         Col col = mixc(d.dark, d.lit, light);
         // Wind ripples on the nearer dunes.
