@@ -63,7 +63,7 @@ double hand(double x, double y, int t) {
   const double fx[4] = {-21, -7, 7, 21}, flen[4] = {30, 36, 38, 33};
   for (int i = 0; i < 4; ++i) {
     double curl = 0.5 + 0.5 * m::sin(ph - i * 0.55);  // 0 open .. 1 curled
-    double a1 = m::kPi / 2 + (fx[i] * 0.006) + curl * 1.1;  // from the knuckle, up and inwards
+    double a1 = m::kPi / 2 - fx[i] * 0.012 + curl * 1.1;  // fanned out when open, curling inwards
     double bx = px + fx[i], by = py - 22;
     double mx = bx + flen[i] * 0.55 * -m::cos(a1 - m::kPi), my = by - flen[i] * 0.55 * m::sin(a1);
     double a2 = a1 + curl * 1.3;
