@@ -19,6 +19,10 @@
 
 extern char** environ;
 
+// Xlib keeps a few strings of its connection setup for the life of the process; the sanitizer
+// build should not count them against the display layer.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libX11.so\n"; }
+
 namespace {
 
 const char* findXvfb() {
