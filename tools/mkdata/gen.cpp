@@ -48,8 +48,7 @@ void addImageJob(Registry& registry, std::string name, uint32_t word, std::strin
 }
 
 void addPackedPicture(Registry& registry, std::string name, std::string content,
-                      size_t packedTarget, std::function<Rgb32()> paint, int grain,
-                      int posterize) {
+                      size_t packedTarget, std::function<Rgb32()> paint, int grain) {
   struct State {
     std::once_flag once;
     Rgb32 base;
@@ -68,7 +67,7 @@ void addPackedPicture(Registry& registry, std::string name, std::string content,
   spec.knobMax = static_cast<long>(kPixels * 3) * 8 + 7;
   spec.knobGuess = static_cast<long>(kPixels * 3 / 2) * 8;
   spec.bytesPerStep = 0.1;
-  auto build = [st, grain, posterize](long knob) {
+  auto build = [st, grain](long knob) {
     std::call_once(st->once, [&] { st->base = st->paint(); });
     Bytes out(kPixels * 4, 0);
     const long region = knob / 8;
@@ -84,8 +83,6 @@ void addPackedPicture(Registry& registry, std::string name, std::string content,
           uint32_t h = m::hash(static_cast<uint32_t>(byteIndex) * 2654435761U + seed);
           int g = static_cast<int>(h % (grain + 1)) - static_cast<int>((h >> 8) % (grain + 1));
           v += g;
-        } else if (posterize > 1) {
-          v = (v / posterize) * posterize + posterize / 2;
         }
         out[i * 4 + ch] = static_cast<uint8_t>(std::clamp(v, 0, 255));
       }

@@ -24,10 +24,8 @@ Rgb32 toPreview(const Indexed& img);
 
 // A 320x200 ".pak" picture: `paint` makes the picture once; the fit then lays a fine film grain
 // of +-`grain` levels over a region that grows in reading order, byte by byte, until the LZO1X
-// stream has exactly `packedTarget` bytes. Where the picture alone packs larger than the target,
-// `posterize` > 1 coarsens the untouched region's colour steps to make room.
+// stream has exactly `packedTarget` bytes (the picture alone must pack smaller than that).
 void addPackedPicture(Registry& registry, std::string name, std::string content,
-                      size_t packedTarget, std::function<Rgb32()> paint, int grain,
-                      int posterize = 1);
+                      size_t packedTarget, std::function<Rgb32()> paint, int grain);
 
 }  // namespace mkdata

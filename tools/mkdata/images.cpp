@@ -108,14 +108,6 @@ bool writeBytes(const std::filesystem::path& path, const Bytes& b) {
 
 }  // namespace
 
-Col Canvas::sampleWrap(double x, double y) const {
-  double fx = std::floor(x), fy = std::floor(y);
-  int x0 = m::wrap(static_cast<int>(fx), w), y0 = m::wrap(static_cast<int>(fy), h);
-  int x1 = (x0 + 1) % w, y1 = (y0 + 1) % h;
-  double tx = x - fx, ty = y - fy;
-  return mixc(mixc(at(x0, y0), at(x1, y0), tx), mixc(at(x0, y1), at(x1, y1), tx), ty);
-}
-
 double bayer4(int x, int y) {
   static const int t[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
   return (t[(y & 3) * 4 + (x & 3)] + 0.5) / 16.0;
@@ -233,20 +225,6 @@ Indexed quantize(const Canvas& c, int colours, double dither) {
         if (dist < bestD) bestD = dist, best = static_cast<int>(k);
       }
       out.idx[i] = static_cast<uint8_t>(best);
-    }
-  return out;
-}
-
-Indexed rampIndexed(int w, int h, const std::vector<double>& field, std::vector<uint32_t> palette,
-                    double dither) {
-  Indexed out{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h), std::move(palette)};
-  const int n = static_cast<int>(out.pal.size());
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      size_t i = static_cast<size_t>(y) * w + x;
-      double v = m::clamp(field[i], 0.0, 1.0) * (n - 1) + (bayer4(x, y) - 0.5) * dither;
-      int k = static_cast<int>(std::floor(v + 0.5));
-      out.idx[i] = static_cast<uint8_t>(std::clamp(k, 0, n - 1));
     }
   return out;
 }
@@ -372,11 +350,6 @@ Rgb32 fromRawPixels(const Bytes& raw, int w, int h) {
 
 bool writePng(const std::filesystem::path& path, const Rgb32& img) {
   Bytes b = encodePngRgb(img, false);
-  return !b.empty() && writeBytes(path, b);
-}
-
-bool writePng(const std::filesystem::path& path, const Indexed& img) {
-  Bytes b = encodePngIndexed(img);
   return !b.empty() && writeBytes(path, b);
 }
 

@@ -35,8 +35,6 @@ struct Canvas {
   Canvas(int w_, int h_, Col fill = {}) : w(w_), h(h_), px(static_cast<size_t>(w_) * h_, fill) {}
   Col& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
   const Col& at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
-  // Bilinear sample with wrap-around.
-  Col sampleWrap(double x, double y) const;
 };
 
 // 0x00RRGGBB pixels, rows top first.
@@ -57,11 +55,6 @@ struct Indexed {
 Rgb32 toRgb32(const Canvas& c, int ditherBits = 0);
 // Median-cut palette of at most `colours` entries with a light ordered dither.
 Indexed quantize(const Canvas& c, int colours, double dither = 0.5);
-// Indices from a scalar field mapped onto a given palette ramp (values 0..1 -> 0..n-1), with an
-// ordered dither between neighbouring entries.
-Indexed rampIndexed(int w, int h, const std::vector<double>& field, std::vector<uint32_t> palette,
-                    double dither = 1.0);
-
 // 4x4 ordered dither threshold in (0, 1).
 double bayer4(int x, int y);
 // 8x8 ordered dither threshold in (0, 1).
@@ -82,6 +75,5 @@ Bytes rawPixels(const Rgb32& img);
 Rgb32 fromRawPixels(const Bytes& raw, int w, int h);
 
 bool writePng(const std::filesystem::path& path, const Rgb32& img);
-bool writePng(const std::filesystem::path& path, const Indexed& img);
 
 }  // namespace mkdata

@@ -2,9 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 #include "cfl/cfl.h"
