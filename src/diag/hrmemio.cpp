@@ -133,6 +133,13 @@ void* operator new[](size_t size) {
   return allocateOrDie(size, __LINE__, "operator new [] short", "unknown", -1, "unknown");
 }
 
+// The nothrow forms share the same heap, so a block from any form may go to any delete; they
+// give null on failure as their callers expect.
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return malloc(size ? size : 1); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return malloc(size ? size : 1); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { checkedFree(block, kSelf, __LINE__); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { checkedFree(block, kSelf, __LINE__); }
+
 void operator delete(void* block) noexcept { checkedFree(block, kSelf, __LINE__); }
 void operator delete[](void* block) noexcept { checkedFree(block, kSelf, __LINE__); }
 void operator delete(void* block, size_t) noexcept { checkedFree(block, kSelf, __LINE__); }
