@@ -25,7 +25,8 @@ void usage(std::FILE* out) {
                "  --export DIR  write every member as an ordinary file (pictures and\n"
                "                animations of .pak members as PNG, modules as XM)\n"
                "  --only TEXT   build only members whose name contains TEXT (repeatable)\n"
-               "  --jobs N      threads for generating and fitting (default: all cores)\n");
+               "  --jobs N      threads for generating and fitting (default: all cores)\n"
+               "MKDATA_TRACE=1 in the environment prints every step of the exact-length fits.\n");
 }
 
 }  // namespace
