@@ -20,8 +20,11 @@ flag_time() { sed -n "s/.*\"part\":\"$2\".*\"m1\\.$3\":\\([0-9]*\\).*/\\1/p" "$w
 field() { sed -n "s/.*\"part\":\"$2\".*\"$3\":\\([0-9]*\\).*/\\1/p" "$work/$1/timeline.json"; }
 
 # 1. The first half plays through: lights, then waves, each ending on its last sync; frames
-#    at chosen times (screenshots taken through injected "s" keys) match the stored hashes.
-shots="3000:s,9000:s,20000:s,30000:s,45000:s,60000:s,75000:s,90000:s"
+#    at chosen times match the stored hashes. They are screenshots taken through injected "s"
+#    keys while the waves part fades its picture in and blends into the 3D view: there the key
+#    poll that follows a frame's wait is the screenshot poll, so an injected key is not eaten by
+#    a quit poll first.
+shots="67300:s,67900:s,80000:s,82500:s,84000:s,88000:s,92000:s,96000:s"
 run full --timeline timeline.json --keys "$shots"
 check "full run exits 0 (got $rc)" '[ $rc -eq 0 ]'
 check "banner first" 'head -c 80 "$work/full.out" | grep -q "\"Quillimar\" (project codename \"Mirelle\") version release 2.0"'
@@ -41,22 +44,22 @@ else
 fi
 
 # 2. Escape during the lights part skips the rest; module 2 is never loaded.
-run escape --timeline timeline.json --keys 5000:escape
+run escape --timeline timeline.json --keys 10000:escape
 check "escape exits 0" '[ $rc -eq 0 ]'
 check "escape still prints the ANSI text" 'ends_with_ansi escape'
 check "escape: only the lights part ran" '[ "$(grep -c "\"part\"" "$work/escape/timeline.json")" = 1 ]'
-check "escape ends the lights part at once" '[ "$(field escape lights last_ms)" -lt 5200 ]'
+check "escape ends the lights part at once" '[ "$(field escape lights last_ms)" -lt 10100 ]'
 
 # 3. Closing the window counts as Escape.
-run close --timeline timeline.json --keys 5000:close
+run close --timeline timeline.json --keys 10000:close
 check "close exits 0" '[ $rc -eq 0 ] && ends_with_ansi close'
 check "close: only the lights part ran" '[ "$(grep -c "\"part\"" "$work/close/timeline.json")" = 1 ]'
 
 # 4. "S" writes image01.tga: an uncompressed 24-bit 320x200 TGA with its rows top first.
-run shot --keys 2000:S,2100:escape
+run shot --keys 70000:S,70100:escape
 check "screenshot run exits 0" '[ $rc -eq 0 ]'
 check "image01.tga written" '[ -f "$work/shot/image01.tga" ]'
-check "image01.tga header" '[ "$(head -c 18 "$work/shot/image01.tga" | od -An -tu1 | tr -s " ")" = " 0 0 2 0 0 0 0 0 0 0 0 0 64 1 200 0 24 32" ]'
+check "image01.tga header" '[ "$(head -c 18 "$work/shot/image01.tga" | od -An -tu1 -w18 | tr -s " ")" = " 0 0 2 0 0 0 0 0 0 0 0 0 64 1 200 0 24 32" ]'
 check "image01.tga size" '[ "$(stat -c %s "$work/shot/image01.tga")" = $((18 + 320 * 200 * 3)) ]'
 
 # 5. A missing archive: the banner, then the message and status 1.
