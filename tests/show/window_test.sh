@@ -4,26 +4,7 @@
 #   window_test.sh QUILLIMAR ARCHIVE DIALOG_PROBE
 set -u
 bin=$1 data=$2 probe=$3
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
-command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 77; }
-
-work=$(mktemp -d)
-xpid=
-cleanup() {
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xpid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xpid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "SKIP: Xvfb did not start"; exit 77; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset SDL_VIDEODRIVER SDL_VIDEO_WINDOW_POS SDL_VIDEO_CENTERED
+. "$(dirname "$0")/../xvfb.sh"
 export SDL_AUDIODRIVER=dummy  # a real window, but no sound card is needed
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/../dialog/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
