@@ -10,5 +10,5 @@ top=$(cd "$(dirname "$0")" && pwd)
 
 "$top/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLIMAR_SANITIZE=ON -DQUILLIMAR_BENCH=OFF \
   -DQUILLIMAR_PREBUILT_DATA="$top/build/quillimar20.dat"
-(cd "$top/build-asan" && ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 ctest --output-on-failure -j "$(nproc)")
+(cd "$top/build-asan" && ASAN_OPTIONS=allocator_may_return_null=1 ctest --output-on-failure -j "$(nproc)")
 echo "all tests passed"

@@ -1,5 +1,7 @@
 #include "src/waves.h"
 
+#include "src/diag/hrmemio.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,6 +115,8 @@ TEST(Waves, HalfDegreeRotationsAndLookAt) {
   EXPECT_EQ(points[0].visible, 1u);
   EXPECT_FLOAT_EQ(points[0].sx, 160.0f);
   EXPECT_FLOAT_EQ(points[0].sy, 100.0f);
+  checkedFree(obs->axes, "test", __LINE__);
+  checkedFree(obs, "test", __LINE__);
 }
 
 }  // namespace
