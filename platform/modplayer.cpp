@@ -290,7 +290,7 @@ bool modInit(int device, uint32_t rate, uint32_t flags) {
   want.channels = 2;
   want.samples = 1024;  // ~23 ms at 44100 Hz
   want.callback = audioCallback;
-  // No obtained spec: SDL converts to the device's format if it differs.
+  // No obtained format: SDL converts to the device's format if it differs.
   if (SDL_OpenAudio(&want, nullptr) < 0) return false;
   {
     std::lock_guard<std::mutex> lock(p.mu);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-Bytes makeTga(const TgaSpec& s, const Bytes& map, const Bytes& pixels) {
+Bytes makeTga(const TgaLayout& s, const Bytes& map, const Bytes& pixels) {
   Bytes out = {static_cast<uint8_t>(s.idLength), static_cast<uint8_t>(s.mapType),
                static_cast<uint8_t>(s.imageType), 0, 0,
                static_cast<uint8_t>(s.mapLength), static_cast<uint8_t>(s.mapLength >> 8),

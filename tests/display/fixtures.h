@@ -10,7 +10,7 @@
 
 using Bytes = std::vector<uint8_t>;
 
-struct TgaSpec {
+struct TgaLayout {
   int idLength = 0;
   int mapType = 0;
   int imageType = 2;
@@ -23,7 +23,7 @@ struct TgaSpec {
 };
 
 // Header, ID bytes (0xEE), `map` and `pixels` as given.
-Bytes makeTga(const TgaSpec& spec, const Bytes& map, const Bytes& pixels);
+Bytes makeTga(const TgaLayout& params, const Bytes& map, const Bytes& pixels);
 
 // A PNG of the given colour type and depth; `samples` are the row-major sample values (one per
 // channel, already in the range of the depth); `palette` (RGB triples) for colour type 3.

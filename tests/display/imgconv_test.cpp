@@ -67,10 +67,10 @@ TEST(SavePng, RoundTripsIndexedAndTrueColour) {
 TEST(Imgconv, FileAndArchiveMember) {
   const std::string dir = "/tmp/qdisplay_imgconv_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-  TgaSpec spec;
-  spec.width = 2;
-  spec.height = 2;
-  const Bytes tga = makeTga(spec, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  TgaLayout params;
+  params.width = 2;
+  params.height = 2;
+  const Bytes tga = makeTga(params, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   writeFile(dir + "/pic.tga", tga);
   const std::string tool = std::string(QTEST_BINARY_DIR) + "/imgconv";
 

@@ -18,8 +18,8 @@ namespace {
 // 2x2 TGA pixels, 24 bits, rows as stored: first row (1,2,3)(4,5,6), second (7,8,9)(10,11,12).
 const Bytes kRgbRows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
-bool tga(const TgaSpec& spec, const Bytes& map, const Bytes& pixels, _qelSurface& out) {
-  Bytes file = makeTga(spec, map, pixels);
+bool tga(const TgaLayout& params, const Bytes& map, const Bytes& pixels, _qelSurface& out) {
+  Bytes file = makeTga(params, map, pixels);
   MemStream m(file);
   return readTGA(m.stream, out);
 }
@@ -28,12 +28,12 @@ bool tga(const TgaSpec& spec, const Bytes& map, const Bytes& pixels, _qelSurface
 
 TEST(TgaReader, RowOrderFollowsDescriptorBit5) {
   _qelSurface s;
-  TgaSpec top;
+  TgaLayout top;
   ASSERT_TRUE(tga(top, {}, kRgbRows, s));
   EXPECT_TRUE(s.format().equals(_qelFormat(FORMAT_RGB888)));
   EXPECT_EQ(pixelByte(s, 0, 0, 0), 1);
   EXPECT_EQ(pixelByte(s, 1, 1, 2), 12);
-  TgaSpec bottom;
+  TgaLayout bottom;
   bottom.descriptor = 0x00;
   ASSERT_TRUE(tga(bottom, {}, kRgbRows, s));
   EXPECT_EQ(pixelByte(s, 0, 1, 0), 1);  // first stored row is the bottom one
@@ -42,11 +42,11 @@ TEST(TgaReader, RowOrderFollowsDescriptorBit5) {
 
 TEST(TgaReader, SixteenAndThirtyTwoBits) {
   _qelSurface s;
-  TgaSpec spec;
-  spec.width = 1;
-  spec.height = 1;
-  spec.depth = 16;
-  ASSERT_TRUE(tga(spec, {}, {0x1F, 0x7C}, s));  // 0x7C1F: full red and blue
+  TgaLayout params;
+  params.width = 1;
+  params.height = 1;
+  params.depth = 16;
+  ASSERT_TRUE(tga(params, {}, {0x1F, 0x7C}, s));  // 0x7C1F: full red and blue
   EXPECT_TRUE(s.format().equals(_qelFormat(FORMAT_XRGB1555)));
   uint8_t r, g, b;
   s.getRGB(0x7C1F, &r, &g, &b);
@@ -54,21 +54,21 @@ TEST(TgaReader, SixteenAndThirtyTwoBits) {
   EXPECT_EQ(pixelByte(s, 0, 0, 1), 0x7C);
   EXPECT_GE(r, 0xF8);
   EXPECT_EQ(g, 0);
-  spec.depth = 32;
-  ASSERT_TRUE(tga(spec, {}, {0x33, 0x22, 0x11, 0x80}, s));
+  params.depth = 32;
+  ASSERT_TRUE(tga(params, {}, {0x33, 0x22, 0x11, 0x80}, s));
   EXPECT_TRUE(s.format().equals(_qelFormat(FORMAT_XRGB8888)));
   EXPECT_EQ(pixel32(s, 0, 0), 0x80112233u);  // alpha kept in the top byte
 }
 
 TEST(TgaReader, ColourMappedWithIdField) {
   // ID of 5 bytes and a 256-entry 24-bit map: the map starts at byte 23, pixels at 23 + 768.
-  TgaSpec spec;
-  spec.idLength = 5;
-  spec.mapType = 1;
-  spec.imageType = 1;
-  spec.mapLength = 256;
-  spec.mapBits = 24;
-  spec.depth = 8;
+  TgaLayout params;
+  params.idLength = 5;
+  params.mapType = 1;
+  params.imageType = 1;
+  params.mapLength = 256;
+  params.mapBits = 24;
+  params.depth = 8;
   Bytes map(768);
   for (int i = 0; i < 256; ++i) {
     map[3 * i] = static_cast<uint8_t>(i);        // blue
@@ -76,7 +76,7 @@ TEST(TgaReader, ColourMappedWithIdField) {
     map[3 * i + 2] = 0x40;                       // red
   }
   _qelSurface s;
-  ASSERT_TRUE(tga(spec, map, {0, 7, 200, 255}, s));
+  ASSERT_TRUE(tga(params, map, {0, 7, 200, 255}, s));
   EXPECT_EQ(s.bits(), 8);
   EXPECT_EQ(pixelByte(s, 1, 0, 0), 7);
   auto pal = s.palette();
@@ -85,16 +85,16 @@ TEST(TgaReader, ColourMappedWithIdField) {
 }
 
 TEST(TgaReader, ShortMapLeavesTheRestBlackAnd16BitEntriesExpand) {
-  TgaSpec spec;
-  spec.mapType = 1;
-  spec.imageType = 1;
-  spec.mapLength = 2;
-  spec.mapBits = 16;
-  spec.depth = 8;
-  spec.width = 2;
-  spec.height = 1;
+  TgaLayout params;
+  params.mapType = 1;
+  params.imageType = 1;
+  params.mapLength = 2;
+  params.mapBits = 16;
+  params.depth = 8;
+  params.width = 2;
+  params.height = 1;
   _qelSurface s;
-  ASSERT_TRUE(tga(spec, {0x00, 0x7C, 0xE0, 0x03}, {0, 1}, s));  // red, green
+  ASSERT_TRUE(tga(params, {0x00, 0x7C, 0xE0, 0x03}, {0, 1}, s));  // red, green
   auto pal = s.palette();
   EXPECT_EQ(pal->Data[0] & 0xF8F8F8, 0xF80000u);
   EXPECT_EQ(pal->Data[1] & 0xF8F8F8, 0x00F800u);
@@ -104,30 +104,30 @@ TEST(TgaReader, ShortMapLeavesTheRestBlackAnd16BitEntriesExpand) {
 TEST(TgaReader, Rejections) {
   struct Case {
     const char* what;
-    TgaSpec spec;
+    TgaLayout params;
     Bytes map, pixels;
   };
-  TgaSpec rle;
+  TgaLayout rle;
   rle.imageType = 10;
-  TgaSpec grey;
+  TgaLayout grey;
   grey.imageType = 3;
   grey.depth = 8;
-  TgaSpec depth15;
+  TgaLayout depth15;
   depth15.depth = 15;
-  TgaSpec bigMap;
+  TgaLayout bigMap;
   bigMap.mapType = 1;
   bigMap.imageType = 1;
   bigMap.mapLength = 300;
   bigMap.mapBits = 24;
   bigMap.depth = 8;
-  TgaSpec oddEntry = bigMap;
+  TgaLayout oddEntry = bigMap;
   oddEntry.mapLength = 2;
   oddEntry.mapBits = 15;
-  TgaSpec huge;
+  TgaLayout huge;
   huge.width = 60000;
   huge.height = 60000;
-  TgaSpec truncated;
-  TgaSpec zero;
+  TgaLayout truncated;
+  TgaLayout zero;
   zero.width = 0;
   const Case cases[] = {
       {"run-length type 10", rle, {}, kRgbRows},
@@ -141,7 +141,7 @@ TEST(TgaReader, Rejections) {
   };
   for (const Case& c : cases) {
     _qelSurface s;
-    EXPECT_FALSE(tga(c.spec, c.map, c.pixels, s)) << c.what;
+    EXPECT_FALSE(tga(c.params, c.map, c.pixels, s)) << c.what;
     EXPECT_TRUE(s.empty()) << c.what;
   }
   Bytes shortHeader(10, 0);
@@ -272,7 +272,7 @@ TEST(BmpReader, Rejections) {
 }
 
 TEST(Load, StreamTriesPngBmpTga) {
-  Bytes tgaFile = makeTga(TgaSpec{}, {}, kRgbRows);
+  Bytes tgaFile = makeTga(TgaLayout{}, {}, kRgbRows);
   MemStream t(tgaFile);
   _qelSurface s;
   EXPECT_TRUE(s.load(t.stream));
@@ -281,7 +281,7 @@ TEST(Load, StreamTriesPngBmpTga) {
   MemStream p(pngFile);
   EXPECT_TRUE(s.load(p.stream));
   EXPECT_EQ(s.bits(), 8);
-  TgaSpec rle;
+  TgaLayout rle;
   rle.imageType = 10;
   Bytes rleFile = makeTga(rle, {}, kRgbRows);
   MemStream r(rleFile);
@@ -294,8 +294,8 @@ TEST(Load, FromTheArchiveWithALowerCasedName) {
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
-  Bytes tgaFile = makeTga(TgaSpec{}, {}, kRgbRows);
-  TgaSpec rle;
+  Bytes tgaFile = makeTga(TgaLayout{}, {}, kRgbRows);
+  TgaLayout rle;
   rle.imageType = 10;
   Bytes rleFile = makeTga(rle, {}, kRgbRows);
   CFLWriter* w = CFLWriter::create(path);
@@ -320,7 +320,7 @@ TEST(Load, FromTheArchiveWithALowerCasedName) {
 }
 
 TEST(Load, FromAnEmbeddedResource) {
-  static const Bytes resourceBytes = makeTga(TgaSpec{}, {}, kRgbRows);
+  static const Bytes resourceBytes = makeTga(TgaLayout{}, {}, kRgbRows);
   registerResource("RT_RCDATA", "TESTPIC", resourceBytes.data(), resourceBytes.size());
   registerResource("RT_RCDATA", "EMPTY", resourceBytes.data(), 0);
   registerResource("RT_ICON", "OTHERTYPE", resourceBytes.data(), resourceBytes.size());

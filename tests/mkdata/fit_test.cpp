@@ -22,37 +22,37 @@ TEST(FitPacked, HitsTheExactLengthAndReturnsAStreamThatUnpacksToThePayload) {
   const size_t high = mkdata::lzoPack(noisyRamp(20000)).size();
   ASSERT_LT(low + 1000, high);
   for (size_t target : {low + 40, (low + high) / 2, high - 40}) {
-    mkdata::FitSpec spec;
-    spec.targetPacked = target;
-    spec.capacity = 20000;
-    spec.knobMin = 0;
-    spec.knobMax = 20000;
-    spec.knobGuess = 100;
-    spec.bytesPerStep = 1.0;
-    mkdata::FitResult r = mkdata::fitPacked([](long k) { return noisyRamp(k); }, spec);
+    mkdata::FitParams params;
+    params.targetPacked = target;
+    params.capacity = 20000;
+    params.knobMin = 0;
+    params.knobMax = 20000;
+    params.knobGuess = 100;
+    params.bytesPerStep = 1.0;
+    mkdata::FitResult r = mkdata::fitPacked([](long k) { return noisyRamp(k); }, params);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.packed.size(), target);
-    EXPECT_LE(r.compressions, spec.maxCompressions);
+    EXPECT_LE(r.compressions, params.maxCompressions);
     EXPECT_EQ(r.payload, noisyRamp(r.knob));
     Bytes out;
-    ASSERT_TRUE(mkdata::lzoUnpack(r.packed, spec.capacity, out));
+    ASSERT_TRUE(mkdata::lzoUnpack(r.packed, params.capacity, out));
     EXPECT_EQ(out, r.payload);
   }
 }
 
 TEST(FitPacked, ReportsTargetsOutOfReachAndOversizedPayloads) {
-  mkdata::FitSpec spec;
-  spec.targetPacked = 50;  // even the plain ramp packs larger
-  spec.capacity = 20000;
-  spec.knobMax = 20000;
-  spec.knobGuess = 5000;
-  mkdata::FitResult r = mkdata::fitPacked([](long k) { return noisyRamp(k); }, spec);
+  mkdata::FitParams params;
+  params.targetPacked = 50;  // even the plain ramp packs larger
+  params.capacity = 20000;
+  params.knobMax = 20000;
+  params.knobGuess = 5000;
+  mkdata::FitResult r = mkdata::fitPacked([](long k) { return noisyRamp(k); }, params);
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("outside"), std::string::npos) << r.error;
 
-  spec.targetPacked = 1000;
-  spec.capacity = 100;
-  r = mkdata::fitPacked([](long k) { return noisyRamp(k); }, spec);
+  params.targetPacked = 1000;
+  params.capacity = 100;
+  r = mkdata::fitPacked([](long k) { return noisyRamp(k); }, params);
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find("capacity"), std::string::npos) << r.error;
 }

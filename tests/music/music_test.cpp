@@ -57,8 +57,8 @@ class VirtualMusic : public ::testing::Test {
     modSetSink(nullptr, nullptr);
     clockSetMode(ClockMode::Real);
   }
-  bool load(const FixtureSpec& spec) {
-    bytes = makeFixtureXm(spec);
+  bool load(const FixtureParams& params) {
+    bytes = makeFixtureXm(params);
     return musicLoadMemory(bytes.data(), bytes.size());
   }
   // Advances virtual time in 1 ms steps up to `ms`, as a part spinning on a flag does.
@@ -70,8 +70,8 @@ class VirtualMusic : public ::testing::Test {
 };
 
 TEST_F(VirtualMusic, SyncsFireOnceAtTheirRowTime) {
-  FixtureSpec spec;  // 20 ms ticks, 3 ticks a row, 16 rows, orders {0, 1}
-  ASSERT_TRUE(load(spec));
+  FixtureParams params;  // 20 ms ticks, 3 ticks a row, 16 rows, orders {0, 1}
+  ASSERT_TRUE(load(params));
   const std::pair<int, int> positions[] = {{0, 0}, {0, 1}, {0, 15}, {1, 0}, {1, 4}, {1, 15}};
   Counter counters[6];
   for (int i = 0; i < 6; ++i)
@@ -84,7 +84,7 @@ TEST_F(VirtualMusic, SyncsFireOnceAtTheirRowTime) {
     SCOPED_TRACE(std::to_string(positions[i].first) + ":" + std::to_string(positions[i].second));
     EXPECT_EQ(counters[i].count, 1);
     // A sync fires in the millisecond whose audio holds its row's first frame.
-    const double t = fixtureRowMs(spec, positions[i].first, positions[i].second);
+    const double t = fixtureRowMs(params, positions[i].first, positions[i].second);
     EXPECT_GE(counters[i].atMs, static_cast<uint32_t>(t));
     EXPECT_LE(counters[i].atMs, static_cast<uint32_t>(t) + 1);
   }
@@ -92,8 +92,8 @@ TEST_F(VirtualMusic, SyncsFireOnceAtTheirRowTime) {
 }
 
 TEST_F(VirtualMusic, SharedUnreachableAndSkippedPositions) {
-  FixtureSpec spec{.orders = {0, 1, 0}};
-  xm::Module m = makeFixtureModule(spec);
+  FixtureParams params{.orders = {0, 1, 0}};
+  xm::Module m = makeFixtureModule(params);
   m.patterns[1].at(5, 1) = {0, 0, 0, xm::kPatternBreak, 0x10};  // order 1 row 5 -> order 2 row 10
   std::string error;
   ASSERT_TRUE(xm::writeXm(m, bytes, &error)) << error;
@@ -119,8 +119,8 @@ TEST_F(VirtualMusic, SharedUnreachableAndSkippedPositions) {
 // One pump across many rows (a long wait) still sees every row: the audio is rendered in
 // slices shorter than a tick.
 TEST_F(VirtualMusic, EveryRowFiresWhenOnePumpSpansManyRows) {
-  FixtureSpec spec{.speed = 1, .tempo = 250};  // 10 ms rows
-  ASSERT_TRUE(load(spec));
+  FixtureParams params{.speed = 1, .tempo = 250};  // 10 ms rows
+  ASSERT_TRUE(load(params));
   std::vector<Counter> rows(32);
   for (int i = 0; i < 32; ++i)
     ASSERT_NE(modMusicSetSync(kModSyncPos | kModSyncOnetime, static_cast<uint32_t>(i / 16) | ((i % 16) << 16),
@@ -131,8 +131,8 @@ TEST_F(VirtualMusic, EveryRowFiresWhenOnePumpSpansManyRows) {
 }
 
 TEST_F(VirtualMusic, LoopsFromTheRestartPositionAndKeepsPlaying) {
-  FixtureSpec spec{.patterns = 3, .orders = {0, 1, 2}, .restart = 1};
-  ASSERT_TRUE(load(spec));
+  FixtureParams params{.patterns = 3, .orders = {0, 1, 2}, .restart = 1};
+  ASSERT_TRUE(load(params));
   Counter restartRow;  // not one-shot: fires on every pass
   ASSERT_NE(modMusicSetSync(kModSyncPos, 1 | (0 << 16), Counter::proc, &restartRow), 0u);
   Counter firstOrder;
@@ -232,9 +232,9 @@ TEST_F(VirtualMusic, NoSyncWithoutAModule) {
 // The show's second table on a module long enough for all its positions: every flag is set,
 // each close to its position's time, and (24, 32) sets both of its flags.
 TEST_F(VirtualMusic, Module2TableSetsEveryFlagAtItsPosition) {
-  FixtureSpec spec{.speed = 1, .tempo = 250, .rows = 64, .patterns = 1,
+  FixtureParams params{.speed = 1, .tempo = 250, .rows = 64, .patterns = 1,
                    .orders = std::vector<uint8_t>(48, 0)};  // 10 ms rows
-  ASSERT_TRUE(load(spec));
+  ASSERT_TRUE(load(params));
   for (auto& f : syncFlags2) f.store(0);
   ASSERT_TRUE(setSyncsModule2());
   ASSERT_TRUE(musicPlay());
@@ -245,7 +245,7 @@ TEST_F(VirtualMusic, Module2TableSetsEveryFlagAtItsPosition) {
       if (!seenAt[i] && syncReached2(i)) seenAt[i] = timeGetTime();
   }
   for (const SyncPoint& p : kModule2Syncs) {
-    const double t = fixtureRowMs(spec, p.order, p.row);
+    const double t = fixtureRowMs(params, p.order, p.row);
     EXPECT_GE(seenAt[p.flag], static_cast<uint32_t>(t)) << "flag " << int{p.flag};
     EXPECT_LE(seenAt[p.flag], static_cast<uint32_t>(t) + 1) << "flag " << int{p.flag};
   }
@@ -298,8 +298,8 @@ TEST(MusicRealTime, SyncFiresNearItsTimeAndShutdownTwiceIsHarmless) {
   useDummyAudio();
   clockSetMode(ClockMode::Real);
   ASSERT_TRUE(musicInit());
-  FixtureSpec spec;
-  std::vector<uint8_t> bytes = makeFixtureXm(spec);
+  FixtureParams params;
+  std::vector<uint8_t> bytes = makeFixtureXm(params);
   ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
   std::atomic<uint8_t> flag{0};
   ASSERT_TRUE(setSync(0, 8, &flag));  // 480 ms in
@@ -309,8 +309,8 @@ TEST(MusicRealTime, SyncFiresNearItsTimeAndShutdownTwiceIsHarmless) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(flag.load(), 1);
-  EXPECT_GT(ms, fixtureRowMs(spec, 0, 8) - 100);
-  EXPECT_LT(ms, fixtureRowMs(spec, 0, 8) + 1000);
+  EXPECT_GT(ms, fixtureRowMs(params, 0, 8) - 100);
+  EXPECT_LT(ms, fixtureRowMs(params, 0, 8) + 1000);
   musicStop();
   EXPECT_FALSE(musicIsPlaying());
   musicFree();

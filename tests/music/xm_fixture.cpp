@@ -3,17 +3,17 @@
 #include <stdexcept>
 #include <string>
 
-xm::Module makeFixtureModule(const FixtureSpec& spec) {
+xm::Module makeFixtureModule(const FixtureParams& params) {
   xm::Module m;
   m.name = "fixture";
-  m.channels = spec.channels;
-  m.speed = spec.speed;
-  m.tempo = spec.tempo;
-  m.restart = spec.restart;
-  m.orders = spec.orders;
-  for (int p = 0; p < spec.patterns; ++p) {
-    int n = m.addPattern(spec.rows);
-    for (int r = 0; r < spec.rows; r += 4) {
+  m.channels = params.channels;
+  m.speed = params.speed;
+  m.tempo = params.tempo;
+  m.restart = params.restart;
+  m.orders = params.orders;
+  for (int p = 0; p < params.patterns; ++p) {
+    int n = m.addPattern(params.rows);
+    for (int r = 0; r < params.rows; r += 4) {
       xm::Cell& c = m.patterns[static_cast<size_t>(n)].at(r, 0);
       c.note = xm::note(4, (p * 5 + r) % 12);
       c.instrument = 1;
@@ -32,15 +32,15 @@ xm::Module makeFixtureModule(const FixtureSpec& spec) {
   return m;
 }
 
-std::vector<uint8_t> makeFixtureXm(const FixtureSpec& spec) {
+std::vector<uint8_t> makeFixtureXm(const FixtureParams& params) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!xm::writeXm(makeFixtureModule(spec), bytes, &error))
+  if (!xm::writeXm(makeFixtureModule(params), bytes, &error))
     throw std::runtime_error("fixture module: " + error);
   return bytes;
 }
 
-double fixtureRowMs(const FixtureSpec& spec, int order, int row) {
-  const double rowMs = spec.speed * 2500.0 / spec.tempo;
-  return (order * spec.rows + row) * rowMs;
+double fixtureRowMs(const FixtureParams& params, int order, int row) {
+  const double rowMs = params.speed * 2500.0 / params.tempo;
+  return (order * params.rows + row) * rowMs;
 }

@@ -6,7 +6,7 @@
 
 #include "tools/xmwriter/xmwriter.h"
 
-struct FixtureSpec {
+struct FixtureParams {
   int channels = 4;
   int speed = 3;     // ticks per row
   int tempo = 125;   // 125 BPM: 20 ms ticks (882 frames at 44100 Hz)
@@ -17,8 +17,8 @@ struct FixtureSpec {
 };
 
 // One instrument with a short looped square-wave sample, struck every 4 rows on channel 0.
-xm::Module makeFixtureModule(const FixtureSpec& spec = {});
-std::vector<uint8_t> makeFixtureXm(const FixtureSpec& spec = {});
+xm::Module makeFixtureModule(const FixtureParams& params = {});
+std::vector<uint8_t> makeFixtureXm(const FixtureParams& params = {});
 
 // Milliseconds from the start to (order, row) for a fixture without jumps.
-double fixtureRowMs(const FixtureSpec& spec, int order, int row);
+double fixtureRowMs(const FixtureParams& params, int order, int row);

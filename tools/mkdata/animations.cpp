@@ -130,16 +130,16 @@ void addOneBit(Registry& registry, std::string name, std::string content, size_t
   };
   auto st = std::make_shared<State>();
   constexpr int kFrames = 30;
-  FitSpec spec;
-  spec.targetPacked = target;
-  spec.capacity = kFrames * 8000;
-  spec.knobMin = 0;
+  FitParams params;
+  params.targetPacked = target;
+  params.capacity = kFrames * 8000;
+  params.knobMin = 0;
   // knob = share * 8 + variant: `share` (0..2^20) is the fraction of pixels drawn with their
   // exact tone; the variant reseeds which pixels of the next slice join, so that neighbouring
   // knobs scatter by a few bytes and one of them hits the target.
-  spec.knobMax = (1L << 23) - 1;
-  spec.knobGuess = 1L << 21;
-  spec.bytesPerStep = 0.02;
+  params.knobMax = (1L << 23) - 1;
+  params.knobGuess = 1L << 21;
+  params.bytesPerStep = 0.02;
   auto build = [st, field, levels](long knob) {
     std::call_once(st->once, [&] {
       st->grey.resize(static_cast<size_t>(kFrames) * kPixels);
@@ -167,7 +167,7 @@ void addOneBit(Registry& registry, std::string name, std::string content, size_t
     }
     return out;
   };
-  registry.addPacked(std::move(name), word, std::move(content), spec, build,
+  registry.addPacked(std::move(name), word, std::move(content), params, build,
                      [fg, bg](const std::filesystem::path& dir, const std::string& stem, const Bytes& p) {
                        for (int t = 0; t < kFrames; ++t) {
                          Rgb32 img{W, H, std::vector<uint32_t>(kPixels)};
@@ -236,13 +236,13 @@ void addFilm(Registry& registry) {
   };
   auto st = std::make_shared<State>();
   constexpr int kFrames = 10;
-  FitSpec spec;
-  spec.targetPacked = 276462;
-  spec.capacity = kFrames * 32000;
-  spec.knobMin = 0;
-  spec.knobMax = 1L << 24;
-  spec.knobGuess = 3L << 22;
-  spec.bytesPerStep = 0.04;
+  FitParams params;
+  params.targetPacked = 276462;
+  params.capacity = kFrames * 32000;
+  params.knobMin = 0;
+  params.knobMax = 1L << 24;
+  params.knobGuess = 3L << 22;
+  params.bytesPerStep = 0.04;
   // Knob: the share of pixels that carry film grain (in a scattered order).
   auto build = [st](long knob) {
     std::call_once(st->once, [&] {
@@ -277,7 +277,7 @@ void addFilm(Registry& registry) {
     return out;
   };
   registry.addPacked("anim\\agedbw10.pak", cfl::kBest,
-                     "10 frames 320x200, 3-bit grey in nibbles, old-film loop", spec, build,
+                     "10 frames 320x200, 3-bit grey in nibbles, old-film loop", params, build,
                      [](const std::filesystem::path& dir, const std::string& stem, const Bytes& p) {
                        for (int t = 0; t < kFrames; ++t) {
                          Rgb32 img{W, H, std::vector<uint32_t>(kPixels)};

@@ -35,9 +35,9 @@ bool lzoUnpack(const Bytes& stream, size_t capacity, Bytes& out) {
   return true;
 }
 
-FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec) {
+FitResult fitPacked(const PayloadBuilder& build, const FitParams& params) {
   FitResult res;
-  const long target = static_cast<long>(spec.targetPacked);
+  const long target = static_cast<long>(params.targetPacked);
   std::map<long, long> seen;  // knob -> packed length
 
   auto fail = [&](std::string why) {
@@ -63,9 +63,9 @@ FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec) {
       seen[k] = len;
       return false;  // an identical payload missed the target before
     }
-    if (payload.size() > spec.capacity) {
+    if (payload.size() > params.capacity) {
       evalError = "payload of " + std::to_string(payload.size()) + " bytes exceeds the capacity " +
-                  std::to_string(spec.capacity);
+                  std::to_string(params.capacity);
       len = -1;
       return false;
     }
@@ -90,18 +90,18 @@ FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec) {
     return false;
   };
 
-  const long kMin = spec.knobMin, kMax = std::max(spec.knobMin, spec.knobMax);
-  long k = std::clamp(spec.knobGuess, kMin, kMax);
+  const long kMin = params.knobMin, kMax = std::max(params.knobMin, params.knobMax);
+  long k = std::clamp(params.knobGuess, kMin, kMax);
   long len = 0;
   if (eval(k, len)) return res;
   if (len < 0) return fail(evalError);
 
   // Phase 1: secant steps. The slope comes from the tightest bracket around the target, or from
   // the last two points, or from the caller's estimate.
-  double slope = spec.bytesPerStep > 0 ? spec.bytesPerStep : 1.0;
+  double slope = params.bytesPerStep > 0 ? params.bytesPerStep : 1.0;
   long prevK = k, prevLen = len;
   bool haveprev = false;
-  while (res.compressions < spec.maxCompressions) {
+  while (res.compressions < params.maxCompressions) {
     long lo = kMin - 1, hi = kMax + 1;
     long loLen = 0, hiLen = 0;
     for (auto [kk, ll] : seen) {
@@ -111,7 +111,7 @@ FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec) {
     const bool bracket = lo >= kMin && hi <= kMax && lo < hi;
     if (bracket && hiLen != loLen) slope = double(hiLen - loLen) / double(hi - lo);
     else if (haveprev && k != prevK && len != prevLen) slope = double(len - prevLen) / double(k - prevK);
-    if (!(slope > 1e-9)) slope = spec.bytesPerStep > 0 ? spec.bytesPerStep : 1.0;
+    if (!(slope > 1e-9)) slope = params.bytesPerStep > 0 ? params.bytesPerStep : 1.0;
 
     // From the point closest to the target.
     long bestK = k, bestD = std::labs(len - target);
@@ -148,7 +148,7 @@ FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec) {
     if (std::labs(ll - target) < bestD) centre = kk, bestD = std::labs(ll - target);
   const long margin = 24;
   bool up = true, down = true;
-  for (long d = 1; res.compressions < spec.maxCompressions && d <= 20000 && (up || down); ++d) {
+  for (long d = 1; res.compressions < params.maxCompressions && d <= 20000 && (up || down); ++d) {
     for (int side = 0; side < 2; ++side) {
       bool& open = side == 0 ? up : down;
       const long cand = side == 0 ? centre + d : centre - d;
@@ -158,7 +158,7 @@ FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec) {
         continue;
       }
       if (!seen.count(cand)) {
-        if (res.compressions >= spec.maxCompressions) break;
+        if (res.compressions >= params.maxCompressions) break;
         if (eval(cand, len)) return res;
         if (len < 0) return fail(evalError);
       }

@@ -57,16 +57,16 @@ void addPackedPicture(Registry& registry, std::string name, std::string content,
   auto st = std::make_shared<State>();
   st->paint = std::move(paint);
   constexpr size_t kPixels = 320 * 200;
-  FitSpec spec;
-  spec.targetPacked = packedTarget;
-  spec.capacity = kPixels * 4;
-  spec.knobMin = 0;
+  FitParams params;
+  params.targetPacked = packedTarget;
+  params.capacity = kPixels * 4;
+  params.knobMin = 0;
   // knob = region * 8 + variant: the region is how many colour bytes carry grain; the variant
   // reseeds the grain of the region's last bytes. Neighbouring knobs then give lengths that
   // scatter by a few bytes around the trend, so some knob lands exactly on the target.
-  spec.knobMax = static_cast<long>(kPixels * 3) * 8 + 7;
-  spec.knobGuess = static_cast<long>(kPixels * 3 / 2) * 8;
-  spec.bytesPerStep = 0.1;
+  params.knobMax = static_cast<long>(kPixels * 3) * 8 + 7;
+  params.knobGuess = static_cast<long>(kPixels * 3 / 2) * 8;
+  params.bytesPerStep = 0.1;
   auto build = [st, grain](long knob) {
     std::call_once(st->once, [&] { st->base = st->paint(); });
     Bytes out(kPixels * 4, 0);
@@ -89,7 +89,7 @@ void addPackedPicture(Registry& registry, std::string name, std::string content,
     }
     return out;
   };
-  registry.addPacked(std::move(name), cfl::kNone, std::move(content), spec, build,
+  registry.addPacked(std::move(name), cfl::kNone, std::move(content), params, build,
                      [](const std::filesystem::path& dir, const std::string& stem,
                         const Bytes& payload) {
                        writePng(dir / (stem + ".png"), fromRawPixels(payload, 320, 200));

@@ -38,7 +38,7 @@ bool lzoUnpack(const Bytes& stream, size_t capacity, Bytes& out);
 // grow (roughly) with the knob, by about `bytesPerStep` per knob step near the target.
 using PayloadBuilder = std::function<Bytes(long knob)>;
 
-struct FitSpec {
+struct FitParams {
   size_t targetPacked = 0;  // exact length of the LZO1X stream
   size_t capacity = 0;      // the payload may not exceed this many bytes
   long knobMin = 0;         // the knob's range
@@ -59,7 +59,7 @@ struct FitResult {
 
 // Searches the knob until lzoPack(build(knob)).size() == targetPacked: secant steps on the
 // knob->length curve from the guess, then a widening scan around the best point.
-FitResult fitPacked(const PayloadBuilder& build, const FitSpec& spec);
+FitResult fitPacked(const PayloadBuilder& build, const FitParams& params);
 
 // ---- registry ---------------------------------------------------------------------------------
 
@@ -76,7 +76,7 @@ struct Member {
   Exporter exporter;     // empty: written as is under its own file name
 
   bool packed = false;   // ".pak": data is an LZO1X stream of `payload`
-  FitSpec fit;           // ".pak": target and capacity
+  FitParams fit;           // ".pak": target and capacity
   Bytes payload;         // ".pak": the unpacked payload
   long knob = 0;         // ".pak": knob the fit settled on
   int compressions = 0;  // ".pak": LZO1X-999 runs the fit spent
@@ -96,7 +96,7 @@ class Registry {
               std::function<Bytes()> make, Exporter exporter = {});
   // A ".pak" member: fitted (in parallel with the others) when the archive is built. The
   // exporter, if any, receives the payload rather than the stream.
-  void addPacked(std::string name, uint32_t word, std::string content, FitSpec spec,
+  void addPacked(std::string name, uint32_t word, std::string content, FitParams params,
                  PayloadBuilder build, Exporter exporter = {});
 
   // Keeps only members whose name contains one of the filters (all when empty).

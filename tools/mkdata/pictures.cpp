@@ -119,7 +119,7 @@ Rgb32 paintBronze() {
       double diff = std::max(0.0, nx * lx + ny * ly + nz * lz);
       // Half vector towards a viewer straight above.
       double hvx = lx, hvy = ly, hvz = lz + 1, hl = m::sqrt(hvx * hvx + hvy * hvy + hvz * hvz);
-      double spec = m::pow(std::max(0.0, (nx * hvx + ny * hvy + nz * hvz) / hl), 40);
+      double params = m::pow(std::max(0.0, (nx * hvx + ny * hvy + nz * hvz) / hl), 40);
       // Patina gathers in the low places.
       double cav = 0;
       for (int k = 1; k <= 3; ++k) {
@@ -132,7 +132,7 @@ Rgb32 paintBronze() {
       Col bronze = mixc(hexc(0x6b3f1c), hexc(0xc08a4a), 0.5 + 0.5 * m::fbm(x / 60.0, y / 60.0, 3, 0, 0, 31));
       Col verd = hexc(0x3f8a78);
       Col base = mixc(bronze, verd, pat * 0.75);
-      Col col = base * (0.25 + 0.9 * diff) + hexc(0xffe0b0) * (spec * (1 - pat) * 0.8);
+      Col col = base * (0.25 + 0.9 * diff) + hexc(0xffe0b0) * (params * (1 - pat) * 0.8);
       c.at(x, y) = clamp01(col);
     }
   vignette(c, 0.35);

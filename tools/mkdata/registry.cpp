@@ -62,12 +62,12 @@ void Registry::addJob(std::string name, uint32_t word, std::string content,
   };
 }
 
-void Registry::addPacked(std::string name, uint32_t word, std::string content, FitSpec spec,
+void Registry::addPacked(std::string name, uint32_t word, std::string content, FitParams params,
                          PayloadBuilder build, Exporter exporter) {
   add(std::move(name), {}, word, std::move(content), std::move(exporter));
   Member& m = m_members.back();
   m.packed = true;
-  m.fit = spec;
+  m.fit = params;
   m_jobs.back() = [build = std::move(build)](Member& m) {
     FitResult r = fitPacked(build, m.fit);
     m.compressions = r.compressions;

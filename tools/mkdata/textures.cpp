@@ -110,11 +110,11 @@ Canvas paintPanels() {
   Canvas c(S, S);
   for (int y = 0; y < S; ++y)
     for (int x = 0; x < S; ++x) {
-      double spec = 0;
-      double d = reliefLight(H, x, y, 5, &spec);
+      double params = 0;
+      double d = reliefLight(H, x, y, 5, &params);
       double tint = 0.5 + 0.5 * m::fbm(x / 64.0, y / 64.0, 3, 4, 4, 211);
       Col steel = mixc(hexc(0x3c4a58), hexc(0x7890a8), tint);
-      Col col = steel * (0.25 + 0.85 * d) + Col(0.8, 0.95, 1.0) * (spec * 0.5);
+      Col col = steel * (0.25 + 0.85 * d) + Col(0.8, 0.95, 1.0) * (params * 0.5);
       col = col + hexc(0x30f0ff) * (glowMask[static_cast<size_t>(y) * S + x] * 0.9);
       c.at(x, y) = clamp01(col);
     }
@@ -219,10 +219,10 @@ Canvas paintThing() {
       if (cover > 0) {
         double nz = m::sqrt(std::max(0.05, 1 - nx * nx - ny * ny));
         double d = std::max(0.0, -0.5 * nx - 0.6 * ny + 0.62 * nz);
-        double spec = m::pow(std::max(0.0, (-0.5 * nx - 0.6 * ny + 1.62 * nz) /
+        double params = m::pow(std::max(0.0, (-0.5 * nx - 0.6 * ny + 1.62 * nz) /
                                                m::sqrt(0.25 + 0.36 + 1.62 * 1.62)), 24);
         Col base = ((tx + ty) & 1) ? hexc(0x4a7a9a) : hexc(0x88a8c0);
-        col = base * (0.2 + 0.9 * d) + Col(0.9, 1, 1) * (spec * 0.8);
+        col = base * (0.2 + 0.9 * d) + Col(0.9, 1, 1) * (params * 0.8);
         col = col * cover;
       }
       c.at(x, y) = clamp01(col);

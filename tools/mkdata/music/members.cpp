@@ -18,7 +18,7 @@ namespace mkdata {
 
 namespace {
 
-struct ModuleSpec {
+struct ModuleParams {
   const char* member;
   const char* content;
   size_t packed;
@@ -69,22 +69,22 @@ bool writePreview(const Bytes& xm, const std::filesystem::path& path, double sec
   return ok;
 }
 
-void addModule(Registry& registry, const ModuleSpec& spec) {
+void addModule(Registry& registry, const ModuleParams& params) {
   auto cache = std::make_shared<Cache>();
-  FitSpec fit;
-  fit.targetPacked = spec.packed;
-  fit.capacity = spec.capacity;
+  FitParams fit;
+  fit.targetPacked = params.packed;
+  fit.capacity = params.capacity;
   fit.knobMin = 0;
-  fit.knobMax = static_cast<long>(spec.capacity);
+  fit.knobMax = static_cast<long>(params.capacity);
   // Noise packs to slightly more than itself; the module packs to about 80% of itself.
-  fit.knobGuess = static_cast<long>(spec.packed) - static_cast<long>(spec.capacity / 4);
+  fit.knobGuess = static_cast<long>(params.packed) - static_cast<long>(params.capacity / 4);
   fit.bytesPerStep = 1.0;
-  const auto build = spec.build;
-  const uint32_t seed = spec.seed;
+  const auto build = params.build;
+  const uint32_t seed = params.seed;
   registry.addPacked(
-      spec.member, cfl::kNone, spec.content, fit,
+      params.member, cfl::kNone, params.content, fit,
       [cache, build, seed](long knob) { return padded(cache->get(build), knob, seed); },
-      [cache, build, seconds = spec.previewSeconds](const std::filesystem::path& dir,
+      [cache, build, seconds = params.previewSeconds](const std::filesystem::path& dir,
                                                     const std::string& stem, const Bytes&) {
         const Bytes& xm = cache->get(build);
         FILE* f = std::fopen((dir / (stem + ".xm")).string().c_str(), "wb");
