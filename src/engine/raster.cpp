@@ -178,7 +178,7 @@ inline void stripSpan(Texel* out, int32_t len, uint32_t u, uint32_t v, int32_t d
   if (len >= 8) {
     // Four lanes one pixel apart, each stepping four pixels at a time; texel numbers go through
     // a small buffer to scalar loads (SSE2 has no gather).
-    alignas(16) uint32_t lu[4], lv[4], idx[4];
+    alignas(16) uint32_t lu[4], lv[4], idx[8];
     for (int j = 0; j < 4; ++j) {
       lu[j] = pu;
       lv[j] = pv;
@@ -191,14 +191,21 @@ inline void stripSpan(Texel* out, int32_t len, uint32_t u, uint32_t v, int32_t d
     const __m128i sv4 = _mm_set1_epi32(static_cast<int>(packStripV(multiStep(dv, 4)) | kStripVGap));
     const __m128i mu = _mm_set1_epi32(static_cast<int>(~kStripUGap));
     const __m128i mv = _mm_set1_epi32(static_cast<int>(~kStripVGap));
-    for (; k + 4 <= len; k += 4) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_srli_epi32(_mm_add_epi32(vu, vv), 16));
-      vu = _mm_and_si128(_mm_add_epi32(vu, su4), mu);
-      vv = _mm_and_si128(_mm_add_epi32(vv, sv4), mv);
-      out[k] = texture[idx[0]];
-      out[k + 1] = texture[idx[1]];
-      out[k + 2] = texture[idx[2]];
-      out[k + 3] = texture[idx[3]];
+    // Two groups of four per round: the second group is the first one four pixels on.
+    const __m128i su8 = _mm_set1_epi32(static_cast<int>(packStripU(multiStep(du, 8)) | kStripUGap));
+    const __m128i sv8 = _mm_set1_epi32(static_cast<int>(packStripV(multiStep(dv, 8)) | kStripVGap));
+    __m128i wu = _mm_and_si128(_mm_add_epi32(vu, su4), mu);
+    __m128i wv = _mm_and_si128(_mm_add_epi32(vv, sv4), mv);
+    for (; k + 8 <= len; k += 8) {
+      const __m128i i0 = _mm_srli_epi32(_mm_add_epi32(vu, vv), 16);
+      const __m128i i1 = _mm_srli_epi32(_mm_add_epi32(wu, wv), 16);
+      vu = _mm_and_si128(_mm_add_epi32(vu, su8), mu);
+      vv = _mm_and_si128(_mm_add_epi32(vv, sv8), mv);
+      wu = _mm_and_si128(_mm_add_epi32(wu, su8), mu);
+      wv = _mm_and_si128(_mm_add_epi32(wv, sv8), mv);
+      _mm_store_si128(reinterpret_cast<__m128i*>(idx), i0);
+      _mm_store_si128(reinterpret_cast<__m128i*>(idx + 4), i1);
+      for (int j = 0; j < 8; ++j) out[k + j] = texture[idx[j]];
     }
     pu = static_cast<uint32_t>(_mm_cvtsi128_si32(vu));
     pv = static_cast<uint32_t>(_mm_cvtsi128_si32(vv));
@@ -266,6 +273,38 @@ inline void shadedSpan(uint32_t* out, int32_t len, uint32_t u, uint32_t v, uint3
     u += static_cast<uint32_t>(du);
     v += static_cast<uint32_t>(dv);
     i += static_cast<uint32_t>(di);
+  }
+}
+
+// The palette fill: shade level 31, each texel's own palette colour, so the level needs no
+// stepping and the table row is a fixed offset.
+inline void paletteSpan(uint32_t* out, int32_t len, uint32_t u, uint32_t v, int32_t du, int32_t dv,
+                        const uint8_t* texture) {
+  const uint32_t* shades = shadeTable(texture) + 31;
+  int32_t k = 0;
+#if QUILLIMAR_SSE2
+  if (len >= 8) {
+    __m128i vu = lanes(u, static_cast<uint32_t>(du)), vv = lanes(v, static_cast<uint32_t>(dv));
+    const __m128i su = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(du) * 4));
+    const __m128i sv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(dv) * 4));
+    const __m128i lowByte = _mm_set1_epi32(0xFF), highByte = _mm_set1_epi32(0xFF00);
+    alignas(16) uint32_t addr[4];
+    for (; k + 4 <= len; k += 4) {
+      const __m128i a = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(vv, 8), highByte),
+                                     _mm_and_si128(_mm_srli_epi32(vu, 16), lowByte));
+      _mm_store_si128(reinterpret_cast<__m128i*>(addr), a);
+      vu = _mm_add_epi32(vu, su);
+      vv = _mm_add_epi32(vv, sv);
+      for (int j = 0; j < 4; ++j) out[k + j] = shades[texture[addr[j]] << 6];
+    }
+    u = static_cast<uint32_t>(_mm_cvtsi128_si32(vu));
+    v = static_cast<uint32_t>(_mm_cvtsi128_si32(vv));
+  }
+#endif
+  for (; k < len; ++k) {
+    out[k] = shades[shadedTexel(texture, u, v) << 6];
+    u += static_cast<uint32_t>(du);
+    v += static_cast<uint32_t>(dv);
   }
 }
 
@@ -401,8 +440,7 @@ void fillPaletteTexture(const fillVertex<2>* v, int n, int32_t dudx, int32_t dvd
                         const uint8_t* texture) {
   const int32_t grad[2] = {dudx, dvdx};
   walkPolygon<2>(v, n, grad, [=](uint8_t* row, int32_t xs, int32_t xe, const uint32_t* a) {
-    // Shade level 31 is each texel's own palette colour.
-    shadedSpan(row32(row) + xs, xe - xs, a[0], a[1], 31u << 16, dudx, dvdx, 0, texture);
+    paletteSpan(row32(row) + xs, xe - xs, a[0], a[1], dudx, dvdx, texture);
   });
 }
 
