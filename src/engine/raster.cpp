@@ -251,17 +251,26 @@ inline void shadedSpan(uint32_t* out, int32_t len, uint32_t u, uint32_t v, uint3
     const __m128i si = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(di) * 4));
     const __m128i lowByte = _mm_set1_epi32(0xFF), highByte = _mm_set1_epi32(0xFF00);
     const __m128i level = _mm_set1_epi32(63 << 16);
-    alignas(16) uint32_t addr[4];
-    for (; k + 4 <= len; k += 4) {
-      const __m128i a = _mm_or_si128(
-          _mm_or_si128(_mm_and_si128(_mm_srli_epi32(vv, 8), highByte),
-                       _mm_and_si128(_mm_srli_epi32(vu, 16), lowByte)),
-          _mm_and_si128(vi, level));
-      _mm_store_si128(reinterpret_cast<__m128i*>(addr), a);
-      vu = _mm_add_epi32(vu, su);
-      vv = _mm_add_epi32(vv, sv);
-      vi = _mm_add_epi32(vi, si);
-      for (int j = 0; j < 4; ++j) out[k + j] = shades[texture[addr[j] & 0xFFFF] << 6 | addr[j] >> 16];
+    const auto address = [&](__m128i au, __m128i av, __m128i ai) {
+      return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(av, 8), highByte),
+                                       _mm_and_si128(_mm_srli_epi32(au, 16), lowByte)),
+                          _mm_and_si128(ai, level));
+    };
+    // Two groups of four per round, the second four pixels on from the first.
+    __m128i wu = _mm_add_epi32(vu, su), wv = _mm_add_epi32(vv, sv), wi = _mm_add_epi32(vi, si);
+    const __m128i su8 = _mm_add_epi32(su, su), sv8 = _mm_add_epi32(sv, sv);
+    const __m128i si8 = _mm_add_epi32(si, si);
+    alignas(16) uint32_t addr[8];
+    for (; k + 8 <= len; k += 8) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(addr), address(vu, vv, vi));
+      _mm_store_si128(reinterpret_cast<__m128i*>(addr + 4), address(wu, wv, wi));
+      vu = _mm_add_epi32(vu, su8);
+      vv = _mm_add_epi32(vv, sv8);
+      vi = _mm_add_epi32(vi, si8);
+      wu = _mm_add_epi32(wu, su8);
+      wv = _mm_add_epi32(wv, sv8);
+      wi = _mm_add_epi32(wi, si8);
+      for (int j = 0; j < 8; ++j) out[k + j] = shades[texture[addr[j] & 0xFFFF] << 6 | addr[j] >> 16];
     }
     u = static_cast<uint32_t>(_mm_cvtsi128_si32(vu));
     v = static_cast<uint32_t>(_mm_cvtsi128_si32(vv));
@@ -288,14 +297,22 @@ inline void paletteSpan(uint32_t* out, int32_t len, uint32_t u, uint32_t v, int3
     const __m128i su = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(du) * 4));
     const __m128i sv = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(dv) * 4));
     const __m128i lowByte = _mm_set1_epi32(0xFF), highByte = _mm_set1_epi32(0xFF00);
-    alignas(16) uint32_t addr[4];
-    for (; k + 4 <= len; k += 4) {
-      const __m128i a = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(vv, 8), highByte),
-                                     _mm_and_si128(_mm_srli_epi32(vu, 16), lowByte));
-      _mm_store_si128(reinterpret_cast<__m128i*>(addr), a);
-      vu = _mm_add_epi32(vu, su);
-      vv = _mm_add_epi32(vv, sv);
-      for (int j = 0; j < 4; ++j) out[k + j] = shades[texture[addr[j]] << 6];
+    const auto address = [&](__m128i au, __m128i av) {
+      return _mm_or_si128(_mm_and_si128(_mm_srli_epi32(av, 8), highByte),
+                          _mm_and_si128(_mm_srli_epi32(au, 16), lowByte));
+    };
+    // Two groups of four per round, the second four pixels on from the first.
+    __m128i wu = _mm_add_epi32(vu, su), wv = _mm_add_epi32(vv, sv);
+    const __m128i su8 = _mm_add_epi32(su, su), sv8 = _mm_add_epi32(sv, sv);
+    alignas(16) uint32_t addr[8];
+    for (; k + 8 <= len; k += 8) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(addr), address(vu, vv));
+      _mm_store_si128(reinterpret_cast<__m128i*>(addr + 4), address(wu, wv));
+      vu = _mm_add_epi32(vu, su8);
+      vv = _mm_add_epi32(vv, sv8);
+      wu = _mm_add_epi32(wu, su8);
+      wv = _mm_add_epi32(wv, sv8);
+      for (int j = 0; j < 8; ++j) out[k + j] = shades[texture[addr[j]] << 6];
     }
     u = static_cast<uint32_t>(_mm_cvtsi128_si32(vu));
     v = static_cast<uint32_t>(_mm_cvtsi128_si32(vv));
