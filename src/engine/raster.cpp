@@ -440,10 +440,24 @@ void fillGouraudGrey(const fillVertex<1>* v, int n, int32_t didx) {
       __m128i vi = lanes(i, di);
       const __m128i step = _mm_set1_epi32(static_cast<int>(di * 4));
       const __m128i byte = _mm_set1_epi32(0xFF);
+      const __m128i twice = _mm_set1_epi32(0x0101);
+      // g x 0x0101 in the low half of each lane (no carry: g <= 255), g again above it.
+      const auto grey = [&](__m128i x) {
+        const __m128i g = _mm_and_si128(_mm_srli_epi32(x, 16), byte);
+        return _mm_or_si128(_mm_mullo_epi16(g, twice), _mm_slli_epi32(g, 16));
+      };
+      if (len >= 8) {
+        __m128i wi = _mm_add_epi32(vi, step);
+        const __m128i step8 = _mm_add_epi32(step, step);
+        for (; k + 8 <= len; k += 8) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), grey(vi));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), grey(wi));
+          vi = _mm_add_epi32(vi, step8);
+          wi = _mm_add_epi32(wi, step8);
+        }
+      }
       for (; k + 4 <= len; k += 4) {
-        const __m128i g = _mm_and_si128(_mm_srli_epi32(vi, 16), byte);
-        const __m128i p = _mm_or_si128(g, _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(g, 16)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), p);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), grey(vi));
         vi = _mm_add_epi32(vi, step);
       }
       i = static_cast<uint32_t>(_mm_cvtsi128_si32(vi));
