@@ -499,6 +499,23 @@ void fillStripTexture8(const fillVertex<2>* v, int n, int32_t dudx, int32_t dvdx
   });
 }
 
+namespace {
+
+// A span of the wide texture that leaves the image: each texel coordinate clamped to it. Kept
+// out of line, away from the filler's unclamped loop.
+[[gnu::noinline]] void wideClamped(uint32_t* out, int32_t len, int64_t u, int64_t vv, int32_t dudx,
+                                   int32_t dvdx, const uint32_t* texture, int width, int height) {
+  const int64_t uLimit = static_cast<int64_t>(width) << 16;
+  const int64_t vLimit = static_cast<int64_t>(height) << 16;
+  for (int32_t k = 0; k < len; ++k, u += dudx, vv += dvdx) {
+    const int64_t tu = u < 0 ? 0 : (u >= uLimit ? width - 1 : u >> 16);
+    const int64_t tv = vv < 0 ? 0 : (vv >= vLimit ? height - 1 : vv >> 16);
+    out[k] = texture[tv * width + tu];
+  }
+}
+
+}  // namespace
+
 void fillWideTexture(const fillVertex<2>* v, int n, int32_t dudx, int32_t dvdx,
                      const uint32_t* texture, int width, int height) {
   if (width <= 0 || height <= 0) return;
@@ -549,12 +566,7 @@ void fillWideTexture(const fillVertex<2>* v, int n, int32_t dudx, int32_t dvdx,
       }
       return;
     }
-    int64_t u = u0, vv = v0;
-    for (int32_t k = 0; k < len; ++k, u += dudx, vv += dvdx) {
-      const int64_t tu = u < 0 ? 0 : (u >= uLimit ? width - 1 : u >> 16);
-      const int64_t tv = vv < 0 ? 0 : (vv >= vLimit ? height - 1 : vv >> 16);
-      out[k] = texture[tv * width + tu];
-    }
+    wideClamped(out, len, u0, v0, dudx, dvdx, texture, width, height);
   });
 }
 
