@@ -2,6 +2,7 @@
 // and ends the blend, 6 flashes and starts the emblem, 7 stops it, 8 fades out, 9 ends.
 #include "src/waves.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -37,13 +38,16 @@ int g_gridCounter = -1;
 
 const Rect kShownRect{0, 0, 318, 198};
 
-// Stores an 8-bit 256x256 image into strip order with an index offset.
+// Stores an 8-bit 256x256 image into strip order with an index offset. Only pixels the image
+// has are read: a smaller or deeper image from a damaged archive leaves the rest of the block 0.
 void storeStrip8(_qelSurface& image, uint8_t* block, int offset) {
   const auto* src = static_cast<const uint8_t*>(image.lock());
+  if (!src) return;
   const int pitch = image.pitch();
-  for (int y = 0; y < 256; ++y)
-    for (int x = 0; x < 256; ++x)
-      block[(x >> 3) * 2048 + y * 8 + (x & 7)] = static_cast<uint8_t>(src[y * pitch + x] + offset);
+  const int w = image.bits() == 8 ? std::min(image.width(), 256) : 0;
+  const int h = std::min(image.height(), 256);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) block[stripIndex(x, y)] = static_cast<uint8_t>(src[y * pitch + x] + offset);
   image.unlock();
 }
 
@@ -125,7 +129,7 @@ int wavesPart(int) {
   partBegin("waves");
   // Textures: two 64 KiB blocks, 64 KiB aligned, in one allocation.
   wavesInitAngleTables();
-  uint8_t* textureMemory = new ("src\\waves", __LINE__, "wave textures") uint8_t[0x30000];
+  uint8_t* textureMemory = new ("src\\waves", __LINE__, "wave textures") uint8_t[0x30000]();
   uint8_t* blockA = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(textureMemory) + 0xFFFF) & ~uintptr_t{0xFFFF});
   uint8_t* blockB = blockA + 0x10000;
 
