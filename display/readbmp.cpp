@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "display/sdlptc_imageloader.h"
-#include "src/files/binfile.h"
+#include "files/binfile.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "display/sdlptc_imageloader.h"
-#include "src/diag/hrmemio.h"
-#include "src/files/binfile.h"
+#include "diag/hrmemio.h"
+#include "files/binfile.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "display/sdlptc_console.h"
 #include "platform/resources.h"
-#include "src/diag/hrmemio.h"
-#include "src/files/archive.h"
-#include "src/files/binfile.h"
+#include "diag/hrmemio.h"
+#include "files/archive.h"
+#include "files/binfile.h"
 
 namespace {
 

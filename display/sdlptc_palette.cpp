@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "display/sdlptc_console.h"
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 
 namespace {
 

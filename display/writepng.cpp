@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "display/sdlptc_imageloader.h"
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 
 namespace {
 const char* const kSource = "sdlptc_imageloader";

@@ -1,7 +1,7 @@
 #include "src/configdialog.h"
 
 #include "platform/dialogbox.h"
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 #include "src/options.h"
 
 namespace {

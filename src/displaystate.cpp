@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "src/cmirellesurface.h"
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 #include "src/transitions.h"
 
 // Defined before the surfaces so that at exit the surfaces go first, then the console.
@@ -11,7 +11,7 @@ _qelPTC theConsole{_qelPTC::DeferVideo{}};
 _qelSurface displaySurface[3];
 _qelSurface* drawPage = &displaySurface[1];
 _qelSurface* shownPage = &displaySurface[2];
-// screenPitch itself lives with the render target (src/engine/rendertarget.cpp).
+// screenPitch itself lives with the render target (engine/rendertarget.cpp).
 _qelSurface iconSurface;
 
 void setupVideo(int width, int height, bool force16, bool fullscreen) {

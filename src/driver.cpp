@@ -1,6 +1,6 @@
 #include "src/driver.h"
 
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 #include "src/displaystate.h"
 #include "src/music.h"
 

@@ -8,22 +8,23 @@
 
 #include "display/sdlptc_console.h"
 #include "platform/clock.h"
-#include "src/animation.h"
+#include "src/parts/animation.h"
 #include "src/configdialog.h"
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 #include "src/displaystate.h"
 #include "src/driver.h"
-#include "src/files/archive.h"
-#include "src/files/packed.h"
+#include "files/archive.h"
+#include "files/packed.h"
 #include "src/input.h"
 #include "src/cmirellesurface.h"
-#include "src/lights32.h"
+#include "src/parts/lights32.h"
 #include "src/multable.h"
 #include "src/music.h"
 #include "src/options.h"
 #include "src/runmodes.h"
 #include "src/transitions.h"
-#include "src/waves.h"
+#include "src/parts/waves.h"
+#include "files/members.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ int demoMain() {
   logMessage("ok!");
   // 13, 14. Module 1 and its sync points.
   setModuleLoader(loadModuleIntoPlayer);
-  if (!loadModule("dat\\part1.pak", 935681, 295937) || !setSyncsModule1()) {
+  if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1()) {
     logMessage("\nFatal error loading xm module!");
     exit(1);
   }
@@ -122,7 +123,8 @@ int demoMain() {
   if (!pollQuit()) fadeStep(ds0, ds1, ds2, 3);
   waitTicks(200);
   // 29. Module 2 and its sync points.
-  if (!pollQuit() && !loadModule("dat\\part2.pak", 1627341, 536468))
+  if (!pollQuit() && !loadModule(members::kModule2.name, members::kModule2.unpacked,
+                                       members::kModule2.packed))
     consoleFail("\nFatal error loading xm module!");
   if (!pollQuit() && !setSyncsModule2()) consoleFail("\nFatal error loading xm module!");
   // 30.

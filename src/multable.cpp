@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 
 uint8_t* bigbuffer = nullptr;
 uint8_t* mulTable = nullptr;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "src/engine/render.h"
+#include "engine/render.h"
 #include "tests/engine/engine_fixtures.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "src/engine/raster.h"
-#include "src/engine/textures.h"
+#include "engine/raster.h"
+#include "engine/textures.h"
 
 namespace {
 

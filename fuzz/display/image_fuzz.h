@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/sdlptc.h"
-#include "src/files/binfile.h"
+#include "files/binfile.h"
 
 inline int fuzzReader(bool (*reader)(mbinfile&, _qelSurface&), const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;

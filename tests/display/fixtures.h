@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/sdlptc_surface.h"
-#include "src/files/binfile.h"
+#include "files/binfile.h"
 
 using Bytes = std::vector<uint8_t>;
 

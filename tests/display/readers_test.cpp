@@ -10,7 +10,7 @@
 #include "cfl/cfl.h"
 #include "display/sdlptc.h"
 #include "platform/resources.h"
-#include "src/files/archive.h"
+#include "files/archive.h"
 #include "tests/display/fixtures.h"
 
 namespace {

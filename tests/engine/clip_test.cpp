@@ -1,4 +1,4 @@
-#include "src/engine/clip.h"
+#include "engine/clip.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "src/engine/clip.h"
-#include "src/engine/rendertarget.h"
-#include "src/engine/transform.h"
-#include "src/engine/world.h"
+#include "engine/clip.h"
+#include "engine/rendertarget.h"
+#include "engine/transform.h"
+#include "engine/world.h"
 
 namespace enginetest {
 

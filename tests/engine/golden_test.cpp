@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "src/engine/render.h"
-#include "src/engine/textures.h"
+#include "engine/render.h"
+#include "engine/textures.h"
 #include "tests/engine/engine_fixtures.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Rasterizer coverage, edge walking, texture addressing and the setups' clipping, checked against
 // exact geometry on a 320x200 target framed by guard bands that must stay untouched.
-#include "src/engine/raster.h"
+#include "engine/raster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "src/engine/render.h"
+#include "engine/render.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 #include "tests/engine/engine_fixtures.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Engine textures: strip order, shade levels, the loaders over a small archive of TGA images
 // written by the test, their failure messages, palette expansion and the frame blend.
-#include "src/engine/textures.h"
+#include "engine/textures.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 
 #include "cfl/cfl.h"
 #include "cfl/cflrh.h"
-#include "src/diag/hrmemio.h"
-#include "src/files/archive.h"
+#include "diag/hrmemio.h"
+#include "files/archive.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "src/engine/transform.h"
+#include "engine/transform.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "src/diag/hrmemio.h"
-#include "src/engine/render.h"
+#include "diag/hrmemio.h"
+#include "engine/render.h"
 #include "tests/engine/engine_fixtures.h"
 
 namespace {

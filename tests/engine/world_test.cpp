@@ -1,4 +1,4 @@
-#include "src/engine/world.h"
+#include "engine/world.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "src/diag/hrmemio.h"
-#include "src/engine/transform.h"
+#include "diag/hrmemio.h"
+#include "engine/transform.h"
 #include "tests/engine/engine_fixtures.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // binfile over memory (fixed and growable) and over operating-system files.
-#include "src/files/binfile.h"
+#include "files/binfile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "src/diag/hrmemio.h"
-#include "src/files/archive.h"
-#include "src/files/cfile.h"
-#include "src/files/cflfile.h"
-#include "src/files/packed.h"
+#include "diag/hrmemio.h"
+#include "files/archive.h"
+#include "files/cfile.h"
+#include "files/cflfile.h"
+#include "files/packed.h"
 
 namespace {
 

@@ -16,8 +16,9 @@
 #include "cfl/cfl.h"
 #include "display/sdlptc_palette.h"
 #include "display/sdlptc_surface.h"
-#include "src/files/archive.h"
+#include "files/archive.h"
 #include "tools/mkdata/mkdata.h"
+#include "files/members.h"
 
 namespace {
 
@@ -57,17 +58,19 @@ struct PackedRow {
   bool fills;         // the payload fills the block exactly
 };
 
+// Modules leave room at the end of their block; pictures and films fill theirs exactly.
 const PackedRow kPacked[] = {
-    {"dat\\part1.pak", 295937, 935681, false},
-    {"dat\\part2.pak", 536468, 1627341, false},
-    {"tex\\mirelle_6tga.pak", 140237, 256000, true},
-    {"tex\\mirelle_1tga.pak", 142749, 256000, true},
-    {"tex\\mirelle_3tga.pak", 121247, 256000, true},
-    {"tex\\mirelle_2tga.pak", 169629, 256000, true},
-    {"anim\\chpsan30.pak", 36990, 240000, true},
-    {"anim\\hnd1an30.pak", 29546, 240000, true},
-    {"anim\\pijkan30.pak", 33853, 240000, true},
-    {"anim\\agedbw10.pak", 276462, 320000, true},
+    {members::kModule1.name, members::kModule1.packed, members::kModule1.unpacked, false},
+    {members::kModule2.name, members::kModule2.packed, members::kModule2.unpacked, false},
+    {members::kPictureLights.name, members::kPictureLights.packed, members::kPictureLights.unpacked, true},
+    {members::kPictureCredits.name, members::kPictureCredits.packed, members::kPictureCredits.unpacked, true},
+    {members::kPictureMirror.name, members::kPictureMirror.packed, members::kPictureMirror.unpacked, true},
+    {members::kPictureTranslucent.name, members::kPictureTranslucent.packed,
+     members::kPictureTranslucent.unpacked, true},
+    {members::kFilmChips.name, members::kFilmChips.packed, members::kFilmChips.unpacked, true},
+    {members::kFilmHand.name, members::kFilmHand.packed, members::kFilmHand.unpacked, true},
+    {members::kFilmArrows.name, members::kFilmArrows.packed, members::kFilmArrows.unpacked, true},
+    {members::kFilmAged.name, members::kFilmAged.packed, members::kFilmAged.unpacked, true},
 };
 
 TEST_F(Archive, PackedMembersHaveTheirExactLengthAndUnpackIntoTheirBlock) {
@@ -91,12 +94,12 @@ TEST_F(Archive, PackedMembersHaveTheirExactLengthAndUnpackIntoTheirBlock) {
 }
 
 TEST_F(Archive, PicturePayloadsKeepTheTopByteOfEveryPixelClear) {
-  for (const char* name : {"tex\\mirelle_6tga.pak", "tex\\mirelle_1tga.pak", "tex\\mirelle_3tga.pak",
-                           "tex\\mirelle_2tga.pak"}) {
-    SCOPED_TRACE(name);
+  for (const PackedMember& picture : {members::kPictureLights, members::kPictureCredits,
+                                      members::kPictureMirror, members::kPictureTranslucent}) {
+    SCOPED_TRACE(picture.name);
     int result = 0;
-    std::vector<uint8_t> px = unpack(member(name), 256000, &result);
-    ASSERT_EQ(px.size(), 256000u);
+    std::vector<uint8_t> px = unpack(member(picture.name), picture.unpacked, &result);
+    ASSERT_EQ(px.size(), picture.unpacked);
     size_t set = 0, distinct = 0;
     std::set<uint32_t> colours;
     for (size_t i = 0; i < px.size(); i += 4) {
@@ -117,11 +120,11 @@ size_t frameDistance(const uint8_t* a, const uint8_t* b) {
 }
 
 TEST_F(Archive, OneBitAnimationsMoveEveryFrameAndLoopSmoothly) {
-  for (const char* name : {"anim\\chpsan30.pak", "anim\\hnd1an30.pak", "anim\\pijkan30.pak"}) {
-    SCOPED_TRACE(name);
+  for (const PackedMember& film : {members::kFilmChips, members::kFilmHand, members::kFilmArrows}) {
+    SCOPED_TRACE(film.name);
     int result = 0;
-    std::vector<uint8_t> frames = unpack(member(name), 240000, &result);
-    ASSERT_EQ(frames.size(), 240000u);
+    std::vector<uint8_t> frames = unpack(member(film.name), film.unpacked, &result);
+    ASSERT_EQ(frames.size(), film.unpacked);
     size_t largest = 0;
     for (int f = 0; f < 29; ++f) {
       size_t d = frameDistance(&frames[f * 8000], &frames[(f + 1) * 8000]);
@@ -137,8 +140,9 @@ TEST_F(Archive, OneBitAnimationsMoveEveryFrameAndLoopSmoothly) {
 
 TEST_F(Archive, GreyFilmUsesThreeBitNibblesAndEightGreys) {
   int result = 0;
-  std::vector<uint8_t> frames = unpack(member("anim\\agedbw10.pak"), 320000, &result);
-  ASSERT_EQ(frames.size(), 320000u);
+  std::vector<uint8_t> frames =
+      unpack(member(members::kFilmAged.name), members::kFilmAged.unpacked, &result);
+  ASSERT_EQ(frames.size(), members::kFilmAged.unpacked);
   size_t highBits = 0;
   std::set<int> levels;
   for (uint8_t b : frames) {

@@ -15,6 +15,7 @@
 #include "src/music.h"
 #include "tools/mkdata/music/kit.h"
 #include "tools/mkdata/music/score.h"
+#include "files/members.h"
 
 namespace {
 
@@ -28,8 +29,10 @@ struct ModuleCase {
   int count;
 };
 
-const ModuleCase kModule1 = {"dat\\part1.pak", 295937, 935681, kModule1Syncs, kModule1SyncCount};
-const ModuleCase kModule2 = {"dat\\part2.pak", 536468, 1627341, kModule2Syncs, kModule2SyncCount};
+const ModuleCase kModule1 = {members::kModule1.name, members::kModule1.packed,
+                             members::kModule1.unpacked, kModule1Syncs, kModule1SyncCount};
+const ModuleCase kModule2 = {members::kModule2.name, members::kModule2.packed,
+                             members::kModule2.unpacked, kModule2Syncs, kModule2SyncCount};
 
 // The block the show hands to the player: the member unpacked into its full capacity.
 std::vector<uint8_t> unpackMember(const ModuleCase& c) {

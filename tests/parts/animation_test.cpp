@@ -1,4 +1,4 @@
-#include "src/animation.h"
+#include "src/parts/animation.h"
 
 #include <gtest/gtest.h>
 

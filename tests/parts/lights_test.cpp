@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "src/lights32_math.h"
+#include "src/parts/lights32_math.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "src/waves.h"
+#include "src/parts/waves.h"
 
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "display/sdlptc.h"
-#include "src/files/archive.h"
-#include "src/files/binfile.h"
+#include "files/archive.h"
+#include "files/binfile.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "tools/mkdata/gen.h"
 #include "tools/mkdata/mkmath.h"
+#include "files/members.h"
 
 namespace mkdata {
 
@@ -132,7 +133,7 @@ void addOneBit(Registry& registry, std::string name, std::string content, size_t
   constexpr int kFrames = 30;
   FitParams params;
   params.targetPacked = target;
-  params.capacity = kFrames * 8000;
+  params.capacity = members::kOneBitFilmBytes;
   params.knobMin = 0;
   // knob = share * 8 + variant: `share` (0..2^20) is the fraction of pixels drawn with their
   // exact tone; the variant reseeds which pixels of the next slice join, so that neighbouring
@@ -237,8 +238,8 @@ void addFilm(Registry& registry) {
   auto st = std::make_shared<State>();
   constexpr int kFrames = 10;
   FitParams params;
-  params.targetPacked = 276462;
-  params.capacity = kFrames * 32000;
+  params.targetPacked = members::kFilmAged.packed;
+  params.capacity = members::kFilmAged.unpacked;
   params.knobMin = 0;
   params.knobMax = 1L << 24;
   params.knobGuess = 3L << 22;
@@ -276,7 +277,7 @@ void addFilm(Registry& registry) {
       }
     return out;
   };
-  registry.addPacked("anim\\agedbw10.pak", cfl::kBest,
+  registry.addPacked(members::kFilmAged.name, cfl::kBest,
                      "10 frames 320x200, 3-bit grey in nibbles, old-film loop", params, build,
                      [](const std::filesystem::path& dir, const std::string& stem, const Bytes& p) {
                        for (int t = 0; t < kFrames; ++t) {
@@ -296,11 +297,14 @@ void addFilm(Registry& registry) {
 }  // namespace
 
 void addAnimationMembers(Registry& registry) {
-  addOneBit(registry, "anim\\chpsan30.pak", "30 frames 320x200 1-bit, flipping tiles", 36990, chips,
+  addOneBit(registry, members::kFilmChips.name, "30 frames 320x200 1-bit, flipping tiles",
+            members::kFilmChips.packed, chips,
             0x21296B, 0x210852, cfl::kNone, 5);
-  addOneBit(registry, "anim\\hnd1an30.pak", "30 frames 320x200 1-bit, opening hand", 29546, hand,
+  addOneBit(registry, members::kFilmHand.name, "30 frames 320x200 1-bit, opening hand",
+            members::kFilmHand.packed, hand,
             0x7B8C7B, 0x526352, cfl::kNone, 5);
-  addOneBit(registry, "anim\\pijkan30.pak", "30 frames 320x200 1-bit, arrow tunnel", 33853, arrows,
+  addOneBit(registry, members::kFilmArrows.name, "30 frames 320x200 1-bit, arrow tunnel",
+            members::kFilmArrows.packed, arrows,
             0x634A42, 0x392929, cfl::kBest, 5);
   addFilm(registry);
 }

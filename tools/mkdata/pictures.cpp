@@ -5,6 +5,7 @@
 #include "tools/mkdata/font.h"
 #include "tools/mkdata/gen.h"
 #include "tools/mkdata/mkmath.h"
+#include "files/members.h"
 
 namespace mkdata {
 
@@ -432,14 +433,17 @@ Indexed paintTitle() {
 }  // namespace
 
 void addPictureMembers(Registry& registry) {
-  addPackedPicture(registry, "tex\\mirelle_6tga.pak", "320x200 32-bit picture (lights)", 140237,
+  addPackedPicture(registry, members::kPictureLights.name, "320x200 32-bit picture (lights)",
+                   members::kPictureLights.packed,
                    paintBronze, 6);
-  addPackedPicture(registry, "tex\\mirelle_1tga.pak", "320x200 32-bit picture (credits)", 142749,
+  addPackedPicture(registry, members::kPictureCredits.name, "320x200 32-bit picture (credits)",
+                   members::kPictureCredits.packed,
                    paintNight, 6);
-  addPackedPicture(registry, "tex\\mirelle_3tga.pak", "320x200 32-bit picture (mirror)", 121247,
+  addPackedPicture(registry, members::kPictureMirror.name, "320x200 32-bit picture (mirror)",
+                   members::kPictureMirror.packed,
                    paintPortal, 6);
-  addPackedPicture(registry, "tex\\mirelle_2tga.pak", "320x200 32-bit picture (translucent)",
-                   169629, paintDunes, 6);
+  addPackedPicture(registry, members::kPictureTranslucent.name, "320x200 32-bit picture (translucent)",
+                   members::kPictureTranslucent.packed, paintDunes, 6);
   addImageJob(registry, "tex\\mirelle0.tga", cfl::kZlib,
               "TGA 8-bit colour-mapped (24-bit map, top first) 320x200, title picture", [] {
                 Indexed img = paintTitle();

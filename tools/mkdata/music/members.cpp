@@ -13,6 +13,7 @@
 #include "platform/modplayer.h"
 #include "tools/mkdata/mkmath.h"
 #include "tools/mkdata/music/music.h"
+#include "files/members.h"
 
 namespace mkdata {
 
@@ -100,9 +101,11 @@ void addModule(Registry& registry, const ModuleParams& params) {
 
 void addMusicMembers(Registry& registry) {
   // Previews run a little past the last sync each part waits on.
-  addModule(registry, {"dat\\part1.pak", "XM module 1 (lights, waves)", 295937, 935681, 0x51A1,
+  addModule(registry, {members::kModule1.name, "XM module 1 (lights, waves)", members::kModule1.packed,
+                       members::kModule1.unpacked, 0x51A1,
                        &music::buildModule1, 170});
-  addModule(registry, {"dat\\part2.pak", "XM module 2 (planet to credits)", 536468, 1627341,
+  addModule(registry, {members::kModule2.name, "XM module 2 (planet to credits)", members::kModule2.packed,
+                       members::kModule2.unpacked,
                        0x51A2, &music::buildModule2, 400});
 }
 

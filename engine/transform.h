@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "src/engine/world.h"
+#include "engine/world.h"
 
 // Which position a vertex operation works on.
 enum : int {

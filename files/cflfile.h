@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "src/files/binfile.h"
+#include "files/binfile.h"
 
 class CFLFile {
  public:

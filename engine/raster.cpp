@@ -1,6 +1,6 @@
 // Polygon fillers and triangle setups. One edge walker serves all seven fillers; they differ only
 // in the span loop that turns the stepped attributes into pixels.
-#include "src/engine/raster.h"
+#include "engine/raster.h"
 
 #include <cmath>
 #include <cstring>

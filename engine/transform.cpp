@@ -1,9 +1,9 @@
-#include "src/engine/transform.h"
+#include "engine/transform.h"
 
 #include <cmath>
 #include <vector>
 
-#include "src/engine/render.h"
+#include "engine/render.h"
 
 float cosTable[ANGLE_STEPS];
 float sinTable[ANGLE_STEPS];

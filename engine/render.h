@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "src/engine/world.h"
+#include "engine/world.h"
 
 enum RenderVariant {
   // Back faces culled; the screen environment map spans the whole 320x200 image.

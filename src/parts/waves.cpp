@@ -1,6 +1,6 @@
 // Flags of module 1: 3 starts the picture, 4 flashes and starts the blend, 5 slides the camera
 // and ends the blend, 6 flashes and starts the emblem, 7 stops it, 8 fades out, 9 ends.
-#include "src/waves.h"
+#include "src/parts/waves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +11,13 @@
 #include "display/sdlptc_imageloader.h"
 #include "platform/clock.h"
 #include "src/cmirellesurface.h"
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 #include "src/displaystate.h"
-#include "src/engine/clip.h"
-#include "src/engine/rendertarget.h"
-#include "src/engine/textures.h"
+#include "engine/clip.h"
+#include "engine/rendertarget.h"
+#include "engine/textures.h"
 #include "src/input.h"
-#include "src/overlays.h"
+#include "src/parts/overlays.h"
 #include "src/timeline.h"
 #include "src/transitions.h"
 

@@ -1,10 +1,10 @@
-#include "src/engine/render.h"
+#include "engine/render.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "src/engine/raster.h"
-#include "src/engine/rendertarget.h"
+#include "engine/raster.h"
+#include "engine/rendertarget.h"
 
 const uint32_t* environmentImage = nullptr;
 uint8_t* frontImage = nullptr;

@@ -2,7 +2,7 @@
 // in 8 bits per pixel, on music module 1.
 #pragma once
 
-#include "src/wavesm.h"
+#include "src/parts/wavesm.h"
 
 // Returns 0, or 1 when its 8-bit frame cannot be created.
 int wavesPart(int unused);

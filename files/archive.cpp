@@ -1,5 +1,5 @@
 // The program's one archive instance.
-#include "src/files/archive.h"
+#include "files/archive.h"
 
 #include <lzo/lzoconf.h>
 

@@ -1,5 +1,5 @@
 // The binfile base: the rights-free defaults and everything built on read/write/seek/setSize.
-#include "src/files/binfile.h"
+#include "files/binfile.h"
 
 #include <cstddef>
 

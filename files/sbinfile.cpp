@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "src/files/binfile.h"
+#include "files/binfile.h"
 
 sbinfile::~sbinfile() { close(); }
 

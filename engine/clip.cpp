@@ -1,4 +1,4 @@
-#include "src/engine/clip.h"
+#include "engine/clip.h"
 
 float clipXMin = 0.0f, clipYMin = 0.0f, clipXMax = 320.0f, clipYMax = 200.0f;
 

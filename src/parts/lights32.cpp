@@ -1,7 +1,7 @@
 // Five inverse-distance point lights summed per pixel into a grey image that lights a
 // full-screen texture. Flags of module 1: 0 kicks two lights and flashes the screen, 1 burns the
 // picture out, 2 ends the part.
-#include "src/lights32.h"
+#include "src/parts/lights32.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,14 +11,15 @@
 #include "display/sdlptc_imageloader.h"
 #include "platform/clock.h"
 #include "src/cmirellesurface.h"
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 #include "src/displaystate.h"
-#include "src/engine/textures.h"
-#include "src/files/packed.h"
+#include "engine/textures.h"
+#include "files/packed.h"
 #include "src/input.h"
-#include "src/lights32_math.h"
+#include "src/parts/lights32_math.h"
 #include "src/timeline.h"
 #include "src/transitions.h"
+#include "files/members.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ void lightsPart() {
   _qelSurface& texture = displaySurface[1];
   _qelSurface& frame = displaySurface[2];
   void* texPixels = texture.lock();
-  loadPacked(texPixels, 320 * 200 * 4, "tex\\mirelle_6tga.pak", 140237);
+  loadPacked(texPixels, members::kPictureLights.unpacked, members::kPictureLights.name,
+             members::kPictureLights.packed);
   texture.unlock();
   _qelPalette grey;
   grey.setGreyRamp();

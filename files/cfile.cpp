@@ -1,8 +1,8 @@
 // The loaders' file handle: an owning pointer to a CFLFile.
-#include "src/files/cfile.h"
+#include "files/cfile.h"
 
-#include "src/diag/hrmemio.h"
-#include "src/files/cflfile.h"
+#include "diag/hrmemio.h"
+#include "files/cflfile.h"
 
 namespace {
 constexpr const char* kSelf = "src\\cfile";

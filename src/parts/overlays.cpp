@@ -1,4 +1,4 @@
-#include "src/overlays.h"
+#include "src/parts/overlays.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "src/engine/world.h"
+#include "engine/world.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "src/diag/hrmemio.h"
-#include "src/engine/transform.h"
+#include "diag/hrmemio.h"
+#include "engine/transform.h"
 
 namespace {
 

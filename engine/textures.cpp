@@ -1,11 +1,11 @@
 // Engine texture loaders and the image helpers around the 3D drawing.
-#include "src/engine/textures.h"
+#include "engine/textures.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 
 namespace {
 

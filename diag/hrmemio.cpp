@@ -1,4 +1,4 @@
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 
 #include <cstdarg>
 #include <cstdlib>

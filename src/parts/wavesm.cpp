@@ -1,4 +1,4 @@
-#include "src/wavesm.h"
+#include "src/parts/wavesm.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "src/diag/hrmemio.h"
-#include "src/engine/clip.h"
-#include "src/engine/raster.h"
+#include "diag/hrmemio.h"
+#include "engine/clip.h"
+#include "engine/raster.h"
 
 float wavesCos[kWavesAngles], wavesSin[kWavesAngles];
 

@@ -1,15 +1,16 @@
-#include "src/animation.h"
+#include "src/parts/animation.h"
 
 #include <cstring>
 
 #include "display/sdlptc_imageloader.h"
 #include "platform/clock.h"
 #include "src/cmirellesurface.h"
-#include "src/diag/hrmemio.h"
+#include "diag/hrmemio.h"
 #include "src/displaystate.h"
-#include "src/files/packed.h"
+#include "files/packed.h"
 #include "src/input.h"
 #include "src/timeline.h"
+#include "files/members.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ struct Animation {
 };
 
 const Animation kAnimations[3] = {
-    {"anim\\chpsan30.pak", 36990, 0x210852, 0x21296B},
-    {"anim\\hnd1an30.pak", 29546, 0x526352, 0x7B8C7B},
-    {"anim\\pijkan30.pak", 33853, 0x392929, 0x634A42},
+    {members::kFilmChips.name, members::kFilmChips.packed, 0x210852, 0x21296B},
+    {members::kFilmHand.name, members::kFilmHand.packed, 0x526352, 0x7B8C7B},
+    {members::kFilmArrows.name, members::kFilmArrows.packed, 0x392929, 0x634A42},
 };
 
 const char* const kPartNames[3] = {"animation 0", "animation 1", "animation 2"};

@@ -1,13 +1,13 @@
 // ".pak" members, music modules and the closing ANSI text.
-#include "src/files/packed.h"
+#include "files/packed.h"
 
 #include <lzo/lzo1x.h>
 
 #include <cstdlib>
 #include <memory>
 
-#include "src/diag/hrmemio.h"
-#include "src/files/cfile.h"
+#include "diag/hrmemio.h"
+#include "files/cfile.h"
 
 namespace {
 

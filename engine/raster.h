@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "src/engine/clip.h"
-#include "src/engine/rendertarget.h"
+#include "engine/clip.h"
+#include "engine/rendertarget.h"
 
 // ---- Triangle setups ---------------------------------------------------------------------------
 // Each takes three vertices (x, y, then the attributes in a, b[, c]) and fills in their outcodes.

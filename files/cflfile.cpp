@@ -1,10 +1,10 @@
 // An archive member held whole in memory.
-#include "src/files/cflfile.h"
+#include "files/cflfile.h"
 
 #include <climits>
 
-#include "src/diag/hrmemio.h"
-#include "src/files/archive.h"
+#include "diag/hrmemio.h"
+#include "files/archive.h"
 
 namespace {
 constexpr const char* kSelf = "src\\cflfile";

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/diag/hrmemio.h"
-#include "src/files/binfile.h"
+#include "diag/hrmemio.h"
+#include "files/binfile.h"
 
 namespace {
 constexpr const char* kSelf = "src\\mbinfile";
