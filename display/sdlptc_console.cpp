@@ -160,6 +160,20 @@ int _qelPTC::videoMemory() const {
   return info ? static_cast<int>(info->video_mem) : 0;
 }
 
+bool _qelPTC::desktopSize(int& width, int& height) const {
+  if (m_open) return false;  // the platform would report the mode this console set
+  const bool running = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  if (!running && SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return false;
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  const bool known = info && info->current_w > 0 && info->current_h > 0;
+  if (known) {
+    width = info->current_w;
+    height = info->current_h;
+  }
+  if (!running) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return known;
+}
+
 uint32_t _qelPTC::capabilities() const {
   if (!m_open) return 0;
   const SDL_VideoInfo* info = SDL_GetVideoInfo();

@@ -81,6 +81,10 @@ class _qelPTC {
   int videoBits() const;
   int videoBytes() const;
   int videoMemory() const;
+  // The desktop's current size, as the platform reports it before a mode is set: false (and
+  // nothing stored) once this console is open or when the platform does not know (the dummy
+  // driver). Starts video for the question when it is not running, and stops it again.
+  bool desktopSize(int& width, int& height) const;
   uint32_t capabilities() const;
   uint32_t flags() const;
   SDL_Surface* screen() const { return m_screen; }

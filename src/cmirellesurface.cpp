@@ -13,12 +13,44 @@ const char* const kSource = "src\\cmirellesurface";
 bool CMirelleSurface::s_active = false;
 int CMirelleSurface::s_destWidth = 0;
 int CMirelleSurface::s_destHeight = 0;
+Rect CMirelleSurface::s_picture{};
 _qelSurface* CMirelleSurface::s_destSurface = nullptr;
 _qelSurface* CMirelleSurface::s_tmpSurface = nullptr;
 _qelPTC* CMirelleSurface::s_console = nullptr;
+std::vector<uint32_t> CMirelleSurface::s_columns, CMirelleSurface::s_rows;
+int CMirelleSurface::s_tableWidth = 0, CMirelleSurface::s_tableHeight = 0;
+
+namespace {
+
+// The sizes the dialog offers keep the stretch and the 10-bit steps they always had.
+bool dialogSize(int w, int h) { return (w == 320 && h == 200) || (w == 640 && h == 480) || (w == 800 && h == 600); }
+
+}  // namespace
 
 int CMirelleSurface::fixedStep(int src, int dst) {
   return static_cast<int>(static_cast<float>(src) * 1024.0f / static_cast<float>(dst));
+}
+
+void CMirelleSurface::sampleTable(int src, int dst, bool exact, std::vector<uint32_t>& out) {
+  out.resize(dst > 0 ? static_cast<size_t>(dst) : 0);
+  if (exact) {
+    // The source pixel under the centre of output pixel i: floor((i + 1/2) * src / dst).
+    for (int i = 0; i < dst; ++i)
+      out[i] = static_cast<uint32_t>((2 * static_cast<int64_t>(i) + 1) * src / (2 * static_cast<int64_t>(dst)));
+    return;
+  }
+  const uint32_t step = static_cast<uint32_t>(fixedStep(src, dst));
+  uint32_t acc = 0;
+  for (int i = 0; i < dst; ++i, acc += step) out[i] = acc >> 10;
+}
+
+Rect CMirelleSurface::pictureRect(int dstW, int dstH) {
+  if (dialogSize(dstW, dstH)) return Rect{0, 0, dstW, dstH};
+  // Largest 4:3 rectangle: full width when the screen is at least that tall, else full height.
+  const int64_t w = dstW, h = dstH;
+  const int pw = static_cast<int>(w * 3 <= h * 4 ? w : h * 4 / 3);
+  const int ph = static_cast<int>(w * 3 <= h * 4 ? w * 3 / 4 : h);
+  return Rect{(dstW - pw) / 2, (dstH - ph) / 2, pw, ph};
 }
 
 bool CMirelleSurface::create(_qelPTC* console, bool scaling, int, int srcH, int dstW, int dstH) {
@@ -26,7 +58,9 @@ bool CMirelleSurface::create(_qelPTC* console, bool scaling, int, int srcH, int 
   s_console = console;
   if (!console) assertFailed(kSource, __LINE__, nullptr);
   if (!scaling) return true;
-  if (dstW <= 0 || dstH <= 0) return false;
+  if (dstW <= 0 || dstH <= 0 || srcH <= 0) return false;
+  const Rect picture = pictureRect(dstW, dstH);
+  if (picture.w <= 0 || picture.h <= 0) return false;
   s_destSurface = new (kSource, __LINE__, "CMirelleSurface::destSurface") _qelSurface;
   if (!s_destSurface->createOn(console, dstW, dstH, _qelFormat(FORMAT_XRGB8888), MEM_SYSTEM, 0)) {
     destroy();
@@ -34,14 +68,20 @@ bool CMirelleSurface::create(_qelPTC* console, bool scaling, int, int srcH, int 
     return false;
   }
   s_tmpSurface = new (kSource, __LINE__, "CMirelleSurface::tmpSurface") _qelSurface;
-  if (!s_tmpSurface->createOn(console, dstW, srcH, _qelFormat(FORMAT_XRGB8888), MEM_SYSTEM, 0)) {
+  if (!s_tmpSurface->createOn(console, picture.w, srcH, _qelFormat(FORMAT_XRGB8888), MEM_SYSTEM, 0)) {
     destroy();
     s_console = console;
     return false;
   }
+  // The bars around the picture stay black; only the picture area is written per frame.
+  if (uint8_t* p = static_cast<uint8_t*>(s_destSurface->lock())) {
+    for (int y = 0; y < dstH; ++y) memset(p + static_cast<size_t>(y) * s_destSurface->pitch(), 0, static_cast<size_t>(dstW) * 4);
+    s_destSurface->unlock();
+  }
   s_active = true;
   s_destWidth = dstW;
   s_destHeight = dstH;
+  s_picture = picture;
   return true;
 }
 
@@ -53,6 +93,10 @@ void CMirelleSurface::destroy() {
   s_active = false;
   s_destWidth = 0;
   s_destHeight = 0;
+  s_picture = Rect{};
+  s_columns.clear();
+  s_rows.clear();
+  s_tableWidth = s_tableHeight = 0;
 }
 
 bool CMirelleSurface::scale(_qelSurface& frame) {
@@ -63,20 +107,24 @@ bool CMirelleSurface::scale(_qelSurface& frame) {
   const int srcW = frame.width();
   // The intermediate surface holds as many rows as the frame size given at creation.
   const int srcH = frame.height() < s_tmpSurface->height() ? frame.height() : s_tmpSurface->height();
-  const int dstW = s_destSurface->width(), dstH = s_destSurface->height();
+  const Rect area = s_picture;
+  if (srcW != s_tableWidth || srcH != s_tableHeight) {
+    const bool exact = !dialogSize(s_destWidth, s_destHeight);
+    sampleTable(srcW, area.w, exact, s_columns);
+    sampleTable(srcH, area.h, exact, s_rows);
+    s_tableWidth = srcW;
+    s_tableHeight = srcH;
+  }
 
-  const int hstep = fixedStep(srcW, dstW);
+  // Horizontal pass: each frame row gathered into a picture-wide row of tmpSurface.
+  const uint32_t* columns = s_columns.data();
   const uint8_t* src = static_cast<const uint8_t*>(frame.lock());
   uint8_t* tmp = static_cast<uint8_t*>(s_tmpSurface->lock());
   const int srcPitch = frame.pitch(), tmpPitch = s_tmpSurface->pitch();
   for (int y = 0; y < srcH; ++y) {
     const uint32_t* s = reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(y) * srcPitch);
     uint32_t* d = reinterpret_cast<uint32_t*>(tmp + static_cast<size_t>(y) * tmpPitch);
-    uint32_t acc = 0;
-    for (int x = 0; x < dstW; ++x) {
-      d[x] = s[acc >> 10];
-      acc += hstep;
-    }
+    for (int x = 0; x < area.w; ++x) d[x] = s[columns[x]];
   }
   s_tmpSurface->unlock();
   frame.unlock();
@@ -84,17 +132,14 @@ bool CMirelleSurface::scale(_qelSurface& frame) {
   _qelPalette palette;
   if (frame.getPalette(palette)) s_destSurface->setPalette(palette);
 
-  const int vstep = fixedStep(srcH, dstH);
+  // Vertical pass: whole rows copied into the picture area.
   const uint8_t* t = static_cast<const uint8_t*>(s_tmpSurface->lock());
   uint8_t* dst = static_cast<uint8_t*>(s_destSurface->lock());
   const int dstPitch = s_destSurface->pitch();
-  const size_t rowBytes = static_cast<size_t>(dstW) * 4;
-  uint32_t acc = 0;
-  for (int y = 0; y < dstH; ++y) {
-    memcpy(dst + static_cast<size_t>(y) * dstPitch, t + static_cast<size_t>(acc >> 10) * tmpPitch,
-           rowBytes);
-    acc += vstep;
-  }
+  const size_t rowBytes = static_cast<size_t>(area.w) * 4;
+  uint8_t* out = dst + static_cast<size_t>(area.y) * dstPitch + static_cast<size_t>(area.x) * 4;
+  for (int y = 0; y < area.h; ++y, out += dstPitch)
+    memcpy(out, t + static_cast<size_t>(s_rows[y]) * tmpPitch, rowBytes);
   s_destSurface->unlock();
   s_tmpSurface->unlock();
   return true;
@@ -117,12 +162,21 @@ bool CMirelleSurface::present(_qelSurface& frame) {
   return false;
 }
 
-Rect CMirelleSurface::scaledRect(const Rect& r, int frameW, int frameH, int dstW, int dstH) {
+Rect CMirelleSurface::scaledRect(const Rect& r, int frameW, int frameH, const Rect& area) {
   if (frameW <= 0 || frameH <= 0) return Rect{};
-  const float sx = static_cast<float>(static_cast<double>(dstW) / frameW);
-  const float sy = static_cast<float>(static_cast<double>(dstH) / frameH);
-  return Rect{static_cast<int32_t>(static_cast<long double>(r.x) * sx),
-              static_cast<int32_t>(static_cast<long double>(r.y) * sy),
+  if (!dialogSize(area.w, area.h) || area.x != 0 || area.y != 0) {
+    // Every picture pixel whose source lies in the rectangle: edges rounded outwards.
+    const int64_t x0 = static_cast<int64_t>(r.x) * area.w / frameW, y0 = static_cast<int64_t>(r.y) * area.h / frameH;
+    const int64_t x1 = (static_cast<int64_t>(r.x + r.w) * area.w + frameW - 1) / frameW;
+    const int64_t y1 = (static_cast<int64_t>(r.y + r.h) * area.h + frameH - 1) / frameH;
+    return Rect{area.x + static_cast<int32_t>(x0), area.y + static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
+                static_cast<int32_t>(y1 - y0)};
+  }
+  // The dialog's sizes: single-precision factors, truncated, as they always were.
+  const float sx = static_cast<float>(static_cast<double>(area.w) / frameW);
+  const float sy = static_cast<float>(static_cast<double>(area.h) / frameH);
+  return Rect{area.x + static_cast<int32_t>(static_cast<long double>(r.x) * sx),
+              area.y + static_cast<int32_t>(static_cast<long double>(r.y) * sy),
               static_cast<int32_t>(static_cast<long double>(r.w) * sx),
               static_cast<int32_t>(static_cast<long double>(r.h) * sy)};
 }
@@ -130,7 +184,7 @@ Rect CMirelleSurface::scaledRect(const Rect& r, int frameW, int frameH, int dstW
 bool CMirelleSurface::presentRect(_qelSurface& frame, const Rect& rect) {
   notePresented(frame);
   if (s_active) {
-    Rect scaled = scaledRect(rect, frame.width(), frame.height(), s_destWidth, s_destHeight);
+    Rect scaled = scaledRect(rect, frame.width(), frame.height(), s_picture);
     scale(frame);
     if (s_destSurface && s_destSurface->console())
       return s_destSurface->blitToConsole(s_destSurface->console(), scaled, scaled);

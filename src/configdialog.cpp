@@ -10,6 +10,13 @@ namespace {
 int g_resolution = 0;
 bool g_fullScreen = true;
 bool g_force16 = false;
+// From --mode: whether it was given at all, and a size outside the three buttons (0 x 0 for
+// none) or the desktop's size.
+bool g_sizeGiven = false;
+int g_customWidth = 0, g_customHeight = 0;
+bool g_desktop = false;
+
+bool customSize() { return g_desktop || g_customWidth > 0; }
 
 const char kCaption[] = "Quillimar 2.0 - choose your display";
 
@@ -47,9 +54,11 @@ bool CConfigDialog::show() {
   box.setChecked(IDC_RES_320, false);
   box.setChecked(IDC_RES_640, false);
   box.setChecked(IDC_RES_800, false);
-  if (g_resolution == 0) box.setChecked(IDC_RES_320, true);
-  if (g_resolution == 1) box.setChecked(IDC_RES_640, true);
-  if (g_resolution == 2) box.setChecked(IDC_RES_800, true);
+  if (!customSize()) {
+    if (g_resolution == 0) box.setChecked(IDC_RES_320, true);
+    if (g_resolution == 1) box.setChecked(IDC_RES_640, true);
+    if (g_resolution == 2) box.setChecked(IDC_RES_800, true);
+  }
   box.setChecked(IDC_FULLSCREEN, g_fullScreen);
   box.setChecked(IDC_FORCE16, g_force16);
 
@@ -58,7 +67,12 @@ bool CConfigDialog::show() {
     if (id == IDC_OK) {
       g_fullScreen = box.checked(IDC_FULLSCREEN);
       g_force16 = box.checked(IDC_FORCE16);
-      g_resolution = box.checked(IDC_RES_320) ? 0 : box.checked(IDC_RES_640) ? 1 : 2;
+      const bool picked = box.checked(IDC_RES_320) || box.checked(IDC_RES_640) || box.checked(IDC_RES_800);
+      if (!customSize() || picked) {
+        g_resolution = box.checked(IDC_RES_320) ? 0 : box.checked(IDC_RES_640) ? 1 : 2;
+        g_customWidth = g_customHeight = 0;
+        g_desktop = false;
+      }
       result = 1;
       return true;
     }
@@ -79,13 +93,25 @@ bool CConfigDialog::show() {
 }
 
 int CConfigDialog::width() const {
+  if (g_customWidth > 0) return g_customWidth;
   static const int kWidths[] = {320, 640, 800};
   return g_resolution >= 0 && g_resolution < 3 ? kWidths[g_resolution] : kWidths[0];
 }
 
 int CConfigDialog::height() const {
+  if (g_customWidth > 0) return g_customHeight;
   static const int kHeights[] = {200, 480, 600};
   return g_resolution >= 0 && g_resolution < 3 ? kHeights[g_resolution] : kHeights[0];
+}
+
+void CConfigDialog::outputSize(int desktopWidth, int desktopHeight, int& w, int& h) const {
+  w = width();
+  h = height();
+  const bool desktop = g_desktop || (!g_sizeGiven && g_fullScreen && g_resolution == 0);
+  if (desktop && desktopWidth >= 320 && desktopHeight >= 200) {
+    w = desktopWidth;
+    h = desktopHeight;
+  }
 }
 
 bool CConfigDialog::fullScreen() const { return g_fullScreen; }
@@ -100,10 +126,19 @@ void CConfigDialog::resetDefaults() {
   g_resolution = 0;
   g_fullScreen = true;
   g_force16 = false;
+  g_sizeGiven = false;
+  g_customWidth = g_customHeight = 0;
+  g_desktop = false;
 }
 
 void CConfigDialog::applyPresets(const Options& options) {
-  if (options.modeIndex >= 0) g_resolution = options.modeIndex;
+  if (options.modeIndex >= 0 || options.modeWidth > 0 || options.modeDesktop) {
+    g_sizeGiven = true;
+    g_customWidth = options.modeIndex < 0 ? options.modeWidth : 0;
+    g_customHeight = options.modeIndex < 0 ? options.modeHeight : 0;
+    g_desktop = options.modeDesktop;
+    if (options.modeIndex >= 0) g_resolution = options.modeIndex;
+  }
   if (options.fullScreenGiven) g_fullScreen = options.fullScreen;
   if (options.force16) g_force16 = true;
 }

@@ -31,10 +31,16 @@ class CConfigDialog {
   bool show();
   bool failed() const { return m_failed; }
 
-  int width() const;   // 320, 640 or 800
-  int height() const;  // 200, 480 or 600
+  int width() const;   // 320, 640 or 800; or the size a --mode preset gave
+  int height() const;  // 200, 480 or 600; or the size a --mode preset gave
   bool fullScreen() const;
   bool force16() const;
+
+  // The output size the show opens. The desktop's size (when the platform reports one, at
+  // least 320x200) for --mode desktop, and for full screen when no --mode was given and the
+  // choice is the original 320x200: a current desktop does not switch modes, so that would be
+  // a small picture in a black screen. Otherwise width() x height().
+  void outputSize(int desktopWidth, int desktopHeight, int& w, int& h) const;
 
   // The settings themselves (process-wide).
   static int resolutionIndex();
@@ -44,6 +50,8 @@ class CConfigDialog {
   static void resetDefaults();  // 320x200, full screen, 32 bits per pixel
 
   // Takes --mode, --window, --fullscreen and --16bpp as the settings the dialog starts from.
+  // A --mode other than the three sizes (or desktop) checks none of the resolution buttons;
+  // OK keeps it unless the viewer picks one.
   static void applyPresets(const Options& options);
 
   // The caption of the dialog window.

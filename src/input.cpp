@@ -14,6 +14,11 @@ int g_leftButton = 0;
 
 int poll() { return theConsole.pollKey(&g_mouse, &g_leftButton); }
 
+// A screenshot key that a quit poll drained: most loops wait between their screenshot poll and
+// their next quit poll, so that is where a press usually lands. The next screenshot poll
+// answers it.
+bool g_screenshotPending = false;
+
 }  // namespace
 
 bool isQuitKey(int code) {
@@ -25,7 +30,9 @@ bool isScreenshotKey(int code) { return code == KEY_SCREENSHOT_UPPER || code == 
 void clearQuit() { quitRequested = 0; }
 
 bool pollQuit() {
-  if (isQuitKey(poll())) quitRequested = 1;
+  const int code = poll();
+  if (isQuitKey(code)) quitRequested = 1;
+  if (isScreenshotKey(code)) g_screenshotPending = true;
   return quitRequested != 0;
 }
 
@@ -35,7 +42,9 @@ bool pollScreenshot() {
     quitRequested = 1;
     return false;
   }
-  return isScreenshotKey(code);
+  const bool shot = isScreenshotKey(code) || g_screenshotPending;
+  g_screenshotPending = false;
+  return shot;
 }
 
 int waitTicks(int n) {

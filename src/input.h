@@ -16,9 +16,11 @@ bool isScreenshotKey(int code);
 
 // Clears quitRequested.
 void clearQuit();
-// Polls once; sets quitRequested on a quit key; returns quitRequested.
+// Polls once; sets quitRequested on a quit key; returns quitRequested. A screenshot key it
+// drains is remembered for the next pollScreenshot.
 bool pollQuit();
-// Polls once; a quit key sets quitRequested (and gives false); true only for a screenshot key.
+// Polls once; a quit key sets quitRequested (and gives false); true for a screenshot key, in
+// this poll or remembered from a quit poll since the last screenshot poll.
 bool pollScreenshot();
 // n rounds of pollQuit and a 33 ms wait from the round's start; once quitting the remaining
 // rounds pass without waiting. Returns n.

@@ -86,7 +86,10 @@ int demoMain() {
     exit(1);
   }
   // 15-19. Video: console, display surfaces, caption and icon, presenter, black fills.
-  setupVideo(dialog.width(), dialog.height(), dialog.force16(), dialog.fullScreen());
+  int outWidth = 0, outHeight = 0, desktopWidth = 0, desktopHeight = 0;
+  theConsole.desktopSize(desktopWidth, desktopHeight);
+  dialog.outputSize(desktopWidth, desktopHeight, outWidth, outHeight);
+  setupVideo(outWidth, outHeight, dialog.force16(), dialog.fullScreen());
   // 20. The opening pause.
   if (!pollQuit()) waitTicks(200);
   // 21. Module 1 starts.

@@ -16,7 +16,9 @@ const char kUsage[] =
     "\n"
     "  --help             this text\n"
     "  --version          version and build date\n"
-    "  --mode WxH         output size: 320x200, 640x480 or 800x600 (preset for the dialog)\n"
+    "  --mode WxH         output size: 320x200, 640x480, 800x600 (presets for the dialog) or\n"
+    "                     any size from 320x200 up; the picture keeps its 4:3 shape\n"
+    "  --mode desktop     the desktop's own size\n"
     "  --window           play in a window (preset for the dialog)\n"
     "  --fullscreen       play full screen (preset for the dialog; the default)\n"
     "  --16bpp            force a 16-bit screen (preset for the dialog)\n"
@@ -57,6 +59,21 @@ bool parseSize(const char* text, int& w, int& h) {
   char tail = 0;
   if (!text || sscanf(text, "%u x %u%c", &a, &b, &tail) != 2) return false;
   if (a < 4 || b < 3 || a > 7680 || b > 5760 || a * 3 != b * 4) return false;
+  w = static_cast<int>(a), h = static_cast<int>(b);
+  return true;
+}
+
+// An output size: digits, "x", digits, from 320x200 up to 8192x8192 (SDL 1.2 keeps a row's
+// length in 16 bits).
+bool parseOutputSize(const char* text, int& w, int& h) {
+  unsigned a = 0, b = 0;
+  int used = 0;
+  if (!text || !isdigit(static_cast<unsigned char>(text[0]))) return false;
+  if (sscanf(text, "%5u%n", &a, &used) != 1 || text[used] != 'x') return false;
+  const char* rest = text + used + 1;
+  if (!isdigit(static_cast<unsigned char>(rest[0])) || sscanf(rest, "%5u%n", &b, &used) != 1 || rest[used])
+    return false;
+  if (a < 320 || b < 200 || a > 8192 || b > 8192) return false;
   w = static_cast<int>(a), h = static_cast<int>(b);
   return true;
 }
@@ -115,10 +132,12 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
       if (!v) return bad("%s needs a value", arg);
       static const char* const kModes[] = {"320x200", "640x480", "800x600"};
       out.modeIndex = -1;
+      out.modeWidth = out.modeHeight = 0;
+      out.modeDesktop = !strcmp(v, "desktop");
       for (int m = 0; m < 3; ++m)
         if (!strcmp(v, kModes[m])) out.modeIndex = m;
-      if (out.modeIndex < 0)
-        return bad("bad value for --mode: '%s' (320x200, 640x480 or 800x600)", v);
+      if (out.modeIndex < 0 && !out.modeDesktop && !parseOutputSize(v, out.modeWidth, out.modeHeight))
+        return bad("bad value for --mode: '%s' (WxH from 320x200 to 8192x8192, or desktop)", v);
     } else if (!strcmp(arg, "--window")) {
       out.fullScreenGiven = true;
       out.fullScreen = false;

@@ -14,9 +14,12 @@ struct KeyPress {
 
 struct Options {
   // Presets of the start-up dialog: --mode gives the resolution index (0 = 320x200,
-  // 1 = 640x480, 2 = 800x600, -1 = not given); --window / --fullscreen (the last one wins);
-  // --16bpp. --no-dialog takes them without asking (--headless implies it).
+  // 1 = 640x480, 2 = 800x600, -1 = not given), or another size (modeWidth x modeHeight, at
+  // least 320x200), or the desktop's size (modeDesktop); --window / --fullscreen (the last one
+  // wins); --16bpp. --no-dialog takes them without asking (--headless implies it).
   int modeIndex = -1;
+  int modeWidth = 0, modeHeight = 0;
+  bool modeDesktop = false;
   bool fullScreenGiven = false;
   bool fullScreen = true;
   bool force16 = false;

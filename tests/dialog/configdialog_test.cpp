@@ -250,6 +250,57 @@ TEST(ConfigDialogSettings, PresetsFromTheCommandLine) {
   CConfigDialog::resetDefaults();
 }
 
+// Which size the show opens, on a 1920x1080 desktop and where the platform knows none (0x0).
+TEST(ConfigDialogSettings, OutputSizeTakesTheDesktopForPlainFullScreen) {
+  struct Case {
+    std::vector<const char*> args;
+    int desktopW, desktopH, w, h;
+  };
+  const Case cases[] = {
+      {{}, 1920, 1080, 1920, 1080},                            // full screen, nothing chosen
+      {{}, 0, 0, 320, 200},                                    // desktop unknown (dummy driver)
+      {{"--window"}, 1920, 1080, 320, 200},                    // a window keeps the dialog's size
+      {{"--mode", "320x200"}, 1920, 1080, 320, 200},           // an explicit size is kept
+      {{"--mode", "640x480"}, 1920, 1080, 640, 480},
+      {{"--mode", "1280x720", "--window"}, 1920, 1080, 1280, 720},
+      {{"--mode", "desktop", "--window"}, 1920, 1080, 1920, 1080},
+      {{"--mode", "desktop"}, 0, 0, 320, 200},
+      {{"--mode", "1024x768", "--mode", "800x600"}, 1920, 1080, 800, 600},  // the last wins
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("quillimar")};
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    Options options;
+    ASSERT_EQ(parseOptions(static_cast<int>(argv.size()), argv.data(), options), ParseResult::Run);
+    CConfigDialog::resetDefaults();
+    CConfigDialog::applyPresets(options);
+    CConfigDialog d;
+    int w = 0, h = 0;
+    d.outputSize(c.desktopW, c.desktopH, w, h);
+    EXPECT_EQ(w, c.w) << c.args.size() << " arguments, desktop " << c.desktopW;
+    EXPECT_EQ(h, c.h) << c.args.size() << " arguments, desktop " << c.desktopW;
+  }
+  CConfigDialog::resetDefaults();
+}
+
+// A size outside the three buttons checks none of them: OK keeps it, a button replaces it.
+TEST_F(ConfigDialogTest, AnOtherSizeIsKeptUnlessAButtonIsPicked) {
+  Options options;
+  options.modeWidth = 1280;
+  options.modeHeight = 720;
+  CConfigDialog::applyPresets(options);
+  pushKey(SDLK_RETURN);
+  CConfigDialog first;
+  EXPECT_TRUE(first.show());
+  EXPECT_EQ(current(), (Settings{1280, 720, true, false}));
+
+  pushClick(109);
+  pushClick(1);
+  CConfigDialog second;
+  EXPECT_TRUE(second.show());
+  EXPECT_EQ(current(), (Settings{640, 480, true, false}));
+}
+
 TEST(ConfigDialogWindow, ClosesVideoAfterwardsAndReportsAWindowItCannotOpen) {
   // Without a video driver the dialog cannot open: it says so, and the result is not a cancel.
   const char* old = getenv("SDL_VIDEODRIVER");

@@ -32,6 +32,22 @@ TEST(DialogOptions, PresetsAndSkippingTheDialog) {
     EXPECT_FALSE(m.noDialog);
   }
 
+  // Any other size from 320x200 up, and the desktop's.
+  const struct {
+    const char* text;
+    int w, h;
+    bool desktop;
+  } others[] = {{"1024x768", 1024, 768, false}, {"1920x1080", 1920, 1080, false}, {"320x201", 320, 201, false},
+                {"8192x8192", 8192, 8192, false}, {"desktop", 0, 0, true}};
+  for (const auto& m : others) {
+    Options o2;
+    ASSERT_EQ(parse({"--mode", m.text}, o2), ParseResult::Run) << m.text;
+    EXPECT_EQ(o2.modeIndex, -1) << m.text;
+    EXPECT_EQ(o2.modeWidth, m.w) << m.text;
+    EXPECT_EQ(o2.modeHeight, m.h) << m.text;
+    EXPECT_EQ(o2.modeDesktop, m.desktop) << m.text;
+  }
+
   Options w;
   ASSERT_EQ(parse({"--fullscreen", "--16bpp", "--window", "--no-dialog"}, w), ParseResult::Run);
   EXPECT_TRUE(w.fullScreenGiven);
@@ -46,7 +62,8 @@ TEST(DialogOptions, PresetsAndSkippingTheDialog) {
 }
 
 TEST(DialogOptions, BadModeIsOneLineAndTheUsage) {
-  for (const char* bad : {"1024x768", "640X480", "640x4800", "640x480 ", "", "x", "320x200x32"}) {
+  for (const char* bad : {"319x200", "320x199", "8193x600", "640X480", "640x480 ", "", "x", "320x200x32",
+                          "-640x480", "640x+480", "Desktop", "123456x200"}) {
     Options o;
     std::string err;
     EXPECT_EQ(parse({"--mode", bad}, o, &err), ParseResult::ExitUsage) << "'" << bad << "'";

@@ -105,10 +105,10 @@ TEST_F(Show, PresenterSpotChecks) {
   _qelSurface& dest = *CMirelleSurface::destSurface();
   for (int y : {0, 1, 2}) EXPECT_EQ(pixel32(dest, 7, y), 3u) << y;  // rows 0-2 sample row 0
   EXPECT_EQ(pixel32(dest, 639, 479), (199u << 16) | 319u);
-  Rect r = CMirelleSurface::scaledRect(Rect{0, 0, 320, 200}, 320, 200, 640, 480);
+  Rect r = CMirelleSurface::scaledRect(Rect{0, 0, 320, 200}, 320, 200, CMirelleSurface::pictureRect(640, 480));
   EXPECT_EQ(r.w, 640);
   EXPECT_EQ(r.h, 480);
-  Rect part = CMirelleSurface::scaledRect(Rect{10, 10, 100, 50}, 320, 200, 800, 600);
+  Rect part = CMirelleSurface::scaledRect(Rect{10, 10, 100, 50}, 320, 200, CMirelleSurface::pictureRect(800, 600));
   EXPECT_EQ(part.x, 25);
   EXPECT_EQ(part.y, 30);
   EXPECT_EQ(part.w, 250);
@@ -124,6 +124,58 @@ TEST_F(Show, PresenterSpotChecks) {
   ASSERT_TRUE(tall.createOn(&theConsole, 320, 400, FORMAT_XRGB8888));
   fillCoordinates(tall);
   EXPECT_TRUE(CMirelleSurface::scale(tall));
+}
+
+// Any other size: the largest 4:3 picture, centred on black, each output pixel sampling the
+// source pixel under its centre.
+TEST_F(Show, PresenterFitsOtherSizesAt4To3OnBlack) {
+  struct Case {
+    int w, h;
+    Rect picture;
+  } cases[] = {
+      {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
+      {1280, 1024, {0, 32, 1280, 960}},    // tall: bars above and below
+      {1024, 768, {0, 0, 1024, 768}},      // 4:3 already
+      {321, 200, {27, 0, 266, 200}},       // smaller than the frame: shrinks
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    const Rect p = CMirelleSurface::pictureRect(c.w, c.h);
+    EXPECT_EQ(p.x, c.picture.x);
+    EXPECT_EQ(p.y, c.picture.y);
+    EXPECT_EQ(p.w, c.picture.w);
+    EXPECT_EQ(p.h, c.picture.h);
+    openAt(c.w, c.h);
+    fillCoordinates(displaySurface[0]);
+    ASSERT_TRUE(CMirelleSurface::present(displaySurface[0]));
+    const SDL_Surface* screen = theConsole.screen();
+    int wrong = 0;
+    for (int y = 0; y < c.h; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(screen->pixels) + y * screen->pitch);
+      for (int x = 0; x < c.w; ++x) {
+        const bool inside = x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
+        // Centre sampling, worked out in floating point: floor((i + 0.5) * src / dst).
+        const uint32_t sx = static_cast<uint32_t>((x - p.x + 0.5) * 320.0 / p.w);
+        const uint32_t sy = static_cast<uint32_t>((y - p.y + 0.5) * 200.0 / p.h);
+        wrong += row[x] != (inside ? (sy << 16 | sx) : 0u);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Every frame column and row reaches the screen when the picture is larger than the frame.
+    if (p.w >= 320) {
+      std::vector<uint32_t> cols;
+      CMirelleSurface::sampleTable(320, p.w, true, cols);
+      EXPECT_EQ(cols.front(), 0u);
+      EXPECT_EQ(cols.back(), 319u);
+      for (size_t i = 1; i < cols.size(); ++i) ASSERT_LE(cols[i] - cols[i - 1], 1u) << i;
+    }
+    const Rect whole = CMirelleSurface::scaledRect(Rect{0, 0, 320, 200}, 320, 200, p);
+    EXPECT_EQ(whole.x, p.x);
+    EXPECT_EQ(whole.w, p.w);
+    EXPECT_EQ(whole.h, p.h);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(Show, PresenterInactivePaths) {
@@ -164,7 +216,10 @@ TEST_F(Show, PollsSeeEachKeyOnce) {
     quitRequested = 0;
     pushKey(c.key);
     EXPECT_EQ(pollQuit(), c.quits) << c.key;
-    EXPECT_FALSE(pollScreenshot()) << c.key;  // already drained
+    // Drained by the quit poll; a screenshot key is remembered for the next screenshot poll
+    // only, which answers it once.
+    EXPECT_EQ(pollScreenshot(), c.shot) << c.key;
+    EXPECT_FALSE(pollScreenshot()) << c.key;
     quitRequested = 0;
     pushKey(c.key);
     EXPECT_EQ(pollScreenshot(), c.shot) << c.key;

@@ -13,7 +13,7 @@ out=$("$bin" --help); rc=$?
 check "--help exits 0" '[ $rc -eq 0 ]'
 check "--help prints usage" '[[ "$out" == usage:* ]]'
 
-for bad in "--bogus" "--seed" "--seed x" "--seed -1" "--seed 4294967296" "plain" "--mode 640x400" \
+for bad in "--bogus" "--seed" "--seed x" "--seed -1" "--seed 4294967296" "plain" "--mode 640x199" \
            "--keys" "--keys 5:" "--keys x:escape" "--keys 100:f1" "--fps 0" "--size 1600x1000" "--data"; do
   err=$("$bin" $bad 2>&1 >/dev/null); rc=$?
   check "'$bad' exits 2" '[ $rc -eq 2 ]'
