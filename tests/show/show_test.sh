@@ -21,9 +21,7 @@ field() { sed -n "s/.*\"part\":\"$2\".*\"$3\":\\([0-9]*\\).*/\\1/p" "$work/$1/ti
 
 # 1. The first half plays through: lights, then waves, each ending on its last sync; frames
 #    at chosen times match the stored hashes. They are screenshots taken through injected "s"
-#    keys while the waves part fades its picture in and blends into the 3D view: there the key
-#    poll that follows a frame's wait is the screenshot poll, so an injected key is not eaten by
-#    a quit poll first.
+#    keys while the waves part fades its picture in and blends into the 3D view.
 shots="67300:s,67900:s,80000:s,82500:s,84000:s,88000:s,92000:s,96000:s"
 run full --timeline timeline.json --keys "$shots"
 check "full run exits 0 (got $rc)" '[ $rc -eq 0 ]'
@@ -61,6 +59,16 @@ check "screenshot run exits 0" '[ $rc -eq 0 ]'
 check "image01.tga written" '[ -f "$work/shot/image01.tga" ]'
 check "image01.tga header" '[ "$(head -c 18 "$work/shot/image01.tga" | od -An -tu1 -w18 | tr -s " ")" = " 0 0 2 0 0 0 0 0 0 0 0 0 64 1 200 0 24 32" ]'
 check "image01.tga size" '[ "$(stat -c %s "$work/shot/image01.tga")" = $((18 + 320 * 200 * 3)) ]'
+
+# 4b. An "S" that lands inside the lights part's wait: the loop's quit poll drains it, and the
+#     next frame's screenshot poll still answers it. The time is half a frame after one of the
+#     part's frame starts (frames every 33 ms from its first), so the key arrives mid-wait.
+l_first=$(field full lights first_ms)
+t_key=$((l_first + 33 * 300 + 16))
+run waitshot --timeline timeline.json --keys "$t_key:S,$((t_key + 400)):escape"
+check "a key inside the lights wait: exits 0" '[ $rc -eq 0 ]'
+check "a key inside the lights wait: still the lights part" '[ "$(field waitshot lights last_ms)" -gt "$t_key" ]'
+check "a key inside the lights wait writes image01.tga" '[ -f "$work/waitshot/image01.tga" ] && [ ! -f "$work/waitshot/image02.tga" ]'
 
 # 5. A missing archive: the banner, then the message and status 1.
 run missing --data "$work/none.dat"
