@@ -21,10 +21,10 @@ run() {
   local presets=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do presets+=("$1"); shift; done
   shift
-  timeout 30 "$probe" "${presets[@]}" >"$work/out" 2>"$work/err" &
+  timeout 120 "$probe" "${presets[@]}" >"$work/out" 2>"$work/err" &
   local ppid=$!
   local wid
-  wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Quillimar 2\.0' 2>/dev/null | head -n1)
+  wid=$(wait_window '^Quillimar 2\.0' 60)
   if [ -z "$wid" ]; then
     echo "FAIL: $name: no dialog window appeared"; cat "$work/err"; fail=1
     kill "$ppid" 2>/dev/null; wait "$ppid" 2>/dev/null

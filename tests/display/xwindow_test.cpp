@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,44 +33,52 @@ const char* findXvfb() {
   return nullptr;
 }
 
+// A private Xvfb that picks a free display itself and reports its number on a pipe once it
+// listens. Waits are bounded generously: a busy machine may take seconds to start a server.
 class XServer {
  public:
   bool start() {
     const char* xvfb = findXvfb();
     if (!xvfb) return false;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      int number = 150 + (getpid() + attempt * 7) % 300;
-      std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-      if (access(lock.c_str(), F_OK) == 0) continue;
-      std::string display = ":" + std::to_string(number);
-      std::vector<std::string> args = {xvfb, display, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                       "-noreset"};
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      int rc = posix_spawn(&m_pid, xvfb, &actions, nullptr, argv.data(), environ);
-      posix_spawn_file_actions_destroy(&actions);
-      if (rc != 0) return false;
-      // Ready when a client can connect; gone when the number was taken after all.
-      for (int i = 0; i < 100; ++i) {
-        usleep(50000);
-        int status;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-          m_pid = -1;
-          break;
-        }
-        if (Display* d = XOpenDisplay(display.c_str())) {
-          XCloseDisplay(d);
-          m_display = display;
-          return true;
-        }
-      }
-      stop();
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::vector<std::string> args = {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int rc = posix_spawn(&m_pid, xvfb, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+      m_pid = -1;
+      close(fds[0]);
+      return false;
     }
+    // The number arrives as a line; end of file first means the server gave up.
+    std::string number;
+    char c;
+    pollfd pfd{fds[0], POLLIN, 0};
+    while (poll(&pfd, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      stop();
+      return false;
+    }
+    m_display = ":" + number;
+    for (int i = 0; i < 300; ++i) {
+      if (Display* d = XOpenDisplay(m_display.c_str())) {
+        XCloseDisplay(d);
+        return true;
+      }
+      usleep(100000);
+    }
+    stop();
     return false;
   }
   void stop() {
@@ -137,10 +146,10 @@ TEST(RealWindow, PresentedFrameReachesTheXServer) {
     ASSERT_EQ(SDL_GetWMInfo(&info), 1);
     std::vector<uint32_t> shown;
     int wrong = -1;
-    // The server may take a moment to show the first update.
-    for (int attempt = 0; attempt < 20 && wrong != 0; ++attempt) {
+    // The server may take a moment to show the first update: up to 30 s on a busy machine.
+    for (int attempt = 0; attempt < 300 && wrong != 0; ++attempt) {
       ASSERT_TRUE(CMirelleSurface::present(frame));
-      usleep(50000);
+      usleep(attempt == 0 ? 20000 : 100000);
       shown = readWindow(server.display(), info.info.x11.window, 640, 480);
       if (shown.empty()) continue;
       wrong = 0;

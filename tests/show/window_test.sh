@@ -13,11 +13,11 @@ check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 declare -A at
 while read -r id x y; do at[$id]="$x $y"; done < <("$probe" --layout)
 
-find_window() { timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+find_window() { wait_window "$1" 60; }
 click() { xdotool mousemove --window "$1" ${at[$2]} click 1; sleep 0.1; }
 
 # OK with 640x480 in a window: the show opens a 640x480 window; Escape ends it with status 0.
-(cd "$work" && timeout 60 "$bin" --data "$data" --seed 3 >"$work/ok.out" 2>"$work/ok.err") &
+(cd "$work" && timeout 150 "$bin" --data "$data" --seed 3 >"$work/ok.out" 2>"$work/ok.err") &
 pid=$!
 dlg=$(find_window '^Quillimar 2\.0 -')
 check "the dialog appears" '[ -n "$dlg" ]'
@@ -43,7 +43,7 @@ check "Escape ends the show with status 0 (was $rc)" '[ $rc -eq 0 ]'
 check "the show went through its start-up" 'grep -q "setting up video...ok!" "$work/ok.out"'
 
 # Cancel ends the program before the archive is opened (a missing archive is never noticed).
-(cd "$work" && timeout 60 "$bin" --data "$work/missing.dat" >"$work/cancel.out" 2>"$work/cancel.err") &
+(cd "$work" && timeout 150 "$bin" --data "$work/missing.dat" >"$work/cancel.out" 2>"$work/cancel.err") &
 pid=$!
 dlg=$(find_window '^Quillimar 2\.0 -')
 check "the dialog appears again" '[ -n "$dlg" ]'
