@@ -246,6 +246,9 @@ std::string dataFilePath(const Options& o) {
   if (stat(name, &st) == 0) return name;
   std::string beside = g_programDir + "/" + name;
   if (stat(beside.c_str(), &st) == 0) return beside;
+  // An installed program finds its data by its own place, so a relocated install works too.
+  std::string installed = g_programDir + "/" QUILLIMAR_DATA_FROM_PROGRAM "/" + name;
+  if (stat(installed.c_str(), &st) == 0) return installed;
   return name;
 }
 

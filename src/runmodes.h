@@ -10,7 +10,7 @@ class _qelSurface;
 // Before SDL starts: dummy drivers for headless runs, the clock mode, where the program lives.
 void prepareRunModes(const Options& options, const char* argv0);
 // The archive to open: --data, else quillimar20.dat in the current folder, else the one beside
-// the program.
+// the program, else the installed one (share/games/quillimar, found from the program's folder).
 std::string dataFilePath(const Options& options);
 // After the archive is open (the shutdown routine is registered): timeline, keys, capture.
 void startRunModes(const Options& options);

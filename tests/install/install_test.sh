@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installing: `cmake --install` into a scratch prefix, moved elsewhere afterwards, and the
+# installed program started from an unrelated folder; or, with --deb, the Debian package that
+# CPack builds, unpacked into a scratch root.
+#   install_test.sh CMAKE|CPACK BUILD_DIR [--deb]
+set -u
+tool=$1 build=$2 mode=${3:-}
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+if [ "$mode" = --deb ]; then
+  command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb is not installed"; exit 77; }
+  (cd "$build" && "$tool" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
+  deb=$(ls "$work"/pkg/quillimar_*.deb 2>/dev/null | head -n1)
+  check "cpack made a .deb" '[ -n "$deb" ]'
+  [ -n "$deb" ] || exit 1
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for lib in libsdl1.2debian libopenmpt0 liblzo2-2 libpng16-16 zlib1g libc6; do
+    check "the package depends on $lib (Depends: $depends)" '[[ ", $depends" == *", $lib"* ]]'
+  done
+  check "section games" '[ "$(dpkg-deb -f "$deb" Section)" = games ]'
+  dpkg-deb -x "$deb" "$work/root"
+  prefix=$work/root/usr
+else
+  "$tool" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; echo "FAIL: install"; exit 1; }
+  # A relocated tree still finds its archive: the program looks for it from its own folder.
+  mv "$work/prefix" "$work/moved"
+  prefix=$work/moved
+fi
+
+check "the program is in games/" '[ -x "$prefix/games/quillimar" ]'
+check "the archive is in share/games/quillimar/" '[ -s "$prefix/share/games/quillimar/quillimar20.dat" ]'
+check "the desktop entry starts the program" 'grep -qx "Exec=quillimar" "$prefix/share/applications/quillimar.desktop"'
+check "the desktop entry names the icon" 'grep -qx "Icon=quillimar" "$prefix/share/applications/quillimar.desktop"'
+icon=$prefix/share/icons/hicolor/32x32/apps/quillimar.png
+# PNG signature, then the IHDR width and height (32 x 32).
+check "the icon is a 32x32 PNG" '[ "$(od -An -tx1 -N24 "$icon" 2>/dev/null | tr -d " \n")" = 89504e470d0a1a0a0000000d494844520000002000000020 ]'
+if command -v desktop-file-validate >/dev/null; then
+  check "the desktop entry is valid" 'desktop-file-validate "$prefix/share/applications/quillimar.desktop"'
+fi
+man=$prefix/share/man/man6/quillimar.6.gz
+check "the manual page is installed" '[ -s "$man" ]'
+# Every option of the usage is in the manual page (where troff writes "-" as "\-").
+for option in $("$prefix/games/quillimar" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
+  check "the manual page has $option" 'zcat "$man" | grep -qF -- "$(sed "s/-/\\\\-/g" <<<"$option")"'
+done
+
+# Started from an unrelated folder: it finds the installed archive and plays until Escape.
+mkdir "$work/elsewhere"
+(cd "$work/elsewhere" && "$prefix/games/quillimar" --headless --seed 1 --keys 8000:escape >"$work/run.out" 2>"$work/run.err")
+rc=$?
+check "the installed program exits 0 (was $rc)" '[ $rc -eq 0 ]'
+check "it opened the installed archive and the video" 'grep -q "setting up video...ok!" "$work/run.out"'
+check "it printed nothing on the error output" '[ ! -s "$work/run.err" ]'
+exit $fail
