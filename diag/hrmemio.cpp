@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -83,22 +84,35 @@ void fatalError(int kind, const char* description) {
   exit(1);
 }
 
+namespace {
+const char* g_failNext = nullptr;
+
+// True (once) when the allocation under `description` is to fail.
+bool failHere(const char* description) {
+  if (!g_failNext || !description || strcmp(g_failNext, description) != 0) return false;
+  g_failNext = nullptr;
+  return true;
+}
+}  // namespace
+
+void failNextAllocation(const char* description) { g_failNext = description; }
+
 void* checkedMalloc(size_t size, const char* file, int line, const char* description) {
-  void* block = malloc(size);
+  void* block = failHere(description) ? nullptr : malloc(size);
   if (!block) logError("\n memory mallocation error: %s, file: %s, line: %d", description, file, line);
   return block;
 }
 
 void* checkedCalloc(size_t count, size_t elementSize, const char* file, int line,
                     const char* description) {
-  void* block = calloc(count, elementSize);
+  void* block = failHere(description) ? nullptr : calloc(count, elementSize);
   if (!block) logError("\n memory callocation error: %s, file: %s, line: %d", description, file, line);
   return block;
 }
 
 void* checkedRealloc(void* block, size_t size, const char* file, int line,
                      const char* description) {
-  void* grown = realloc(block, size);
+  void* grown = failHere(description) ? nullptr : realloc(block, size);
   if (!grown && size != 0)
     logError("\n memory re-allocation error: %s, file: %s, line: %d", description, file, line);
   return grown;

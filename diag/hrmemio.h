@@ -39,6 +39,10 @@ void* checkedCalloc(size_t count, size_t elementSize, const char* file, int line
 void* checkedRealloc(void* block, size_t size, const char* file, int line,
                      const char* description);
 void checkedFree(void* block, const char* file, int line);
+// For tests of the callers' failure paths: the next checked malloc, calloc or realloc under
+// this description fails as if memory had run out (reported as usual, null returned); then
+// allocation is normal again. nullptr cancels. Not for use by the program.
+void failNextAllocation(const char* description);
 
 // Located new forms: on failure they report the caller's location and end the process.
 void* operator new(size_t size, const char* file, int line, const char* description);

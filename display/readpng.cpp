@@ -108,6 +108,7 @@ bool readPNG(mbinfile& f, _qelSurface& surface) {
   locked = true;
   rows = static_cast<png_bytep*>(
       checkedMalloc(sizeof(png_bytep) * height, kSource, __LINE__, "png_row_pointers"));
+  if (!rows) png_error(png, "\npng: error allocating row pointers");
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + static_cast<size_t>(y) * surface.pitch();
   png_read_image(png, rows);
   checkedFree(rows, kSource, __LINE__);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cfl/cfl.h"
+#include "diag/hrmemio.h"
 #include "display/sdlptc.h"
 #include "platform/resources.h"
 #include "files/archive.h"
@@ -193,6 +194,27 @@ TEST(PngReader, ColourTypesAndDepths) {
   _qelSurface s;
   ASSERT_TRUE(readPNG(m.stream, s));
   EXPECT_TRUE(s.format().equals(_qelFormat(FORMAT_RGB888)));
+}
+
+// The row-pointer table is a checked allocation that can fail: the reader says so and gives
+// up cleanly (surface freed and unlocked) instead of writing through a null table.
+TEST(PngReader, RowPointerTableFailure) {
+  Bytes file = makePng(3, 5, 2, 8, std::vector<uint16_t>(45, 9));
+  MemStream m(file);
+  _qelSurface s;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  failNextAllocation("png_row_pointers");
+  EXPECT_FALSE(readPNG(m.stream, s));
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("memory mallocation error: png_row_pointers"), std::string::npos) << out;
+  EXPECT_NE(err.find("png: error allocating row pointers"), std::string::npos) << err;
+  EXPECT_TRUE(s.empty());
+  // The next read allocates normally again.
+  MemStream again(file);
+  ASSERT_TRUE(readPNG(again.stream, s));
+  EXPECT_EQ(s.height(), 5);
 }
 
 TEST(PngReader, Rejections) {
