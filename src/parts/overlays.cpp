@@ -20,17 +20,22 @@ uint32_t hash3(uint32_t a, uint32_t b, uint32_t c) {
   return h;
 }
 
-// A candidate pixel: its place, a score (higher is kept first) and a tone index.
+// A candidate pixel: its place, a score (higher is kept first) and its tone: a fixed index
+// into the tone table, or (tone < 0) a shade on any scale, spread over the table once the kept
+// pixels are known.
 struct Candidate {
   int c, r;
   int score;
   int tone;
+  double shade = 0.0;
 };
 
 // Keeps the `count` highest-scoring candidates (ties broken by a fixed hash), always keeping
-// one pixel of the last column so the picture's width is what it claims.
+// one pixel of the last column so the picture's width is what it claims. Kept pixels with a
+// shade are spread over the tone table above the highest fixed tone (all of it when no tone is
+// fixed), so the picture uses its whole table.
 OverlayImage finish(int width, int height, int count, std::vector<Candidate> cands,
-                    const uint32_t* tones, uint32_t salt) {
+                    const uint32_t* tones, int toneCount, uint32_t salt) {
   for (Candidate& k : cands) k.score = k.score * 1024 + static_cast<int>(hash3(k.c, k.r, salt) & 1023);
   int best = -1;
   for (size_t i = 0; i < cands.size(); ++i) {
@@ -43,11 +48,25 @@ OverlayImage finish(int width, int height, int count, std::vector<Candidate> can
   std::sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
     return a.r != b.r ? a.r < b.r : a.c < b.c;
   });
-  OverlayImage img{width, height, {}};
-  img.pixels.reserve(cands.size());
-  for (const Candidate& k : cands) {
-    img.pixels.push_back({static_cast<uint32_t>(k.r * kFrameWidth + k.c), tones[k.tone]});
+
+  // Shaded pixels take the tones above the fixed ones in the order of their shades, an equal
+  // share of them per tone (ties in row order): every tone is used and brighter stays brighter.
+  int fixedTop = -1;
+  std::vector<size_t> shaded;
+  for (size_t i = 0; i < cands.size(); ++i) {
+    if (cands[i].tone >= 0) fixedTop = std::max(fixedTop, cands[i].tone);
+    else shaded.push_back(i);
   }
+  std::stable_sort(shaded.begin(), shaded.end(), [&](size_t a, size_t b) { return cands[a].shade < cands[b].shade; });
+  const int first = fixedTop + 1 < toneCount ? fixedTop + 1 : 0;
+  const size_t levels = static_cast<size_t>(toneCount - first);
+  for (size_t rank = 0; rank < shaded.size(); ++rank)
+    cands[shaded[rank]].tone = first + static_cast<int>(rank * levels / shaded.size());
+
+  OverlayImage img{width, height, {}, std::vector<uint32_t>(tones, tones + toneCount)};
+  img.pixels.reserve(cands.size());
+  for (const Candidate& k : cands)
+    img.pixels.push_back({static_cast<uint32_t>(k.r * kFrameWidth + k.c), tones[std::clamp(k.tone, 0, toneCount - 1)]});
   return img;
 }
 
@@ -106,12 +125,12 @@ OverlayImage makeRings() {
       if (std::fabs(d - 57.0) < 2.5 && deg % 10 == 0) score = std::max(score, 30);  // ticks
       if ((c == 62 || r == 66) && d < 64 && d > 5) score = std::max(score, 20);    // crosshair
       // Brighter towards the centre, each arc fading along its length.
-      int tone = 30 - static_cast<int>(d * 20 / 64) - (deg / 3) % 11;
-      if (score > 0) cands.push_back({c, r, score, std::clamp(tone, 0, 30)});
+      const double along = std::fmod((ang + M_PI) * 180.0 / M_PI / 3.0, 11.0);
+      if (score > 0) cands.push_back({c, r, score, -1, -d * 20.0 / 64.0 - along});
     }
   }
   auto tones = greyTones();
-  return finish(w, h, 2867, cands, tones.data(), 11);
+  return finish(w, h, 2867, cands, tones.data(), 31, 11);
 }
 
 // Rows of digit-like glyphs, bar graphs and tick rules: a technical readout.
@@ -121,29 +140,30 @@ OverlayImage makeReadout(int w, int count, uint32_t salt) {
   for (int r = 0; r < h; ++r) {
     for (int c = 0; c < w; ++c) {
       int score = 0;
-      int tone = 20;
+      double shade = 20;
       if (r < 7) {
-        // A line of 3x5 glyph cells (4 px pitch, 5 px groups) from hashed segment patterns.
+        // A line of 3x5 glyph cells (4 px pitch, 5 px groups) from hashed segment patterns,
+        // each group a step dimmer, the line fading to the right like a scanned display.
         int cell = c / 4, col = c % 4, row = r - 1;
         if (col < 3 && row >= 0 && row < 5 && (cell % 6) != 5) {
           uint32_t glyph = hash3(cell, salt, 7) & 0x7FFF;
-          if (glyph >> (row * 3 + col) & 1) score = 30, tone = 30 - (cell % 6) * 2;
+          if (glyph >> (row * 3 + col) & 1) score = 30, shade = 30 - (cell % 6) * 2 - c * 8.0 / w;
         }
       } else if (r >= 9 && r <= 12) {
-        // A bar graph of varying lengths.
+        // A bar graph of varying lengths, each bar brightening towards its tip.
         int bar = c / 8;
         int len = 2 + static_cast<int>(hash3(bar, salt, 3) % 6);
-        if (c % 8 < len && c % 8 < 7) score = 20, tone = 8 + (r - 9) * 4 + len;
+        if (c % 8 < len && c % 8 < 7) score = 20, shade = 8 + (r - 9) * 4 + len + (c % 8) * 0.75;
       } else if (r == 15) {
-        score = 10, tone = 12;  // base rule
+        score = 10, shade = 12 - c * 6.0 / w;  // base rule, fading to the right
       } else if (r >= 16 && c % 5 == 0) {
-        score = (c % 25 == 0) ? 15 : (r == 16 ? 12 : 0), tone = 16;  // ticks
+        score = (c % 25 == 0) ? 15 : (r == 16 ? 12 : 0), shade = 16;  // ticks
       }
-      if (score > 0) cands.push_back({c, r, score, std::clamp(tone, 0, 30)});
+      if (score > 0) cands.push_back({c, r, score, -1, shade});
     }
   }
   auto tones = greyTones();
-  return finish(w, h, count, cands, tones.data(), salt);
+  return finish(w, h, count, cands, tones.data(), 31, salt);
 }
 
 // A round badge: outer ring, inner disc with a symbol cut out, rows 4..98 only.
@@ -174,13 +194,12 @@ OverlayImage makeEmblem(int w, int count, int symbol, uint32_t salt) {
       else score = 1, engraved = true;
       // Shade: purple at the rim and lower left, orange at the upper right and centre.
       double light = 0.5 - 0.35 * (dy / R) + 0.25 * (dx / R) - 0.3 * (d / R) + (d > R - 6 ? 0.25 : 0.0);
-      int tone = std::clamp(static_cast<int>(std::lround(light * 14.0)), 0, 14);
-      if (engraved) tone = 0;
-      cands.push_back({c, r, score, tone});
+      // The engraved parts keep the darkest purple; the rest spread over the other 14.
+      cands.push_back({c, r, score, engraved ? 0 : -1, light});
     }
   }
   auto tones = emblemTones();
-  return finish(w, h, count, cands, tones.data(), salt);
+  return finish(w, h, count, cands, tones.data(), 15, salt);
 }
 
 // A 5x7 uppercase font for the word logos, rows top to bottom, bit 4 = left column.
@@ -226,7 +245,7 @@ OverlayImage makeWord(const char* word, int w, int h, int count, uint32_t salt) 
       double sub = fy - gy;
       int tone = static_cast<int>(6 - fy * 6.0 / 7.0);  // white at the top, blue at the bottom
       if (topEdge && sub < 0.35) tone = 6;
-      cands.push_back({c, r, 10, std::clamp(tone, 0, 6)});
+      cands.push_back({c, r, 10, std::clamp(tone, 0, 6), 0.0});
     }
   }
   // Letters may hold fewer or more pixels than the picture's count: a drop shadow below and
@@ -239,13 +258,13 @@ OverlayImage makeWord(const char* word, int w, int h, int count, uint32_t salt) 
       int c = k.c + d, r = k.r + d;
       if (c < w && r < h && !taken[r * w + c]) {
         taken[r * w + c] = 1;
-        extra.push_back({c, r, 4 - d, 0});
+        extra.push_back({c, r, 4 - d, 0, 0.0});
       }
     }
   }
   cands.insert(cands.end(), extra.begin(), extra.end());
   auto tones = wordTones();
-  return finish(w, h, count, cands, tones.data(), salt);
+  return finish(w, h, count, cands, tones.data(), 7, salt);
 }
 
 std::array<OverlayImage, OVERLAY_COUNT> buildAll() {

@@ -30,6 +30,7 @@ struct OverlayImage {
   int width;
   int height;
   std::vector<OverlayPixel> pixels;  // in row order
+  std::vector<uint32_t> tones;       // the picture's tone table, darkest first; every tone is used
 };
 
 const OverlayImage& overlayImage(OverlayId id);

@@ -44,8 +44,9 @@ TEST(Overlays, SizesCountsAndColours) {
       EXPECT_TRUE(places.insert(p.offset).second) << "pixel stored twice";
     }
     EXPECT_EQ(maxCol + 1, e.width);
-    EXPECT_LE(static_cast<int>(colours.size()), e.colours);
-    EXPECT_GE(static_cast<int>(colours.size()), e.colours / 2);
+    // Each picture spreads over its whole tone table: every tone used, nothing else.
+    EXPECT_EQ(static_cast<int>(img.tones.size()), e.colours);
+    EXPECT_EQ(colours, std::set<uint32_t>(img.tones.begin(), img.tones.end()));
     if (e.height == 100 && e.width < 100) {
       EXPECT_GE(minRow, 4);
       EXPECT_LE(maxRow, 98);

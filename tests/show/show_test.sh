@@ -21,8 +21,9 @@ field() { sed -n "s/.*\"part\":\"$2\".*\"$3\":\\([0-9]*\\).*/\\1/p" "$work/$1/ti
 
 # 1. The first half plays through: lights, then waves, each ending on its last sync; frames
 #    at chosen times match the stored hashes. They are screenshots taken through injected "s"
-#    keys while the waves part fades its picture in and blends into the 3D view.
-shots="67300:s,67900:s,80000:s,82500:s,84000:s,88000:s,92000:s,96000:s"
+#    keys while the waves part fades its picture in and blends into the 3D view, and one with
+#    the emblem it stamps between syncs 6 and 7.
+shots="67300:s,67900:s,80000:s,82500:s,84000:s,88000:s,92000:s,96000:s,127000:s"
 run full --timeline timeline.json --keys "$shots"
 check "full run exits 0 (got $rc)" '[ $rc -eq 0 ]'
 check "banner first" 'head -c 80 "$work/full.out" | grep -q "\"Quillimar\" (project codename \"Mirelle\") version release 2.0"'
