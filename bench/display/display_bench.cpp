@@ -1,5 +1,6 @@
-// The presenter's scale at 640x480 and 800x600 and one cross-fade frame, each beside a plain
-// memcpy of the bytes it writes: the bound a copy of that size cannot beat.
+// The presenter's scale at the dialog's sizes (640x480, 800x600) and at two desktops (1920x1080,
+// 3840x2160: a centred 4:3 picture of 1440x1080 and 2880x2160), and one cross-fade frame, each
+// beside a plain memcpy of the bytes it writes: the bound a copy of that size cannot beat.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -40,13 +41,16 @@ void BM_PresenterScale(benchmark::State& state) {
     CMirelleSurface::scale(frame);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * w * h * 4);
+  const Rect picture = CMirelleSurface::pictureRect(w, h);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * picture.w * picture.h * 4);
   CMirelleSurface::destroy();
 }
-BENCHMARK(BM_PresenterScale)->Args({640, 480})->Args({800, 600});
+BENCHMARK(BM_PresenterScale)->Args({640, 480})->Args({800, 600})->Args({1920, 1080})->Args({3840, 2160});
 
+// The bytes of the picture the presenter writes at that screen size.
 void BM_Memcpy(benchmark::State& state) {
-  const size_t bytes = static_cast<size_t>(state.range(0)) * state.range(1) * 4;
+  const Rect picture = CMirelleSurface::pictureRect(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const size_t bytes = static_cast<size_t>(picture.w) * picture.h * 4;
   std::vector<uint8_t> src(bytes, 1), dst(bytes);
   for (auto _ : state) {
     memcpy(dst.data(), src.data(), bytes);
@@ -54,7 +58,7 @@ void BM_Memcpy(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(BM_Memcpy)->Args({640, 480})->Args({800, 600})->Args({320, 200});
+BENCHMARK(BM_Memcpy)->Args({640, 480})->Args({800, 600})->Args({1920, 1080})->Args({3840, 2160})->Args({320, 200});
 
 void BM_CrossFadeFrame(benchmark::State& state) {
   setupMulTable();
