@@ -16,7 +16,10 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display itself and writes its number to the descriptor once it listens.
-Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: by default the server resets whenever its last client leaves, and refuses
+# connections while it does; a client starting just then (the next window, or xdotool) could
+# not connect, and SDL would quietly fall back to another video driver.
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xpid=$!
 for _ in $(seq 300); do
   [ -s "$work/display" ] && break
@@ -27,7 +30,9 @@ if [ ! -s "$work/display" ]; then
   echo "SKIP: Xvfb did not start"; cat "$work/xvfb.log"; exit 77
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
-unset SDL_VIDEODRIVER SDL_AUDIODRIVER SDL_VIDEO_WINDOW_POS SDL_VIDEO_CENTERED
+unset SDL_AUDIODRIVER SDL_VIDEO_WINDOW_POS SDL_VIDEO_CENTERED
+# Only X: a window that cannot reach the server is an error, not a picture on another driver.
+export SDL_VIDEODRIVER=x11
 
 # wait_window PATTERN [SECONDS]: prints the id of the first visible window whose name matches,
 # waiting up to SECONDS (default 60) for it. Each try is a fresh search: xdotool ends at the
@@ -38,7 +43,12 @@ wait_window() {
   while :; do
     wid=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1)
     [ -n "$wid" ] && { echo "$wid"; return 0; }
-    [ "$SECONDS" -ge "$deadline" ] && return 1
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      # Say why, for the log: is the server there, and what does a search say?
+      kill -0 "$xpid" 2>/dev/null || echo "wait_window: the X server has gone" >&2
+      xdotool search --name "$pattern" >&2
+      return 1
+    fi
     sleep 0.2
   done
 }
