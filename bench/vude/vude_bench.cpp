@@ -17,7 +17,14 @@ namespace {
 std::vector<uint8_t> gridScene(int cols, int rows) {
   tds::Writer w;
   w.beginFile();
-  w.begin(tds::kMaterial).begin(tds::kMatName).str("Mat").end().begin(tds::kMatShading).u16(2).end().end();
+  w.begin(tds::kMaterial)
+      .begin(tds::kMatName)
+      .str("Mat")
+      .end()
+      .begin(tds::kMatShading)
+      .u16(2)
+      .end()
+      .end();
   w.begin(tds::kNamedObject).str("Camera01");
   w.begin(tds::kCamera).vec(0, -300, 100).vec(0, 0, 0).f32(0).f32(35).end();
   w.end();
@@ -26,10 +33,12 @@ std::vector<uint8_t> gridScene(int cols, int rows) {
   w.begin(tds::kVertices).u16(uint16_t(vc * vr));
   for (int y = 0; y < vr; ++y)
     for (int x = 0; x < vc; ++x)
-      w.vec(float(x - cols / 2), float(y - rows / 2), 4.0f * std::sin(0.3f * float(x)) * std::cos(0.2f * float(y)));
+      w.vec(float(x - cols / 2), float(y - rows / 2),
+            4.0f * std::sin(0.3f * float(x)) * std::cos(0.2f * float(y)));
   w.end();
   w.begin(tds::kMapCoords).u16(uint16_t(vc * vr));
-  for (int i = 0; i < vc * vr; ++i) w.f32(float(i % vc) / float(cols)).f32(float(i / vc) / float(rows));
+  for (int i = 0; i < vc * vr; ++i)
+    w.f32(float(i % vc) / float(cols)).f32(float(i / vc) / float(rows));
   w.end();
   w.begin(tds::kFaces).u16(uint16_t(2 * cols * rows));
   for (int y = 0; y < rows; ++y)
@@ -51,14 +60,21 @@ std::vector<uint8_t> gridScene(int cols, int rows) {
   w.keyHeader(0).vec(0, 0, 0).keyHeader(50).vec(20, 10, 5).keyHeader(100).vec(0, 0, 0);
   w.end();
   w.begin(tds::kRotationTrack).trackHeader(0, 3);
-  w.keyHeader(0).f32(0).vec(0, 0, 1).keyHeader(50).f32(2).vec(0, 0, 1).keyHeader(100).f32(2).vec(1, 0, 0);
+  w.keyHeader(0).f32(0).vec(0, 0, 1).keyHeader(50).f32(2).vec(0, 0, 1).keyHeader(100).f32(2).vec(
+      1, 0, 0);
   w.end();
   w.begin(tds::kScaleTrack).trackHeader(0, 2);
   w.keyHeader(0).vec(1, 1, 1).keyHeader(100).vec(2, 2, 2);
   w.end();
   w.end();
   w.begin(tds::kCameraNode).begin(tds::kNodeHeader).nodeHeader("Camera01", 0, 0xffff).end();
-  w.begin(tds::kPositionTrack).trackHeader(0, 2).keyHeader(0).vec(0, -300, 100).keyHeader(100).vec(100, -300, 50).end();
+  w.begin(tds::kPositionTrack)
+      .trackHeader(0, 2)
+      .keyHeader(0)
+      .vec(0, -300, 100)
+      .keyHeader(100)
+      .vec(100, -300, 50)
+      .end();
   w.end();
   w.end().end();
   return w.data();
