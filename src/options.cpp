@@ -30,7 +30,8 @@ const char kUsage[] =
     "  --data FILE        the archive (default: quillimar20.dat here, else beside the program,\n"
     "                     else the installed one in share/games/quillimar)\n"
     "  --keys T:KEY,...   press keys at virtual times in ms (KEY: a letter or digit, escape,\n"
-    "                     enter, space, or close for closing the window); implies --virtual-time\n"
+    "                     enter, space, close for closing the window, or frame to write the\n"
+    "                     frame on screen to frame-T.tga); implies --virtual-time\n"
     "  --timeline FILE    one JSON line per part: frames, first and last frame time, sync flags\n"
     "  --bench            headless in virtual time without waiting; prints per-part frame times\n"
     "  --capture OUT      record the show in virtual time: a video through ffmpeg when it is\n"
@@ -86,6 +87,7 @@ int keyCode(const std::string& name) {
   if (name == "enter" || name == "return") return 13;
   if (name == "space") return 32;
   if (name == "close") return -1;
+  if (name == "frame") return KEY_FRAME;
   return 0;
 }
 
