@@ -28,8 +28,9 @@ field() { sed -n "s/.*\"part\":\"$2\".*\"$3\":\\([0-9]*\\).*/\\1/p" "$work/$1/ti
 #    at exactly that virtual time.
 shots="67300:s,67900:s,80000:s,82500:s,84000:s,88000:s,92000:s,96000:s,127000:s"
 # The translucent knot fading in, turning, environment mapped; the mirror part's logos, the
-# knot flying in, orbiting, and the fade after it has flown out.
+# knot flying in, orbiting, and the fade after it has flown out; a grey readout over each part.
 shots="$shots,200000:frame,260000:frame,310000:frame,322000:frame,342000:frame,356000:frame,372000:frame,382000:frame"
+shots="$shots,281500:frame,346000:frame"
 run full --timeline timeline.json --keys "$shots"
 check "full run exits 0 (got $rc)" '[ $rc -eq 0 ]'
 check "banner first" 'head -c 80 "$work/full.out" | grep -q "\"Quillimar\" (project codename \"Mirelle\") version release 2.0"'
