@@ -18,6 +18,7 @@
 #include "src/input.h"
 #include "src/cmirellesurface.h"
 #include "src/parts/lights32.h"
+#include "src/parts/scene3d.h"
 #include "src/multable.h"
 #include "src/music.h"
 #include "src/options.h"
@@ -144,9 +145,10 @@ int demoMain() {
   fillSurface(*shownPage, 0xFAFAFA);
   CMirelleSurface::present(*shownPage);
   if (!pollQuit()) playAnimation(2, 50);
-  // 33. Mirror object, 3D scene, tunnel and credits follow in later builds.
+  // 33. Mirror object (not in this build yet), the 3D scene; tunnel and credits follow later.
   fillSurface(ds1, 0x000000);
   if (!pollQuit()) crossFade(ds2, ds1, ds0, 33, 16);
+  if (!pollQuit()) scenePart();
   fillSurface(ds0, 0xFFFFFF);
   CMirelleSurface::present(ds0);
   fillSurface(ds0, 0x000000);

@@ -245,6 +245,13 @@ Scene designScene() {
                              return V3{700 * m::cos(s * m::kTwoPi), 700 * m::sin(s * m::kTwoPi), t * 450};
                            },
                            true, 24, 1, false, true));
+  // A low dome closes the hall, so that every pixel of every frame is drawn afresh.
+  meshes.push_back(surface("Ceiling", "WALL PANELS", {0, 0, 0}, 48, 4,
+                           [](double s, double t) {
+                             const double r = 700 * (1 - t);
+                             return V3{r * m::cos(s * m::kTwoPi), r * m::sin(s * m::kTwoPi), 450 + 160 * t * (2 - t)};
+                           },
+                           true, 24, 2, false, true));
   for (int k = 0; k < 8; ++k) {
     const double a = (k + 0.5) * m::kTwoPi / 8;
     char name[16];
