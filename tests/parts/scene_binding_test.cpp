@@ -158,7 +158,9 @@ TEST_F(Binding, EdgeCasesOfTheMaterialTable) {
     EXPECT_EQ(out, c.message);
     EXPECT_EQ(scene_.textureBuffer != nullptr, c.buffer);
     for (const VudeMaterial& m : materials_) {
-      if (m.shading != VUDE_SHADE_FLAT && m.shading != VUDE_SHADE_PHONG) EXPECT_EQ(m.textureMap.texture, nullptr);
+      if (m.shading != VUDE_SHADE_FLAT && m.shading != VUDE_SHADE_PHONG) {
+        EXPECT_EQ(m.textureMap.texture, nullptr);
+      }
     }
     freeSceneTextures(&scene_);
   }
