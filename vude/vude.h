@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 class binfile;
 
@@ -388,6 +389,9 @@ int VudeTrackHide(VudeTrack* track, float frame, int32_t* out);
 int VudeTrackMorph(VudeTrack* track, float frame, VudeMorph* out);
 
 // ---- Dumps (standard output) ---------------------------------------------------------------
+
+// Where the dumps and the morph-track lines of the reader go; null means standard output.
+void VudeSetPrintStream(FILE* stream);
 
 void VudePrintWorld();
 void VudePrintKeyframer();
