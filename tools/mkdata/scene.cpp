@@ -528,7 +528,7 @@ Bytes writeScene(const Scene& sc) {
     const Node& n = sc.nodes[i];
     w.begin(n.tag);
     w.begin(tds::kNodeId).u16(static_cast<uint16_t>(i)).end();
-    w.nodeHeader(n.name, n.flags, n.parent < 0 ? 0xffff : static_cast<uint16_t>(n.parent));
+    w.begin(tds::kNodeHeader).nodeHeader(n.name, n.flags, n.parent < 0 ? 0xffff : static_cast<uint16_t>(n.parent)).end();
     if (n.pivot) w.begin(tds::kPivot).vec(0, 0, 0).end();
     if (!n.instance.empty()) w.begin(tds::kInstanceName).str(n.instance).end();
     for (const Track& t : n.tracks) writeTrack(w, t);
