@@ -280,7 +280,7 @@ Scene designScene() {
     char name[16];
     std::snprintf(name, sizeof name, "Drone%02d", k + 1);
     meshes.push_back(surface(name, "DRONE GREY", core + droneAt[k], 12, 6,
-                             sphere([](double, double) { return 26.0; }, 0.45), false, 0, 0, true, false));
+                             sphere([](double, double) { return 26.0; }, 0.7), false, 0, 0, true, false));
   }
 
   // Object nodes, parents first.
@@ -380,11 +380,13 @@ Scene designScene() {
   nodes.push_back({tds::kCameraNode, "Camera01", "", -1, 0, false, {eye, fov, roll}});
   nodes.push_back({tds::kTargetNode, "Camera01", "", -1, 0, false, {target}});
 
-  // The key light circles low over the hall; the fill light stays.
+  // The key light circles close round the core at the drones' height, so that whatever side the
+  // camera sees of a drone, column or the halo, the half facing the core is lit; the fill light
+  // stays.
   Track orbitLight{tds::kPositionTrack, kTrackLoop, {}};
   for (int q = 0; q <= 4; ++q) {
     const double a = q * m::kPi / 2;
-    orbitLight.keys.push_back(at(q * kLoop / 4, 160 * m::cos(a), 160 * m::sin(a), 360));
+    orbitLight.keys.push_back(at(q * kLoop / 4, 95 * m::cos(a), 95 * m::sin(a), kCoreHeight + 15));
   }
   nodes.push_back({tds::kLightNode, "Omni01", "", -1, 0, false,
                    {orbitLight, still(tds::kColorTrack, at(0, 1, 0.92, 0.8))}});
