@@ -240,13 +240,13 @@ Scene designScene() {
   meshes.push_back(surface("Floor", "FLOOR PLATES", {0, 0, 0}, 18, 18,
                            [](double s, double t) { return V3{(s - 0.5) * 1440, (t - 0.5) * 1440, 0}; },
                            true, 6, 6, false, false));
-  meshes.push_back(surface("Wall", "WALL PANELS", {0, 0, 0}, 48, 4,
+  meshes.push_back(surface("Wall", "WALL PANELS", {0, 0, 0}, 36, 4,
                            [](double s, double t) {
                              return V3{700 * m::cos(s * m::kTwoPi), 700 * m::sin(s * m::kTwoPi), t * 450};
                            },
                            true, 24, 1, false, true));
   // A low dome closes the hall, so that every pixel of every frame is drawn afresh.
-  meshes.push_back(surface("Ceiling", "WALL PANELS", {0, 0, 0}, 48, 4,
+  meshes.push_back(surface("Ceiling", "WALL PANELS", {0, 0, 0}, 36, 4,
                            [](double s, double t) {
                              const double r = 700 * (1 - t);
                              return V3{r * m::cos(s * m::kTwoPi), r * m::sin(s * m::kTwoPi), 450 + 160 * t * (2 - t)};
@@ -273,8 +273,8 @@ Scene designScene() {
   meshes.push_back(surface("Core", "PLASMA CORE", core, 24, 14, round, false, 0, 0, true, false));
   meshes.push_back(surface("CoreRound", "PLASMA CORE", core, 24, 14, round, false, 0, 0, true, false));
   meshes.push_back(surface("CoreSpiked", "PLASMA CORE", core, 24, 14, spiked, false, 0, 0, true, false));
-  meshes.push_back(surface("Ring", "MIRROR", core, 36, 8, torus(135, 9, 16), false, 0, 0, true, false));
-  meshes.push_back(surface("Halo", "HALO GOLD", core, 64, 4, torus(245, 4, 22), true, 8, 1, false, false));
+  meshes.push_back(surface("Ring", "MIRROR", core, 32, 6, torus(135, 9, 16), false, 0, 0, true, false));
+  meshes.push_back(surface("Halo", "HALO GOLD", core, 48, 4, torus(245, 4, 22), true, 6, 1, false, false));
   const V3 droneAt[4] = {{215, 0, 0}, {0, 215, 0}, {-215, 0, 0}, {0, -215, 0}};
   for (int k = 0; k < 4; ++k) {
     char name[16];
