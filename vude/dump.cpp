@@ -43,7 +43,8 @@ void printLight(FILE* o, const VudeLight* l) {
     fprintf(o, "<<omni light>> name: %s, id: %d\n", text(l->name), l->id);
     fprintf(o, "  parent:      %d\n", l->parent1);
     printPosition(o, "  position:    ", l->position);
-    fprintf(o, "  color:       r: %9.3f, g: %9.3f, b: %9.3f\n\n", l->color.r, l->color.g, l->color.b);
+    fprintf(o, "  color:       r: %9.3f, g: %9.3f, b: %9.3f\n\n", l->color.r, l->color.g,
+            l->color.b);
     return;
   }
   fprintf(o, "<<spot light>> name: %s, id: %d\n", text(l->name), l->id);
@@ -86,8 +87,8 @@ void printObject(FILE* o, const VudeObject* ob) {
   fprintf(o, "  face list:\n");
   for (int32_t i = 0; i < ob->faceCount; ++i) {
     const VudeFace& f = ob->faces[i];
-    fprintf(o, "    a: %3d b: %3d c: %3d, flags %3d, material: %3d\n", f.a, f.b, f.c,
-            int(f.flags), f.material);
+    fprintf(o, "    a: %3d b: %3d c: %3d, flags %3d, material: %3d\n", f.a, f.b, f.c, int(f.flags),
+            f.material);
   }
   fprintf(o, "\n");
 }
@@ -123,16 +124,20 @@ enum class Kind { Float, Vector, Color, Rotation, Morph, Hide };
 void printTrack(FILE* o, const char* label, const VudeTrack* t, Kind kind) {
   if (!t) return;
   fprintf(o, "%s %3d, frames:%8.3f, flags: ", label, t->keyCount, t->frames);
-  fprintf(o, t->flags == VUDE_TRACK_REPEAT ? "repeat\n" : t->flags == VUDE_TRACK_LOOP ? "loop\n" : "none\n");
+  fprintf(o, t->flags == VUDE_TRACK_REPEAT ? "repeat\n"
+             : t->flags == VUDE_TRACK_LOOP ? "loop\n"
+                                           : "none\n");
   for (const VudeKey* k = t->keys; k; k = k->next) {
     const float* v = k->value;
     switch (kind) {
       case Kind::Float: fprintf(o, "    frame: %9.3f  || value: %9.3f\n", k->frame, v[0]); break;
       case Kind::Vector:
-        fprintf(o, "    frame: %9.3f  || x: %9.3f, y: %9.3f, z: %9.3f\n", k->frame, v[0], v[1], v[2]);
+        fprintf(o, "    frame: %9.3f  || x: %9.3f, y: %9.3f, z: %9.3f\n", k->frame, v[0], v[1],
+                v[2]);
         break;
       case Kind::Color:
-        fprintf(o, "    frame: %9.3f  || r: %9.3f, g: %9.3f, b: %9.3f\n", k->frame, v[0], v[1], v[2]);
+        fprintf(o, "    frame: %9.3f  || r: %9.3f, g: %9.3f, b: %9.3f\n", k->frame, v[0], v[1],
+                v[2]);
         break;
       case Kind::Rotation:
         fprintf(o, "    frame: %9.3f  || x: %9.3f, y: %9.3f, z: %9.3f, w: %9.3f\n", k->frame, v[1],

@@ -10,17 +10,16 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kTwoPiLimit = 6.28318430718f;    // accumulated angles further apart turn fully
+constexpr float kTwoPiLimit = 6.28318430718f;  // accumulated angles further apart turn fully
 constexpr double kInvTwoPi = 0.15915494309188485;
-constexpr float kFovPerDegree = 0.0055555556f;    // 1/180 as the float the fov maths uses
+constexpr float kFovPerDegree = 0.0055555556f;  // 1/180 as the float the fov maths uses
 
 // ---- Quaternions ------------------------------------------------------------------------
 
 VudeQuat qmul(VudeQuat a, VudeQuat b) {
-  return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z,
-          a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-          a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-          a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x};
+  return {
+      a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+      a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z, a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x};
 }
 float qdot(VudeQuat a, VudeQuat b) { return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z; }
 float qlen(VudeQuat a) { return std::sqrt(qdot(a, a)); }
@@ -164,7 +163,8 @@ int VudeSplineInit(VudeTrack* track) {
     }
     return VUDE_OK;
   }
-  for (VudeKey* k = k1; k->next; k = k->next) innerTangents(k, k->prev, k->prev->frame, k->next, k->next->frame);
+  for (VudeKey* k = k1; k->next; k = k->next)
+    innerTangents(k, k->prev, k->prev->frame, k->next, k->next->frame);
   VudeKey* beforeLast = last->prev;
   if (track->flags == VUDE_TRACK_LOOP) {
     innerTangents(k0, beforeLast, beforeLast->frame - track->frames, k1, k1->frame);
@@ -216,7 +216,8 @@ int VudeSplineInitRotation(VudeTrack* track) {
     const float cm = 1.0f - k->continuity, cp = 2.0f - cm;
     const float bm = 1.0f - k->bias, bp = 2.0f - bm;
     const VudeQuat in = qadd(qscale(qm, tm * cp * bp * fn), qscale(qp, tm * cm * bm * fn - 1.0f));
-    const VudeQuat outq = qadd(qscale(qm, 1.0f - tm * cm * bp * fp), qscale(qp, -(tm * cp * bm * fp)));
+    const VudeQuat outq =
+        qadd(qscale(qm, 1.0f - tm * cm * bp * fp), qscale(qp, -(tm * cp * bm * fp)));
     k->controlIn = qmul(k->quat, qexp(qscale(in, 0.5f)));
     k->controlOut = qmul(k->quat, qexp(qscale(outq, 0.5f)));
   }
@@ -556,8 +557,8 @@ void cameraMatrix(VudeCamera* c) {
   };
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) m.m[i][j] = rows[i][j];
-    m.m[i][3] = -(rows[i][0] * c->position.x + rows[i][1] * c->position.y +
-                  rows[i][2] * c->position.z);
+    m.m[i][3] =
+        -(rows[i][0] * c->position.x + rows[i][1] * c->position.y + rows[i][2] * c->position.z);
   }
 }
 
@@ -643,7 +644,8 @@ void transformObject(const VudeScene* scene, VudeObject* o, const VudeCamera* ca
     for (int32_t i = 0; i < o->vertexCount; ++i)
       o->vertices[i].pnorm = normalize(o->vertices[i].pnorm);
   } else {
-    for (int32_t i = 0; i < o->vertexCount; ++i) o->vertices[i].pnorm = rotate(n, o->vertices[i].norm);
+    for (int32_t i = 0; i < o->vertexCount; ++i)
+      o->vertices[i].pnorm = rotate(n, o->vertices[i].norm);
     for (int32_t i = 0; i < o->faceCount; ++i) o->faces[i].pnorm = rotate(n, o->faces[i].norm);
   }
 }

@@ -16,8 +16,8 @@
 namespace vude {
 namespace {
 
-constexpr int kMaxDepth = 64;     // nesting of walked chunks; real files use fewer than 8
-constexpr int kNameBuffer = 64;   // 63 characters and the terminator
+constexpr int kMaxDepth = 64;    // nesting of walked chunks; real files use fewer than 8
+constexpr int kNameBuffer = 64;  // 63 characters and the terminator
 
 struct Reader;
 using Action = int (*)(Reader&);
@@ -33,11 +33,11 @@ struct Reader {
   VudeScene* scene = nullptr;
   const Entry* table = nullptr;
   int tableSize = 0;
-  int32_t counter = 0;     // id counter
-  uint32_t parentId = 0;   // id of the chunk whose children are being read
-  uint32_t prevId = 0;     // id of the chunk read last
-  uint32_t chunkId = 0;    // id of the chunk being read
-  int32_t end = 0;         // end of the chunk being read; no read of its contents passes it
+  int32_t counter = 0;    // id counter
+  uint32_t parentId = 0;  // id of the chunk whose children are being read
+  uint32_t prevId = 0;    // id of the chunk read last
+  uint32_t chunkId = 0;   // id of the chunk being read
+  int32_t end = 0;        // end of the chunk being read; no read of its contents passes it
   int depth = 0;
   char name[kNameBuffer] = {};
   // The records that later chunks add to.
@@ -166,11 +166,21 @@ void* findRecord(VudeScene* scene, const char* name, uint32_t typeMask) {
 
 void storeColor(Reader& r, VudeColor c) {
   switch (r.parentId) {
-    case 0x2100: if (r.ambient) r.ambient->color = c; break;
-    case 0x4600: if (r.light) r.light->color = c; break;
-    case 0xa010: if (r.material) r.material->ambient = c; break;
-    case 0xa020: if (r.material) r.material->diffuse = c; break;
-    case 0xa030: if (r.material) r.material->specular = c; break;
+    case 0x2100:
+      if (r.ambient) r.ambient->color = c;
+      break;
+    case 0x4600:
+      if (r.light) r.light->color = c;
+      break;
+    case 0xa010:
+      if (r.material) r.material->ambient = c;
+      break;
+    case 0xa020:
+      if (r.material) r.material->diffuse = c;
+      break;
+    case 0xa030:
+      if (r.material) r.material->specular = c;
+      break;
     default: break;  // under the background or anything else: dropped
   }
 }
@@ -703,7 +713,8 @@ int nodeHeader(Reader& r) {
 
   VudeKeyNode* node = static_cast<VudeKeyNode*>(calloc(1, sizeof(VudeKeyNode)));
   if (!node) return VUDE_ERR_MEMORY;
-  node->tracks = static_cast<VudeTrack**>(calloc(size_t(VudeTrackSlots(nodeType)), sizeof(VudeTrack*)));
+  node->tracks =
+      static_cast<VudeTrack**>(calloc(size_t(VudeTrackSlots(nodeType)), sizeof(VudeTrack*)));
   if (!node->tracks) {
     free(node);
     return VUDE_ERR_MEMORY;
@@ -755,8 +766,9 @@ int slotOf(uint32_t nodeType, Kind kind) {
   switch (kind) {
     case Kind::Position: return nodeType == VUDE_KEY_AMBIENT ? -1 : 0;
     case Kind::Color:
-      return nodeType == VUDE_KEY_AMBIENT ? VUDE_AMBIENT_COLOR
-             : (nodeType == VUDE_KEY_LIGHT || nodeType == VUDE_KEY_SPOT) ? VUDE_LIGHT_COLOR : -1;
+      return nodeType == VUDE_KEY_AMBIENT                                ? VUDE_AMBIENT_COLOR
+             : (nodeType == VUDE_KEY_LIGHT || nodeType == VUDE_KEY_SPOT) ? VUDE_LIGHT_COLOR
+                                                                         : -1;
     case Kind::Rotation: return nodeType == VUDE_KEY_OBJECT ? VUDE_OBJECT_ROTATION : -1;
     case Kind::Scale: return nodeType == VUDE_KEY_OBJECT ? VUDE_OBJECT_SCALE : -1;
     case Kind::Morph: return nodeType == VUDE_KEY_OBJECT ? VUDE_OBJECT_MORPH : -1;
@@ -764,7 +776,8 @@ int slotOf(uint32_t nodeType, Kind kind) {
     case Kind::Fov: return nodeType == VUDE_KEY_CAMERA ? VUDE_CAMERA_FOV : -1;
     case Kind::Roll:
       return nodeType == VUDE_KEY_CAMERA ? VUDE_CAMERA_ROLL
-             : nodeType == VUDE_KEY_SPOT ? VUDE_LIGHT_ROLL : -1;
+             : nodeType == VUDE_KEY_SPOT ? VUDE_LIGHT_ROLL
+                                         : -1;
   }
   return -1;
 }
@@ -798,7 +811,9 @@ int readTrackKeys(Reader& r, Kind kind, VudeTrack* track) {
   if (int code = r.read(skip, 8)) return code;
   if (int code = r.u16(count)) return code;
   if (int code = r.read(skip, 2)) return code;
-  track->flags = (flags & 3) == 3 ? VUDE_TRACK_LOOP : (flags & 2) ? VUDE_TRACK_REPEAT : VUDE_TRACK_NONE;
+  track->flags = (flags & 3) == 3 ? VUDE_TRACK_LOOP
+                 : (flags & 2)    ? VUDE_TRACK_REPEAT
+                                  : VUDE_TRACK_NONE;
   if (kind == Kind::Morph) fprintf(out(), "\n n=%d", int(count));
 
   VudeQuat accumulated = {1, 0, 0, 0};

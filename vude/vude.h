@@ -131,9 +131,9 @@ struct VudeVertex {
 };
 
 struct VudeFace {
-  int32_t a, b, c;  // vertex indices, always below the owning object's vertex count
-  uint32_t flags;   // VUDE_FACE_FLAG8 | VUDE_FACE_FLAG16
-  int32_t material; // material id, 0 until a material group names the face
+  int32_t a, b, c;   // vertex indices, always below the owning object's vertex count
+  uint32_t flags;    // VUDE_FACE_FLAG8 | VUDE_FACE_FLAG16
+  int32_t material;  // material id, 0 until a material group names the face
   VudeVertex* pa;
   VudeVertex* pb;
   VudeVertex* pc;
@@ -149,15 +149,15 @@ struct VudeMorph {
 };
 
 struct VudeObject {
-  char* name;           // an instance name from the keyframer replaces it; null for a dummy
-                        // that has none
-  int32_t id;           // world id
-  int32_t parent;       // world id of the parent's object; -1 for none
+  char* name;      // an instance name from the keyframer replaces it; null for a dummy
+                   // that has none
+  int32_t id;      // world id
+  int32_t parent;  // world id of the parent's object; -1 for none
   int32_t vertexCount;
   int32_t faceCount;
-  uint32_t flags;       // VUDE_OBJ_*
-  VudeVertex* vertices; // owned
-  VudeFace* faces;      // owned
+  uint32_t flags;        // VUDE_OBJ_*
+  VudeVertex* vertices;  // owned
+  VudeFace* faces;       // owned
   VudeVector pivot;
   VudeVector translate;
   VudeVector scale;
@@ -165,7 +165,7 @@ struct VudeObject {
   VudeVector pbboxMin, pbboxMax;  // transformed by the object matrix
   VudeQuat rotate;
   VudeMorph morph;
-  VudeMatrix matrix;    // object to world
+  VudeMatrix matrix;  // object to world
 };
 
 struct VudeMap {
@@ -187,8 +187,7 @@ struct VudeMaterial {
   uint32_t flags;   // VUDE_MAT_*
   VudeColor ambient, diffuse, specular;
   // Percentages as fractions 0..1.
-  float shininess, shininessStrength, transparency, transFalloff, reflectionBlur,
-      selfIllumination;
+  float shininess, shininessStrength, transparency, transFalloff, reflectionBlur, selfIllumination;
   VudeMap textureMap, bumpMap, reflectionMap;
 };
 
@@ -199,12 +198,12 @@ struct VudeCamera {
   int32_t parent2;  // world id of the target's parent, -1 for none
   VudeVector position;
   VudeVector target;
-  float fov;        // horizontal field of view, degrees
-  float roll;       // degrees
+  float fov;           // horizontal field of view, degrees
+  float roll;          // degrees
   float sizeX, sizeY;  // view size in pixels, set by the user
   float aspect;        // pixel aspect factor, set by the user
   float perspX, perspY;
-  VudeMatrix matrix;   // world to camera
+  VudeMatrix matrix;  // world to camera
 };
 
 struct VudeLight {
@@ -213,8 +212,8 @@ struct VudeLight {
   int32_t parent1, parent2;
   int32_t type;  // VUDE_LIGHT_OMNI or VUDE_LIGHT_SPOT
   VudeVector position;
-  VudeVector target;  // spot lights only
-  float roll;         // spot lights only
+  VudeVector target;       // spot lights only
+  float roll;              // spot lights only
   float hotspot, falloff;  // spot lights only, degrees
   float innerRange, outerRange;
   VudeColor color;
@@ -247,12 +246,19 @@ enum : uint32_t {
 // Track set slots: a node's track set is an array of VudeTrackSlots(type) track pointers,
 // null where the file has no such track.
 enum : int {
-  VUDE_CAMERA_POSITION = 0, VUDE_CAMERA_FOV = 1, VUDE_CAMERA_ROLL = 2,  // camera
-  VUDE_TARGET_POSITION = 0,                                         // camera or light target
-  VUDE_LIGHT_POSITION = 0, VUDE_LIGHT_COLOR = 1, VUDE_LIGHT_ROLL = 2,  // light (roll: spot only)
-  VUDE_OBJECT_POSITION = 0, VUDE_OBJECT_SCALE = 1, VUDE_OBJECT_ROTATION = 2,
-  VUDE_OBJECT_MORPH = 3, VUDE_OBJECT_HIDE = 4,                         // object
-  VUDE_AMBIENT_COLOR = 0,                                              // ambient
+  VUDE_CAMERA_POSITION = 0,
+  VUDE_CAMERA_FOV = 1,
+  VUDE_CAMERA_ROLL = 2,      // camera
+  VUDE_TARGET_POSITION = 0,  // camera or light target
+  VUDE_LIGHT_POSITION = 0,
+  VUDE_LIGHT_COLOR = 1,
+  VUDE_LIGHT_ROLL = 2,  // light (roll: spot only)
+  VUDE_OBJECT_POSITION = 0,
+  VUDE_OBJECT_SCALE = 1,
+  VUDE_OBJECT_ROTATION = 2,
+  VUDE_OBJECT_MORPH = 3,
+  VUDE_OBJECT_HIDE = 4,    // object
+  VUDE_AMBIENT_COLOR = 0,  // ambient
   VUDE_MAX_TRACK_SLOTS = 5,
 };
 
@@ -270,8 +276,8 @@ struct VudeKey {
   // One float (fov, roll), a vector (position, scale), a colour, the rotation (accumulated
   // angle, axis x, y, z) or one integer stored as a float (morph: target id; hide: 1/0).
   float value[4];
-  float ds[4];  // incoming tangent
-  float dd[4];  // outgoing tangent
+  float ds[4];                     // incoming tangent
+  float dd[4];                     // outgoing tangent
   VudeQuat controlIn, controlOut;  // rotation keys
   VudeQuat quat;                   // rotation keys: absolute orientation
   VudeKey* next;
@@ -279,11 +285,11 @@ struct VudeKey {
 };
 
 struct VudeTrack {
-  uint32_t flags;    // VUDE_TRACK_*
+  uint32_t flags;  // VUDE_TRACK_*
   int32_t keyCount;
-  float frames;      // frame of the last key
-  VudeKey* keys;     // first key
-  VudeKey* search;   // where the latest evaluation stopped
+  float frames;     // frame of the last key
+  VudeKey* keys;    // first key
+  VudeKey* search;  // where the latest evaluation stopped
 };
 
 struct VudeKeyNode {

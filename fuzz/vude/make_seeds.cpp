@@ -4,7 +4,8 @@
 #include "tests/vude/scenes.h"
 using namespace scenes;
 static void save(const char* name, const std::vector<uint8_t>& b) {
-  std::ofstream(std::string("fuzz/vude/corpus/") + name, std::ios::binary).write((const char*)b.data(), b.size());
+  std::ofstream(std::string("fuzz/vude/corpus/") + name, std::ios::binary)
+      .write((const char*)b.data(), b.size());
 }
 int main() {
   {
@@ -19,8 +20,10 @@ int main() {
     w.begin(tds::kLight).vec(10, 10, 10).colorF(1, 1, 0);
     w.begin(tds::kSpotLight).vec(0, 0, 0).f32(30).f32(45).end();
     w.end().end();
-    object(w, "Tri", {{0,0,0},{1,0,0},{0,1,0},{1,1,1}}, {{0, 1, 2, 8}, {1, 2, 3, 16}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, "Mat");
-    object(w, "Tri2", {{0,0,1},{1,0,1},{0,1,1},{1,1,2}}, {{0, 1, 2, 8}, {1, 2, 3, 16}}, {}, "Chrome");
+    object(w, "Tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, {{0, 1, 2, 8}, {1, 2, 3, 16}},
+           {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, "Mat");
+    object(w, "Tri2", {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 2}}, {{0, 1, 2, 8}, {1, 2, 3, 16}},
+           {}, "Chrome");
     w.begin(tds::kNamedObject).str("Axes").begin(tds::kTriMesh);
     w.begin(tds::kVertices).u16(1).vec(1, 2, 3).end();
     w.begin(tds::kLocalAxes).vec(0, 1, 0).vec(-1, 0, 0).vec(0, 0, 1).vec(1, 1, 1).end();
@@ -33,11 +36,23 @@ int main() {
     w.end();
     beginNode(w, tds::kObjectNode, "Tri", 1);
     w.begin(tds::kPivot).vec(0.5f, 0.5f, 0).end();
-    tds::Spline s; s.tension = 0.5f; s.easeFrom = 0.6f; s.continuity = -0.3f; s.bias = 0.2f;
-    track(w, tds::kPositionTrack, tds::kTrackLoop, {{0, {0, 0, 0}, s}, {10, {10, 0, 0}}, {20, {0, 5, 0}}, {30, {0, 0, 0}}}, 3);
-    track(w, tds::kRotationTrack, tds::kTrackRepeat, {{0, {0, 0, 0, 1}}, {10, {2, 1, 0, 0}, s}, {20, {8, 0, 1, 0}}}, 4);
+    tds::Spline s;
+    s.tension = 0.5f;
+    s.easeFrom = 0.6f;
+    s.continuity = -0.3f;
+    s.bias = 0.2f;
+    track(w, tds::kPositionTrack, tds::kTrackLoop,
+          {{0, {0, 0, 0}, s}, {10, {10, 0, 0}}, {20, {0, 5, 0}}, {30, {0, 0, 0}}}, 3);
+    track(w, tds::kRotationTrack, tds::kTrackRepeat,
+          {{0, {0, 0, 0, 1}}, {10, {2, 1, 0, 0}, s}, {20, {8, 0, 1, 0}}}, 4);
     track(w, tds::kScaleTrack, 0, {{0, {1, 1, 1}}, {15, {2, 2, 2}}}, 3);
-    w.begin(tds::kMorphTrack).trackHeader(0, 2).keyHeader(0).str("Tri").keyHeader(20).str("Tri2").end();
+    w.begin(tds::kMorphTrack)
+        .trackHeader(0, 2)
+        .keyHeader(0)
+        .str("Tri")
+        .keyHeader(20)
+        .str("Tri2")
+        .end();
     hideTrack(w, {5, 25});
     w.end();
     beginNode(w, tds::kObjectNode, "$$$DUMMY", 2, 1);
@@ -68,7 +83,7 @@ int main() {
   {
     tds::Writer w;
     w.beginFile();
-    object(w, "A", {{0,0,0},{1,0,0},{0,1,0}}, {{0, 1, 2, 0}});
+    object(w, "A", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
     w.endEditor().end();
     save("world_only.3ds", w.data());
   }

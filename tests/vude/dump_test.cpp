@@ -18,7 +18,8 @@ std::vector<uint8_t> smallScene() {
   w.begin(tds::kKeyframer);
   frames(w, 0, 20);
   beginNode(w, tds::kObjectNode, "Tri");
-  track(w, tds::kPositionTrack, tds::kTrackLoop, {{0, {0, 0, 0}}, {10, {10, 0, 0}}, {20, {0, 0, 0}}}, 3);
+  track(w, tds::kPositionTrack, tds::kTrackLoop,
+        {{0, {0, 0, 0}}, {10, {10, 0, 0}}, {20, {0, 0, 0}}}, 3);
   track(w, tds::kRotationTrack, 0, {{0, {1.0f, 0, 0, 1}}}, 4);
   track(w, tds::kScaleTrack, 0, {{0, {1, 1, 1}}}, 3);
   w.end();

@@ -54,8 +54,8 @@ TEST_F(KeyframerTest, TwoKeyTrackIsLinearAndEndsExactlyOnItsKey) {
   ASSERT_EQ(VudeTrackVector(slot(VUDE_OBJECT_POSITION), 15.0f, &v), VUDE_OK);
   EXPECT_EQ(v.x, 10.0f);  // local time 1 of the segment: exactly the key
   EXPECT_EQ(v.y, 30.0f);
-  EXPECT_EQ(x(VUDE_OBJECT_POSITION, 0), 0.0f);   // before the first key
-  EXPECT_EQ(x(VUDE_OBJECT_POSITION, 99), 10.0f); // after the last
+  EXPECT_EQ(x(VUDE_OBJECT_POSITION, 0), 0.0f);    // before the first key
+  EXPECT_EQ(x(VUDE_OBJECT_POSITION, 99), 10.0f);  // after the last
   EXPECT_EQ(VudeTrackVector(slot(VUDE_OBJECT_POSITION), -1.0f, &v), VUDE_ERR_FRAME);
   EXPECT_EQ(VudeTrackVector(nullptr, 1.0f, &v), VUDE_ERR_NULL);
 }
@@ -83,7 +83,8 @@ TEST_F(KeyframerTest, ThreeKeyTrackFollowsTheTcbSpline) {
 TEST_F(KeyframerTest, RepeatAndLoopWrapPastTheLastKey) {
   loadNode([](tds::Writer& w) {
     // Loop 0, 10, 0 over 20 frames: every tangent is 0, so the curve is 10 x (3 s^2 - 2 s^3).
-    track(w, tds::kPositionTrack, tds::kTrackLoop, {{0, {0, 0, 0}}, {10, {10, 0, 0}}, {20, {0, 0, 0}}}, 3);
+    track(w, tds::kPositionTrack, tds::kTrackLoop,
+          {{0, {0, 0, 0}}, {10, {10, 0, 0}}, {20, {0, 0, 0}}}, 3);
     // Repeat 0 to 20 over 20 frames (linear).
     track(w, tds::kScaleTrack, tds::kTrackRepeat, {{0, {0, 0, 0}}, {20, {20, 0, 0}}}, 3);
     // An object node has no colour slot: the track is read and dropped.
@@ -305,7 +306,7 @@ TEST_F(VudeTest, CameraMatrixAndProjectionFactors) {
   cam->aspect = 0.75f;
   VudeSelectCamera(cam);
   ASSERT_EQ(VudeAnimate(), VUDE_OK);
-  EXPECT_NEAR(cam->perspX, 160, 1e-3);           // half the width over tan 45
+  EXPECT_NEAR(cam->perspX, 160, 1e-3);  // half the width over tan 45
   EXPECT_NEAR(cam->perspY, 100 / 0.75f, 1e-3);
   // Looking along +z from (0, 0, -10): the camera space is the world moved 10 ahead.
   const VudeObject* a = find<VudeObject>("A");

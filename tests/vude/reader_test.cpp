@@ -24,11 +24,17 @@ TEST_F(VudeTest, MeshVersionByteDecidesBeforeAnyChunk) {
   struct Case {
     uint32_t version;
     int code;
-  } cases[] = {{0, VUDE_ERR_VERSION}, {1, VUDE_ERR_VERSION}, {2, VUDE_OK}, {3, VUDE_OK},
+  } cases[] = {{0, VUDE_ERR_VERSION},
+               {1, VUDE_ERR_VERSION},
+               {2, VUDE_OK},
+               {3, VUDE_OK},
                {0x0100, VUDE_ERR_VERSION}};  // only the low byte counts
   for (const Case& c : cases) {
-    const auto bytes = worldFile([](tds::Writer& w) { object(w, "Tri", triangle(), {{0, 1, 2, 0}}); },
-                                 c.version);
+    const auto bytes = worldFile(
+        [](tds::Writer& w) {
+          object(w, "Tri", triangle(), {{0, 1, 2, 0}});
+        },
+        c.version);
     ASSERT_EQ(bytes[28], uint8_t(c.version));
     EXPECT_EQ(world(bytes), c.code) << "version " << c.version;
     EXPECT_EQ(scene->worldFirst != nullptr, c.code == VUDE_OK);
@@ -67,7 +73,7 @@ TEST_F(VudeTest, ColoursAreStoredByTheirContainer) {
   EXPECT_EQ(countWorld(VUDE_AMBIENT), 1);  // the background made no record
   const VudeMaterial* m = find<VudeMaterial>("Red");
   ASSERT_NE(m, nullptr);
-  EXPECT_FLOAT_EQ(m->diffuse.r, 1.0f);                     // 255 / 255
+  EXPECT_FLOAT_EQ(m->diffuse.r, 1.0f);  // 255 / 255
   EXPECT_FLOAT_EQ(m->diffuse.b, float(51 * 0.00392156862745098));
   EXPECT_EQ(m->shading, VUDE_SHADE_GOURAUD);
   const VudeLight* l = find<VudeLight>("Lamp");
@@ -118,7 +124,9 @@ TEST_F(VudeTest, CameraLensGivesFieldOfView) {
     float lens, fov;
   } cases[] = {{50, 46}, {40, 60}, {20, 660.0f / 7}, {28, 840.0f / 11}, {200, 12}, {100, 24}};
   for (const Case& c : cases) {
-    const auto bytes = worldFile([&](tds::Writer& w) { camera(w, "Cam", {0, -10, 0}, {0, 0, 0}, 5, c.lens); });
+    const auto bytes = worldFile([&](tds::Writer& w) {
+      camera(w, "Cam", {0, -10, 0}, {0, 0, 0}, 5, c.lens);
+    });
     ASSERT_EQ(world(bytes), VUDE_OK);
     const VudeCamera* cam = find<VudeCamera>("Cam");
     ASSERT_NE(cam, nullptr);
@@ -182,7 +190,7 @@ TEST_F(VudeTest, SharedVertexNormalIsTheAverageOfItsFaces) {
     EXPECT_NEAR(n.z, n1.z * k, 1e-6);
   }
   EXPECT_NEAR(o->vertices[2].norm.y, n0.y, 1e-6);  // used by one face only
-  EXPECT_EQ(o->vertices[4].norm.x, 0.0f);           // used by no face
+  EXPECT_EQ(o->vertices[4].norm.x, 0.0f);          // used by no face
   EXPECT_EQ(o->vertices[4].norm.y, 0.0f);
 }
 
@@ -215,7 +223,9 @@ TEST_F(VudeTest, LocalAxesMoveVerticesIntoObjectSpace) {
 
 TEST_F(VudeTest, LongNamesKeepTheirFirst63Characters) {
   const std::string longName(100, 'n');
-  const auto bytes = worldFile([&](tds::Writer& w) { object(w, longName, triangle(), {{0, 1, 2, 0}}); });
+  const auto bytes = worldFile([&](tds::Writer& w) {
+    object(w, longName, triangle(), {{0, 1, 2, 0}});
+  });
   ASSERT_EQ(world(bytes), VUDE_OK);
   const VudeObject* o = static_cast<VudeObject*>(scene->worldFirst->data);
   EXPECT_EQ(std::string(o->name), longName.substr(0, 63));
@@ -225,11 +235,12 @@ TEST_F(VudeTest, ModelerFileWithManyKindsOfChunksLoads) {
   tds::Writer w;
   w.beginFile();
   w.begin(tds::kMasterScale).f32(1).end();
-  w.begin(0x1400).f32(0).end();  // shadow settings
+  w.begin(0x1400).f32(0).end();                                    // shadow settings
   w.begin(0x7001).begin(0x7011).bytes("\0\0\0\0", 4).end().end();  // viewport
   material(w, "Metal", 4);
   material(w, "Gour", 2, "g.tga");
-  for (int i = 0; i < 3; ++i) camera(w, "Camera0" + std::to_string(i + 1), {0, -100, 10}, {0, 0, 0}, 0, 35);
+  for (int i = 0; i < 3; ++i)
+    camera(w, "Camera0" + std::to_string(i + 1), {0, -100, 10}, {0, 0, 0}, 0, 35);
   omni(w, "Omni01", {0, 0, 50}, 1, 1, 1);
   w.begin(tds::kNamedObject).str("Spot01");
   w.begin(tds::kLight).vec(10, 10, 10).colorF(1, 1, 0);
@@ -354,9 +365,9 @@ TEST_F(VudeTest, NodeIdsWithAndWithoutIdChunks) {
   w.endEditor();
   w.begin(tds::kKeyframer);
   frames(w, 0, 10);
-  beginNode(w, tds::kObjectNode, "A");        // no id chunk: 0
+  beginNode(w, tds::kObjectNode, "A");  // no id chunk: 0
   w.end();
-  beginNode(w, tds::kObjectNode, "B");        // 1
+  beginNode(w, tds::kObjectNode, "B");  // 1
   w.end();
   beginNode(w, tds::kObjectNode, "C", 7, 1);  // takes 7, child of node 1 (B)
   w.end();
@@ -393,7 +404,7 @@ TEST_F(VudeTest, SpecialNodeNames) {
   ASSERT_NE(cam, nullptr);
   EXPECT_EQ(keyNode(1)->object, cam);
   EXPECT_EQ(keyNode(1)->type, VUDE_KEY_CAMERA_TARGET);
-  EXPECT_EQ(cam->parent2, cam->id);  // the target node's parent is the camera node
+  EXPECT_EQ(cam->parent2, cam->id);   // the target node's parent is the camera node
   EXPECT_FLOAT_EQ(cam->target.y, 3);  // evaluated after loading
   const VudeObject* rig = find<VudeObject>("Rig");
   ASSERT_NE(rig, nullptr);
@@ -417,7 +428,7 @@ TEST_F(VudeTest, NameLookupsFindMaterialsButNodesBindToTheirOwnKind) {
   VudeWorldNode* node = nullptr;
   ASSERT_EQ(VudeFindByName("Thing", &node), VUDE_OK);
   ASSERT_NE(node, nullptr);
-  EXPECT_EQ(node->type, VUDE_MATERIAL);  // first in file order
+  EXPECT_EQ(node->type, VUDE_MATERIAL);                   // first in file order
   EXPECT_EQ(keyNode(0)->object, scene->worldLast->data);  // the object, not the material
   EXPECT_EQ(VudeFindById(1, &node), VUDE_OK);
   EXPECT_EQ(node->type, VUDE_OBJECT);
@@ -436,9 +447,10 @@ TEST_F(VudeTest, TrackKeysSplineFlagsAndHideValues) {
   tds::Spline odd;
   odd.tension = 0.25f;
   odd.flags = 0x21;  // tension and bit 5: two floats, the second dropped
-  track(w, tds::kPositionTrack, 2,
-        {{0, {1, 2, 3}, odd}, {10, {4, 5, 6}}, {10, {7, 8, 9}}}, 3);  // same frame twice
-  track(w, tds::kRotationTrack, 0, {{0, {1.0f, 0, 0, 1}}, {10, {2.5f, 0, 0, 1}}, {20, {3.0f, 1, 0, 0}}}, 4);
+  track(w, tds::kPositionTrack, 2, {{0, {1, 2, 3}, odd}, {10, {4, 5, 6}}, {10, {7, 8, 9}}},
+        3);  // same frame twice
+  track(w, tds::kRotationTrack, 0,
+        {{0, {1.0f, 0, 0, 1}}, {10, {2.5f, 0, 0, 1}}, {20, {3.0f, 1, 0, 0}}}, 4);
   hideTrack(w, {5, 10, 20});
   w.end();
   w.end().end();
@@ -535,7 +547,10 @@ TEST_F(VudeTest, DamagedFilesAreRefused) {
     int code;
   } cases[] = {
       {"face index at the vertex count",
-       [](tds::Writer& w) { object(w, "T", triangle(), {{0, 1, 3, 0}}); }, VUDE_ERR_CORRUPTED},
+       [](tds::Writer& w) {
+         object(w, "T", triangle(), {{0, 1, 3, 0}});
+       },
+       VUDE_ERR_CORRUPTED},
       {"face list before the vertex list",
        [](tds::Writer& w) {
          w.begin(tds::kNamedObject).str("T").begin(tds::kTriMesh);
@@ -544,14 +559,18 @@ TEST_F(VudeTest, DamagedFilesAreRefused) {
          w.end().end();
        },
        VUDE_ERR_CORRUPTED},
-      {"second vertex list", [](tds::Writer& w) {
+      {"second vertex list",
+       [](tds::Writer& w) {
          w.begin(tds::kNamedObject).str("T").begin(tds::kTriMesh);
          w.begin(tds::kVertices).u16(1).vec(0, 0, 0).end();
          w.begin(tds::kVertices).u16(1).vec(0, 0, 0).end();
          w.end().end();
-       }, VUDE_ERR_CORRUPTED},
+       },
+       VUDE_ERR_CORRUPTED},
       {"more mapping coordinates than vertices",
-       [](tds::Writer& w) { object(w, "T", triangle(), {}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}); },
+       [](tds::Writer& w) {
+         object(w, "T", triangle(), {}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}});
+       },
        VUDE_ERR_CORRUPTED},
       {"material group index at the face count",
        [](tds::Writer& w) {
@@ -564,7 +583,9 @@ TEST_F(VudeTest, DamagedFilesAreRefused) {
        },
        VUDE_ERR_CORRUPTED},
       {"material group naming no material",
-       [](tds::Writer& w) { object(w, "T", triangle(), {{0, 1, 2, 0}}, {}, "Nothing"); },
+       [](tds::Writer& w) {
+         object(w, "T", triangle(), {{0, 1, 2, 0}}, {}, "Nothing");
+       },
        VUDE_ERR_NOT_FOUND},
       {"vertex count past the chunk",
        [](tds::Writer& w) {
@@ -573,8 +594,8 @@ TEST_F(VudeTest, DamagedFilesAreRefused) {
          w.end().end();
        },
        VUDE_ERR_CORRUPTED},
-      {"chunk length below its header",
-       [](tds::Writer& w) { w.u16(tds::kNamedObject).u32(3); }, VUDE_ERR_CORRUPTED},
+      {"chunk length below its header", [](tds::Writer& w) { w.u16(tds::kNamedObject).u32(3); },
+       VUDE_ERR_CORRUPTED},
       {"chunk running past its parent",
        [](tds::Writer& w) {
          w.begin(tds::kMaterial);
@@ -583,7 +604,9 @@ TEST_F(VudeTest, DamagedFilesAreRefused) {
        },
        VUDE_ERR_CORRUPTED},
       {"name without its zero byte",
-       [](tds::Writer& w) { w.begin(tds::kMaterial).begin(tds::kMatName).bytes("abc", 3).end().end(); },
+       [](tds::Writer& w) {
+         w.begin(tds::kMaterial).begin(tds::kMatName).bytes("abc", 3).end().end();
+       },
        VUDE_ERR_CORRUPTED},
       {"deep nesting",
        [](tds::Writer& w) {
@@ -608,10 +631,10 @@ TEST_F(VudeTest, DamagedKeyframersAreRefusedAndFreed) {
     void (*build)(tds::Writer&);
     int code;
   } cases[] = {
-      {"node naming no record",
-       [](tds::Writer& w) { beginNode(w, tds::kObjectNode, "Nobody"); }, VUDE_ERR_NOT_FOUND},
-      {"camera node naming an object",
-       [](tds::Writer& w) { beginNode(w, tds::kCameraNode, "A"); }, VUDE_ERR_NOT_FOUND},
+      {"node naming no record", [](tds::Writer& w) { beginNode(w, tds::kObjectNode, "Nobody"); },
+       VUDE_ERR_NOT_FOUND},
+      {"camera node naming an object", [](tds::Writer& w) { beginNode(w, tds::kCameraNode, "A"); },
+       VUDE_ERR_NOT_FOUND},
       {"track without its node",
        [](tds::Writer& w) {
          w.begin(tds::kObjectNode).begin(tds::kNodeId).u16(9).end();
@@ -662,7 +685,9 @@ TEST_F(VudeTest, DamagedKeyframersAreRefusedAndFreed) {
 }
 
 TEST_F(VudeTest, LoadsKeepTheCurrentSceneAndReplaceOldLists) {
-  const auto bytes = worldFile([](tds::Writer& w) { object(w, "Tri", triangle(), {{0, 1, 2, 0}}); });
+  const auto bytes = worldFile([](tds::Writer& w) {
+    object(w, "Tri", triangle(), {{0, 1, 2, 0}});
+  });
   VudeScene* other = nullptr;
   ASSERT_EQ(VudeNewScene(&other), VUDE_OK);
   // Loading into a fresh program leaves the loaded scene current.

@@ -24,7 +24,8 @@ struct Tri {
 
 // A named mesh object: vertices, faces, and optionally mapping coordinates.
 inline void object(tds::Writer& w, const std::string& name, const std::vector<V3>& verts,
-                   const std::vector<Tri>& faces, const std::vector<std::pair<float, float>>& uv = {},
+                   const std::vector<Tri>& faces,
+                   const std::vector<std::pair<float, float>>& uv = {},
                    const std::string& material = "") {
   w.begin(tds::kNamedObject).str(name);
   w.begin(tds::kTriMesh);
@@ -52,7 +53,11 @@ inline void object(tds::Writer& w, const std::string& name, const std::vector<V3
 inline void camera(tds::Writer& w, const std::string& name, V3 pos, V3 target, float roll,
                    float lens) {
   w.begin(tds::kNamedObject).str(name);
-  w.begin(tds::kCamera).vec(pos.x, pos.y, pos.z).vec(target.x, target.y, target.z).f32(roll).f32(lens);
+  w.begin(tds::kCamera)
+      .vec(pos.x, pos.y, pos.z)
+      .vec(target.x, target.y, target.z)
+      .f32(roll)
+      .f32(lens);
   w.begin(tds::kCameraRanges).f32(1).f32(1000).end();  // not in the table: skipped with the camera
   w.end().end();
 }
@@ -129,7 +134,9 @@ class VudeTest : public ::testing::Test {
     VudeSetPrintStream(nullptr);
     VudeShutdown();
   }
-  virtual uint32_t flags() const { return VUDE_HIERARCHY | VUDE_NORMALS | VUDE_MORPH | VUDE_TRANSFORM; }
+  virtual uint32_t flags() const {
+    return VUDE_HIERARCHY | VUDE_NORMALS | VUDE_MORPH | VUDE_TRANSFORM;
+  }
 
   int world(const std::vector<uint8_t>& bytes, VudeScene* into = nullptr) {
     std::vector<uint8_t> copy = bytes;

@@ -98,7 +98,9 @@ class Writer {
 
   // Colour chunks.
   Writer& colorF(float r, float g, float b) { return begin(kColorF).vec(r, g, b).end(); }
-  Writer& color24(uint8_t r, uint8_t g, uint8_t b) { return begin(kColor24).u8(r).u8(g).u8(b).end(); }
+  Writer& color24(uint8_t r, uint8_t g, uint8_t b) {
+    return begin(kColor24).u8(r).u8(g).u8(b).end();
+  }
   // A percentage chunk (u16 whole percent).
   Writer& percent(uint16_t v) { return begin(kPercent).u16(v).end(); }
 
