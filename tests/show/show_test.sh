@@ -68,8 +68,9 @@ check "scene row with frames" '[ -n "$s_first" ] && [ "$(field full scene frames
 check "scene ends on sync 59 within a frame (last frame $s_end, flag $s_flag)" '[ -n "$s_flag" ] && [ $((s_flag - s_end)) -ge 0 ] && [ $((s_flag - s_end)) -le 56 ]'
 if [ -n "$s_first" ] && [ -n "$f54" ] && [ -n "$f57" ]; then
   # Frame k of the part starts at s_first + 28 k; a key just before a frame's start is seen there.
-  # The flash starts on the frame that first sees flag 54: shots on its sixth and seventh frames.
-  run scene --keys "$((s_first + 28 * 300 - 10)):s,$((f54 + 5 * 28 - 10)):s,$((f54 + 6 * 28 - 10)):s,$((f57 + 28 * 20 - 10)):s,$((f57 + 28 * 21)):escape"
+  # A frame before the first flash; the flash starts on the frame that first sees flag 54: shots
+  # on its sixth and seventh frames; one while emblem C blinks.
+  run scene --keys "$((s_first + 28 * 10 - 10)):s,$((f54 + 5 * 28 - 10)):s,$((f54 + 6 * 28 - 10)):s,$((f57 + 28 * 20 - 10)):s,$((f57 + 28 * 21)):escape"
   check "scene run exits 0" '[ $rc -eq 0 ]'
   white() { [ "$(tail -c 192000 "$work/scene/$1" | tr -d '\372' | wc -c)" = 0 ]; }
   check "sixth frame of the flash is white" 'white image02.tga'

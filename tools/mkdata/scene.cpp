@@ -237,7 +237,7 @@ Scene designScene() {
                    {still(tds::kColorTrack, at(0, 0.08, 0.08, 0.1))}});
 
   // Hall: floor plates, the wall round it, eight columns.
-  meshes.push_back(surface("Floor", "FLOOR PLATES", {0, 0, 0}, 18, 18,
+  meshes.push_back(surface("Floor", "FLOOR PLATES", {0, 0, 0}, 16, 16,
                            [](double s, double t) { return V3{(s - 0.5) * 1440, (t - 0.5) * 1440, 0}; },
                            true, 6, 6, false, false));
   meshes.push_back(surface("Wall", "WALL PANELS", {0, 0, 0}, 36, 4,
@@ -256,7 +256,7 @@ Scene designScene() {
     const double a = (k + 0.5) * m::kTwoPi / 8;
     char name[16];
     std::snprintf(name, sizeof name, "Column%02d", k + 1);
-    meshes.push_back(surface(name, "COLUMN STONE", {380 * m::cos(a), 380 * m::sin(a), 0}, 16, 4,
+    meshes.push_back(surface(name, "COLUMN STONE", {380 * m::cos(a), 380 * m::sin(a), 0}, 12, 3,
                              [](double s, double t) {
                                const double r = 28 * (1 - 0.1 * t);
                                return V3{r * m::cos(s * m::kTwoPi), r * m::sin(s * m::kTwoPi), t * 420};
@@ -279,7 +279,7 @@ Scene designScene() {
   for (int k = 0; k < 4; ++k) {
     char name[16];
     std::snprintf(name, sizeof name, "Drone%02d", k + 1);
-    meshes.push_back(surface(name, "DRONE GREY", core + droneAt[k], 12, 6,
+    meshes.push_back(surface(name, "DRONE GREY", core + droneAt[k], 10, 6,
                              sphere([](double, double) { return 26.0; }, 0.7), false, 0, 0, true, false));
   }
 
