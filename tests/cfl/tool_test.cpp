@@ -252,6 +252,33 @@ TEST_F(Tool, VerifyDoubtsExactlyTheDamagedMember) {
   }
 }
 
+// A directory cut at an entry boundary: its zlib stream goes on past the stored size, so the
+// reader takes it (and loses a member without a word); verify does not.
+TEST_F(Tool, VerifyChecksTheDirectoryToo) {
+  const std::string archive = dir + "/a.dat";
+  CFLWriter* w = CFLWriter::create(archive.c_str());
+  ASSERT_NE(w, nullptr);
+  w->add("older", "one", 3, cfl::kNone);
+  w->add("newer", "two", 3, cfl::kNone);
+  ASSERT_TRUE(w->finish(cfl::kZlib));
+  ASSERT_EQ(run("verify '" + archive + "'").status, 0);
+  std::string bytes = readAll(archive);
+  auto le32 = [&](size_t at) {
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+  };
+  const size_t dirOffset = le32(4);
+  const uint32_t cut = le32(8) - (14 + 5);  // without the entry of "older", stored last
+  for (size_t at : {size_t(8), dirOffset + 8})
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char(cut >> (8 * i));
+  writeAll(archive, bytes);
+  const Result r = run("verify '" + archive + "'");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("FAILED  the directory: zlib stream runs past its stored size"),
+            std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("ok      newer"), std::string::npos) << r.output;
+}
+
 TEST_F(Tool, ExtractNeverWritesThroughALink) {
   const std::string archive = dir + "/a.dat";
   CFLWriter* w = CFLWriter::create(archive.c_str());

@@ -67,9 +67,10 @@ const char* const kVerifyUsage =
     "Decodes every member as strictly as its coding allows: a zlib stream must end exactly\n"
     "at the stored size with its checksum right, an LZO1X stream must make exactly the\n"
     "stored size from exactly its packed bytes, a delta stage must reverse cleanly, and\n"
-    "the result must have the size the directory records. When ARCHIVE.sha256 exists\n"
-    "(lines '<SHA-256>  <member name>', as 'cfl list --sha256' prints and mkdata writes),\n"
-    "every member's digest must match it and every member must be listed there.\n"
+    "the result must have the size the directory records; the packed directory is held\n"
+    "to the same. When ARCHIVE.sha256 exists (lines '<SHA-256>  <member name>', as\n"
+    "'cfl list --sha256' prints and mkdata writes), every member's digest must match it\n"
+    "and every member must be listed there.\n"
     "Each doubted member is printed with the reason; status 0 only when none is.\n";
 
 int usageError(const char* usage, const char* fmt, const char* arg = "") {
@@ -563,6 +564,38 @@ bool readDigests(const std::string& path, std::map<std::string, std::string>& di
   return true;
 }
 
+// Checks the packed directory as strictly as the members: the reader (like the show's) takes
+// it as leniently as a member. Finds the archive as the reader does: at the start of the file,
+// else through the trailer.
+bool checkDirectory(const char* path, std::string& why) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return why = strerror(errno), false;
+  auto le32 = [](const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  };
+  uint8_t b[12];
+  int64_t start = 0;
+  bool ok = fread(b, 1, 4, f) == 4;
+  if (ok && memcmp(b, "CFL3", 4) != 0) {
+    ok = fseeko(f, -8, SEEK_END) == 0 && fread(b, 1, 8, f) == 8 && memcmp(b + 4, "3CFL", 4) == 0;
+    const int64_t end = ok ? int64_t(ftello(f)) : 0;
+    start = end - int64_t(le32(b));
+    ok = ok && start >= 0;
+  }
+  uint8_t head[8];
+  ok = ok && fseeko(f, off_t(start + 4), SEEK_SET) == 0 && fread(head, 1, 8, f) == 8;
+  const uint32_t dirOffset = ok ? le32(head) : 0, dirSize = ok ? le32(head + 4) : 0;
+  ok = ok && fseeko(f, off_t(start + dirOffset), SEEK_SET) == 0 && fread(b, 1, 8, f) == 8;
+  const uint32_t word = ok ? le32(b) : 0, packed = ok ? le32(b + 4) : 0;
+  struct stat st {};
+  ok = ok && fstat(fileno(f), &st) == 0 && int64_t(packed) <= int64_t(st.st_size) - ftello(f);
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[ok ? packed : 0]);
+  ok = ok && fread(bytes.get(), 1, packed, f) == packed;
+  fclose(f);
+  if (!ok) return why = "directory unreadable", false;
+  return bool(cfl::checkBlock(bytes.get(), packed, word, dirSize, why));
+}
+
 int cmdVerify(int argc, char** argv) {
   if (argc == 1 && isHelp(argv[0])) return fputs(kVerifyUsage, stdout), 0;
   if (argc != 1) return usageError(kVerifyUsage, "verify takes one archive");
@@ -575,6 +608,8 @@ int cmdVerify(int argc, char** argv) {
   if (!readDigests(digestPath, digests, haveDigests, why)) return failure("%s", why.c_str());
 
   size_t bad = 0;
+  const bool directoryWhole = checkDirectory(argv[0], why);
+  if (!directoryWhole) printf("FAILED  the directory: %s\n", why.c_str());
   const std::vector<Member> list = members(archive);
   for (const Member& m : list) {
     why.clear();
@@ -606,7 +641,7 @@ int cmdVerify(int argc, char** argv) {
   }
   printf("%zu of %zu members pass%s\n", list.size() - badMembers, list.size(),
          haveDigests ? ", digests checked" : "");
-  return bad ? 1 : 0;
+  return bad || !directoryWhole ? 1 : 0;
 }
 
 }  // namespace
