@@ -13,15 +13,15 @@ struct TimelinePart {
   uint32_t firstFrame = 0, lastFrame = 0;  // virtual ms of the first and last presented frame
   uint32_t frames = 0;
   std::map<std::pair<int, int>, uint32_t> flagsSeen;  // (module, flag) -> virtual ms first seen
-  std::vector<double> workMs;                         // bench: wall-clock work per frame
+  std::vector<double> workMs;                         // bench: the thread's CPU ms per frame
 };
 
 // The parts finished so far, in order.
 const std::vector<TimelinePart>& timelineParts();
 
 // Starts recording; `path` receives the JSON lines (empty: no file). `bench` also keeps
-// per-frame wall-clock work times for the benchmark table. False, with the reason, when the
-// file cannot be made.
+// per-frame work times (the thread's CPU time) for the benchmark table. False, with the reason,
+// when the file cannot be made.
 bool timelineStart(const std::string& path, bool bench, std::string& why);
 // Closes the file; false, with the reason, when any line of it could not be written.
 bool timelineFinish(std::string& why);
