@@ -18,6 +18,7 @@
 #include "src/input.h"
 #include "src/cmirellesurface.h"
 #include "src/parts/lights32.h"
+#include "src/parts/planet.h"
 #include "src/multable.h"
 #include "src/music.h"
 #include "src/options.h"
@@ -134,7 +135,8 @@ int demoMain() {
     logMessage("\n could not play module!");
     exit(1);
   }
-  // 31. Planet (not in this build yet), animation 1, translucent object (not yet).
+  // 31. Planet, animation 1, translucent object (not yet).
+  if (!pollQuit()) planetPart();
   fillSurface(ds0, 0xFAFAFA);
   CMirelleSurface::present(ds0);
   if (!pollQuit()) playAnimation(1, 33);
