@@ -66,4 +66,23 @@ check "image01.tga size" '[ "$(stat -c %s "$work/shot/image01.tga")" = $((18 + 3
 run missing --data "$work/none.dat"
 check "missing archive exits 1" '[ $rc -eq 1 ] && grep -q "Couldn.t open data file" "$work/missing.out"'
 
+# 6. The planet part, first of module 2: it follows the waves part, ends on sync 18 within a
+#    frame, and frames of both phases (fading in over the film, the grey strobe, logos under the
+#    motion blur, after the jump to the moon, an emblem, the last frame) match their stored
+#    hashes (planet.sha256 beside the hash file). Escape in animation 1 ends the run.
+phashes="$(dirname "$hashes")/planet.sha256"
+run planet --timeline timeline.json --keys "183000:s,203500:s,212500:s,224000:s,226300:s,241000:s,277050:s,277300:escape"
+check "planet run exits 0 (got $rc)" '[ $rc -eq 0 ]'
+check "planet after waves" '[ "$(sed -n "s/.*\"part\":\"\([^\"]*\)\".*/\1/p" "$work/planet/timeline.json" | head -3 | tr "\n" " ")" = "lights waves planet " ]'
+p_end=$(field planet planet last_ms)
+p_flag=$(sed -n 's/.*"part":"planet".*"m2\.18":\([0-9]*\).*/\1/p' "$work/planet/timeline.json")
+check "planet ends on sync 18 (last frame $p_end, flag $p_flag)" '[ -n "$p_flag" ] && [ $((p_flag - p_end)) -ge 0 ] && [ $((p_flag - p_end)) -le 35 ]'
+(cd "$work/planet" && sha256sum image*.tga) >"$work/planet.sha256"
+if [ "$update" = "--update" ]; then
+  cp "$work/planet.sha256" "$phashes"
+  echo "updated $phashes"
+else
+  check "planet frames match the stored hashes" 'diff "$phashes" "$work/planet.sha256"'
+fi
+
 exit $fail
