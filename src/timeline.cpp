@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -17,7 +18,7 @@ FILE* g_file = nullptr;
 bool g_inPart = false;
 TimelinePart g_part;
 std::vector<TimelinePart> g_done;
-std::chrono::steady_clock::time_point g_lastFrameWall;
+double g_lastFrameCpuMs = 0.0;
 std::chrono::steady_clock::time_point g_runStart;
 uint32_t g_runStartVirtual = 0;
 
@@ -39,6 +40,14 @@ double percentile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   size_t i = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
   return v[std::min(i, v.size() - 1)];
+}
+
+// CPU time of the calling thread: the work of a frame, without the time a busy machine lets
+// other programs run in between.
+double threadCpuMs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 }  // namespace
@@ -63,7 +72,7 @@ void partBegin(const char* name) {
   g_inPart = true;
   g_part = TimelinePart{};
   g_part.name = name;
-  g_lastFrameWall = std::chrono::steady_clock::now();
+  g_lastFrameCpuMs = threadCpuMs();
 }
 
 void partFrame() {
@@ -73,9 +82,9 @@ void partFrame() {
   g_part.lastFrame = now;
   ++g_part.frames;
   if (g_bench) {
-    auto wall = std::chrono::steady_clock::now();
-    g_part.workMs.push_back(std::chrono::duration<double, std::milli>(wall - g_lastFrameWall).count());
-    g_lastFrameWall = wall;
+    const double cpu = threadCpuMs();
+    g_part.workMs.push_back(cpu - g_lastFrameCpuMs);
+    g_lastFrameCpuMs = cpu;
   }
 }
 

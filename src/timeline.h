@@ -13,7 +13,7 @@ struct TimelinePart {
   uint32_t firstFrame = 0, lastFrame = 0;  // virtual ms of the first and last presented frame
   uint32_t frames = 0;
   std::map<std::pair<int, int>, uint32_t> flagsSeen;  // (module, flag) -> virtual ms first seen
-  std::vector<double> workMs;                         // bench: wall-clock work per frame
+  std::vector<double> workMs;                         // bench: thread CPU time per frame
 };
 
 // The parts finished so far, in order.
