@@ -215,7 +215,7 @@ void playBlurPhase(PlanetWorld& w, PlanetState& st) {
     moveWorld(w);
     const uint32_t flags = readFlags(PLANET_WORDS1, PLANET_LAST_FLASH);
     uint32_t* page = renderFrame(w, st, true, flags);
-    PlanetStamp stamps[5];
+    PlanetStamp stamps[kMaxPlanetStamps];
     const int n = planetStamps(flags, st.frame, planetRandom, stamps);
     for (int i = 0; i < n; ++i) drawOverlay(static_cast<OverlayId>(stamps[i].overlay), page, stamps[i].x, stamps[i].y);
     if (takeFlash2(st, flags)) fillPixels(page, drawPage->pitch(), kPlanetWhite);

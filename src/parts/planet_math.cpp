@@ -156,23 +156,42 @@ int planetRandom() { return std::rand() & 0x7FFF; }
 
 int logoJitterX(int base, int r) { return static_cast<int>(8.0 * std::sin(r / 32767.0) + base); }
 
+namespace {
+
+// A picture shown while its `on` flag is set and its `off` flag is not.
+struct Cue {
+  int overlay, on, off;
+  int x, y;  // word logos: x is the base of the jitter
+};
+// Two groups of word logos, each shown between its group's flags: the first logo of a group
+// comes with the group, the others on later cues, and each goes on a cue of its own.
+struct LogoGroup {
+  int start, end;
+  Cue logos[3];
+};
+const LogoGroup kLogoGroups[2] = {
+    {PLANET_WORDS1, PLANET_WORDS2,
+     {{OVERLAY_WORD_D, 3, 6, 200, 10}, {OVERLAY_WORD_A, 4, 7, 190, 30}, {OVERLAY_WORD_C, 5, 8, 195, 50}}},
+    {PLANET_WORDS2, PLANET_MOON,
+     {{OVERLAY_WORD_D, 9, 12, 10, 120}, {OVERLAY_WORD_A, 10, 13, 30, 130}, {OVERLAY_WORD_B, 11, 14, 20, 150}}},
+};
+// Emblems blink: shown on frames with bit 3 set.
+const Cue kEmblems[2] = {{OVERLAY_EMBLEM_B, PLANET_MOON, PLANET_EMBLEM_C, 200, 80},
+                         {OVERLAY_EMBLEM_C, PLANET_EMBLEM_C, PLANET_LAST_FLASH, 10, 10}};
+
+bool showing(uint32_t flags, int on, int off) { return hasFlag(flags, on) && !hasFlag(flags, off); }
+
+}  // namespace
+
 int planetStamps(uint32_t flags, uint32_t frame, int (*random)(), PlanetStamp* out) {
-  auto on = [flags](int f) { return hasFlag(flags, f); };
   int n = 0;
-  auto word = [&](int overlay, int base, int y) { out[n++] = {overlay, logoJitterX(base, random()), y}; };
-  if (on(PLANET_WORDS1) && !on(PLANET_WORDS2)) {
-    if (!on(6)) word(OVERLAY_WORD_D, 200, 10);
-    if (on(4) && !on(7)) word(OVERLAY_WORD_A, 190, 30);
-    if (on(5) && !on(8)) word(OVERLAY_WORD_C, 195, 50);
+  for (const LogoGroup& g : kLogoGroups) {
+    if (!showing(flags, g.start, g.end)) continue;
+    for (const Cue& c : g.logos)
+      if (showing(flags, c.on, c.off)) out[n++] = {c.overlay, logoJitterX(c.x, random()), c.y};
   }
-  if (on(PLANET_WORDS2) && !on(PLANET_MOON)) {
-    if (!on(12)) word(OVERLAY_WORD_D, 10, 120);
-    if (on(10) && !on(13)) word(OVERLAY_WORD_A, 30, 130);
-    if (on(11) && !on(14)) word(OVERLAY_WORD_B, 20, 150);
-  }
-  if (frame & 8) {
-    if (on(PLANET_MOON) && !on(PLANET_EMBLEM_C)) out[n++] = {OVERLAY_EMBLEM_B, 200, 80};
-    if (on(PLANET_EMBLEM_C) && !on(PLANET_LAST_FLASH)) out[n++] = {OVERLAY_EMBLEM_C, 10, 10};
-  }
+  if (frame & 8)
+    for (const Cue& c : kEmblems)
+      if (showing(flags, c.on, c.off)) out[n++] = {c.overlay, c.x, c.y};
   return n;
 }

@@ -93,7 +93,9 @@ struct PlanetStamp {
   int overlay;  // OverlayId
   int x, y;
 };
-// Fills `out` (room for 5) and returns the count.
+// At most one logo group (three logos) and both emblems, whatever the flags.
+constexpr int kMaxPlanetStamps = 5;
+// Fills `out` (room for kMaxPlanetStamps) and returns the count.
 int planetStamps(uint32_t flags, uint32_t frame, int (*random)(), PlanetStamp* out);
 // trunc(8 sin(r / 32767) + base): a jitter of 0 to 6 pixels to the right of `base`.
 int logoJitterX(int base, int r);

@@ -317,7 +317,7 @@ TEST(PlanetStamps, LogosAndEmblemsFollowTheirCues) {
       {{15, 16, 17}, 8, {}},
   };
   for (const Case& c : cases) {
-    PlanetStamp out[5];
+    PlanetStamp out[kMaxPlanetStamps];
     g_calls = 0;
     const int n = planetStamps(mask(c.flags), c.frame, fixedRandom, out);
     ASSERT_EQ(n, static_cast<int>(c.expected.size())) << "case with " << c.flags.size() << " flags";
