@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <ctime>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -18,7 +18,7 @@ FILE* g_file = nullptr;
 bool g_inPart = false;
 TimelinePart g_part;
 std::vector<TimelinePart> g_done;
-double g_lastFrameCpuMs = 0.0;
+double g_lastFrameCpuMs = 0;
 std::chrono::steady_clock::time_point g_runStart;
 uint32_t g_runStartVirtual = 0;
 
@@ -35,19 +35,20 @@ void writeJson(const TimelinePart& p) {
   fflush(g_file);
 }
 
+// CPU time of the calling thread: the work of a frame without the time the scheduler gave to
+// other processes, so the figures hold on a busy machine. Headless in virtual time the show
+// does all its work (music included) on this thread.
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> v, double q) {
   if (v.empty()) return 0.0;
   std::sort(v.begin(), v.end());
   size_t i = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
   return v[std::min(i, v.size() - 1)];
-}
-
-// CPU time of the calling thread: the work of a frame, without the time a busy machine lets
-// other programs run in between.
-double threadCpuMs() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 }  // namespace
