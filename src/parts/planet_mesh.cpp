@@ -54,6 +54,8 @@ struct Globe {
   }
 
   Globe() {
+    vertices.reserve(kGlobeVertices);
+    faces.reserve(kGlobeFaces);
     addVertex(0.0, 0.0);  // +y pole
     // Ring k is turned k half steps, so each vertex sits above the gap of the ring below.
     for (int k = 1; k <= kGlobeRings; ++k)

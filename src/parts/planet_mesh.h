@@ -1,11 +1,12 @@
 // The planet part's two built-in spheres, generated once by deterministic code at first use and
 // kept as constant mesh data for the rest of the run.
 //
-// Globe: 114 vertices and 224 faces of radius 40 (whole units, every vertex within half a unit
-// of it): the two poles on the y axis and seven rings of 16 vertices at every 22.5 degrees of
-// latitude, each ring turned half a step against the one above so that the faces are nearly
-// equilateral. Closed: every edge is shared by exactly two faces, wound so that the face normal
-// (b - a) x (c - b) points outwards, the winding the render pipeline draws as a front face.
+// Globe: 114 vertices and 224 faces of radius 40 (rounded to whole units; every vertex lies
+// between 39.5 and 40.5 from the centre): the two poles on the y axis and seven rings of 16
+// vertices at every 22.5 degrees of latitude, each ring turned half a step against the one above
+// so that the faces are nearly equilateral. Closed: every edge is shared by exactly two faces,
+// wound so that the face normal (b - a) x (c - b) points outwards, the winding the render
+// pipeline draws as a front face.
 // Texture coordinates follow longitude and latitude: u = longitude x 256 / 360 (0 to 256, not
 // reached), v = polar angle x 256 / 180 (0 at the +y pole; the -y pole stores the largest 8.8
 // value, 255.996). As the mesh is closed there is no duplicated seam: the faces that cross
@@ -21,11 +22,11 @@
 
 #include "engine/world.h"
 
-constexpr int kGlobeRings = 7;         // rings between the poles
-constexpr int kGlobeSegments = 16;     // vertices per ring
+constexpr int kGlobeRings = 7;      // rings between the poles
+constexpr int kGlobeSegments = 16;  // vertices per ring
 constexpr int kGlobeRadius = 40;
-constexpr int kGlobeVertices = 2 + kGlobeRings * kGlobeSegments;       // 114
-constexpr int kGlobeFaces = 2 * kGlobeSegments * kGlobeRings;          // 224
+constexpr int kGlobeVertices = 2 + kGlobeRings * kGlobeSegments;  // 114
+constexpr int kGlobeFaces = 2 * kGlobeSegments * kGlobeRings;     // 224
 
 const worldMeshData& planetGlobeMesh();
 const worldMeshData& planetSkyMesh();

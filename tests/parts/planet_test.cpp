@@ -406,8 +406,8 @@ TEST(PlanetMesh, GlobeIsAClosedSphereOfRadius40) {
   const MeshFacts f = examine(m);
   EXPECT_TRUE(f.closed);
   EXPECT_EQ(f.outward, 224);  // drawn from outside
-  EXPECT_GE(f.minRadius, 39.2);
-  EXPECT_LE(f.maxRadius, 40.8);
+  EXPECT_GE(f.minRadius, 39.5);
+  EXPECT_LE(f.maxRadius, 40.5);
   // Longitude and latitude: the +y pole at v = 0, the -y pole at the top of the range, and on
   // each ring u runs once round the texture in 16 steps of 16 texels.
   EXPECT_EQ(m.vertices[0].y, 40);
