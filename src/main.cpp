@@ -19,6 +19,7 @@
 #include "src/cmirellesurface.h"
 #include "src/parts/lights32.h"
 #include "src/parts/mirror.h"
+#include "src/parts/planet.h"
 #include "src/parts/scene3d.h"
 #include "src/parts/translucent.h"
 #include "src/multable.h"
@@ -137,7 +138,8 @@ int demoMain() {
     logMessage("\n could not play module!");
     exit(1);
   }
-  // 31. Planet (not in this build yet), animation 1, translucent object.
+  // 31. Planet, animation 1, translucent object.
+  if (!pollQuit()) planetPart();
   fillSurface(ds0, 0xFAFAFA);
   CMirelleSurface::present(ds0);
   if (!pollQuit()) playAnimation(1, 33);
