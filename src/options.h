@@ -34,11 +34,15 @@ struct Options {
   std::string capturePath;    // --capture: virtual time, frames and music to video
   int captureFps = 60;
   int captureWidth = 1600, captureHeight = 1200;
+  std::vector<uint32_t> shotTimes;  // --shots: virtual ms, sorted
   ShowPart startPart = ShowPart::Lights;  // --part: the part the sequence starts at
 };
 
 // Parses "T:KEY,..." (T in virtual ms; KEY a letter or digit, escape, enter, space or close).
 bool parseKeyList(const char* text, std::vector<KeyPress>& out);
+
+// Parses "T,..." (virtual ms) into a sorted list.
+bool parseTimeList(const char* text, std::vector<uint32_t>& out);
 
 enum class ParseResult { Run, ExitOk, ExitUsage };
 

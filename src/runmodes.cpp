@@ -47,6 +47,41 @@ void pushKeys(uint32_t now, void*) {
   }
 }
 
+// ---- shots: the frame on screen at chosen virtual times ---------------------------------------
+
+std::vector<uint32_t> g_shotTimes;  // sorted
+size_t g_nextShot = 0;
+std::vector<uint32_t> g_screen;     // the frame on screen, 320x200
+
+// An uncompressed 24-bit top-down TGA, as the screenshots are.
+void writeShot(uint32_t timeMs) {
+  char name[32];
+  snprintf(name, sizeof name, "shot-%u.tga", timeMs);
+  FILE* f = fopen(name, "wb");
+  if (!f) {
+    fprintf(stderr, "quillimar: cannot write %s\n", name);
+    return;
+  }
+  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 320 & 255, 320 >> 8, 200, 0, 24, 0x20};
+  bool ok = fwrite(header, 1, sizeof header, f) == sizeof header;
+  std::vector<uint8_t> row(320 * 3);
+  for (int y = 0; ok && y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const uint32_t p = g_screen[y * 320 + x];
+      row[x * 3] = static_cast<uint8_t>(p), row[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
+      row[x * 3 + 2] = static_cast<uint8_t>(p >> 16);
+    }
+    ok = fwrite(row.data(), 1, row.size(), f) == row.size();
+  }
+  if (fclose(f) != 0 || !ok) fprintf(stderr, "quillimar: cannot write %s\n", name);
+}
+
+// Writes every shot due before `now` (the frame presented at `now` is not yet on screen then).
+void shotsBefore(uint32_t now, bool all) {
+  while (g_nextShot < g_shotTimes.size() && (all || !deadlineReached(g_shotTimes[g_nextShot], now)))
+    writeShot(g_shotTimes[g_nextShot++]);
+}
+
 // ---- capture -------------------------------------------------------------------------------
 
 struct Capture {
@@ -257,19 +292,28 @@ void startRunModes(const Options& o) {
     clockAddPumpHook(pushKeys, nullptr);
   }
   if (!o.capturePath.empty()) startCapture(o);
+  g_shotTimes = o.shotTimes;
+  if (!g_shotTimes.empty()) g_screen.assign(320 * 200, 0);
 }
 
 void finishRunModes() {
+  shotsBefore(timeGetTime(), true);
   if (g_cap.on) finishCapture();
   if (g_bench) benchReport(stdout);
 }
 
 void notePresented(const _qelSurface& frame) {
-  if (!g_cap.on || frame.width() != 320 || frame.height() != 200 || frame.bits() != 32) return;
-  catchUp(timeGetTime());
+  const bool shots = g_nextShot < g_shotTimes.size();
+  if ((!g_cap.on && !shots) || frame.width() != 320 || frame.height() != 200 || frame.bits() != 32) return;
+  const uint32_t now = timeGetTime();
+  if (g_cap.on) catchUp(now);
+  if (shots) shotsBefore(now, false);
   _qelSurface& f = const_cast<_qelSurface&>(frame);
   const uint8_t* px = static_cast<const uint8_t*>(f.lock());
   if (!px) return;
-  for (int y = 0; y < 200; ++y) memcpy(g_cap.current.data() + y * 320, px + y * f.pitch(), 320 * 4);
+  for (int y = 0; y < 200; ++y) {
+    if (g_cap.on) memcpy(g_cap.current.data() + y * 320, px + y * f.pitch(), 320 * 4);
+    if (shots) memcpy(g_screen.data() + y * 320, px + y * f.pitch(), 320 * 4);
+  }
   f.unlock();
 }

@@ -16,7 +16,7 @@ struct PartStart {
   ShowPart part;
   const char* name;  // as --part takes it
   int module;        // 1 or 2
-  int order, row;    // where the music stands when the part begins
+  int flag;          // the sync flag of that module at whose position the part begins; -1: the top
 };
 
 constexpr int kPartStartCount = 8;
@@ -25,14 +25,3 @@ extern const PartStart kPartStarts[kPartStartCount];
 // The entry for a --part name, or null.
 const PartStart* findPartStart(const char* name);
 const PartStart& partStart(ShowPart part);  // part must not be ShowPart::Picture
-
-// Whether sync point (order, row) lies at or before `start` in playback (the modules play their
-// order lists straight through).
-inline bool syncBeforeStart(int order, int row, const PartStart& start) {
-  return order < start.order || (order == start.order && row <= start.row);
-}
-
-// For a run that starts at a later part than the first: module 1 (already loaded with its syncs)
-// or module 2 in its place (loaded, syncs registered), the flags up to the start set, and playback
-// moved to the start position. The driver then plays it. Reports its failure and ends the process.
-void positionMusicAt(const PartStart& start);
