@@ -81,7 +81,8 @@ check "credits see their own flags 61 and 62" '[ -n "$(flag2_time full credits 6
 
 # 7. --part NAME: start-up, then the sequence from that part, its music where the part begins in
 #    the full run, on to the normal end. A part whose predecessor is in this build must reach its
-#    first frame at the same module position as in the full run.
+#    first frame at the full run's module position. In the full run the part before notices its
+#    last sync at its next frame, so the full run may be up to that frame, and so one row, later.
 run credits --part credits --timeline timeline.json --shots 5000,30000,80000,105000,111000
 check "--part credits exits 0 with the ANSI text" '[ $rc -eq 0 ] && ends_with_ansi credits'
 check "--part credits plays only the credits" '[ "$(parts credits)" = "credits," ]'
@@ -95,8 +96,9 @@ for p in waves planet translucent mirror scene tunnel credits; do
     continue
   fi
   run "start-$p" --part "$p" --timeline timeline.json --keys 6000:escape
-  want="$(field full "$p" order):$(field full "$p" row)" got="$(field "start-$p" "$p" order):$(field "start-$p" "$p" row)"
-  check "--part $p starts at the full run's music position (full $want, alone $got)" '[ $rc -eq 0 ] && [ "$want" = "$got" ]'
+  wo=$(field full "$p" order) wr=$(field full "$p" row) go=$(field "start-$p" "$p" order) gr=$(field "start-$p" "$p" row)
+  check "--part $p starts at the full run's music position (full $wo:$wr, alone $go:$gr)" \
+    '[ $rc -eq 0 ] && { [ "$wo" = "$go" ] && [ $((wr - gr)) -ge 0 ] && [ $((wr - gr)) -le 1 ] || [ "$wr:$wo" = "0:$((go + 1))" ]; }'
 done
 # The tunnel shows the same frames as in the full run, counted from its first frame.
 offsets="25 1025 7025 13525"
