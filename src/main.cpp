@@ -18,6 +18,8 @@
 #include "src/input.h"
 #include "src/cmirellesurface.h"
 #include "src/parts/lights32.h"
+#include "src/parts/mirror.h"
+#include "src/parts/translucent.h"
 #include "src/multable.h"
 #include "src/music.h"
 #include "src/options.h"
@@ -152,18 +154,20 @@ int demoMain() {
     // 31. Planet (not in this build yet).
   }
   if (plays(ShowPart::Translucent)) {
-    // 31, continued: animation 1, translucent object (not yet).
+    // 31, continued: animation 1, translucent object.
     fillSurface(ds0, 0xFAFAFA);
     CMirelleSurface::present(ds0);
     if (!pollQuit()) playAnimation(1, 33);
+    if (!pollQuit()) translucentPart();
   }
   if (plays(ShowPart::Mirror)) {
-    // 32. Animation 2, mirror object (not yet).
+    // 32. Animation 2, mirror object.
     fillSurface(ds0, 0x392929);
     if (!pollQuit()) crossFade(*shownPage, ds0, *drawPage, 33, 8);
     fillSurface(*shownPage, 0xFAFAFA);
     CMirelleSurface::present(*shownPage);
     if (!pollQuit()) playAnimation(2, 50);
+    if (!pollQuit()) mirrorPart();
   }
   if (plays(ShowPart::Scene)) {
     // 33. The 3D scene follows in a later build.

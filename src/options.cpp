@@ -27,15 +27,14 @@ const char kUsage[] =
     "  --seed N           fixed seed for the random generator (0 to 4294967295)\n"
     "  --data FILE        the archive (default: quillimar20.dat here, else beside the program)\n"
     "  --keys T:KEY,...   press keys at virtual times in ms (KEY: a letter or digit, escape,\n"
-    "                     enter, space, or close for closing the window); implies --virtual-time\n"
+    "                     enter, space, close for closing the window, or frame to write the\n"
+    "                     frame on screen to frame-T.tga); implies --virtual-time\n"
     "  --timeline FILE    one JSON line per part: frames, first and last frame time, sync flags\n"
     "  --bench            headless in virtual time without waiting; prints per-part frame times\n"
     "  --capture OUT      record the show in virtual time: a video through ffmpeg when it is\n"
     "                     installed, else a folder of PNG frames and a WAV file\n"
     "  --fps N            capture frame rate (default 60)\n"
     "  --size WxH         capture size, 4:3 (default 1600x1200)\n"
-    "  --shots T,...      save the frame on screen at each virtual time T (ms) as shot-T.tga;\n"
-    "                     implies --virtual-time\n"
     "  --part NAME        start at a part, its music where the part begins: lights, waves,\n"
     "                     planet, translucent, mirror, scene, tunnel or credits\n";
 
@@ -72,6 +71,7 @@ int keyCode(const std::string& name) {
   if (name == "enter" || name == "return") return 13;
   if (name == "space") return 32;
   if (name == "close") return -1;
+  if (name == "frame") return KEY_FRAME;
   return 0;
 }
 
@@ -97,22 +97,6 @@ bool parseKeyList(const char* text, std::vector<KeyPress>& out) {
   if (out.empty()) return false;
   std::stable_sort(out.begin(), out.end(), [](const KeyPress& a, const KeyPress& b) { return a.timeMs < b.timeMs; });
   return true;
-}
-
-bool parseTimeList(const char* text, std::vector<uint32_t>& out) {
-  out.clear();
-  std::string all(text ? text : "");
-  size_t start = 0;
-  while (start <= all.size()) {
-    size_t end = all.find(',', start);
-    if (end == std::string::npos) end = all.size();
-    uint32_t t = 0;
-    if (!parseU32(all.substr(start, end - start).c_str(), t)) return false;
-    out.push_back(t);
-    start = end + 1;
-  }
-  std::sort(out.begin(), out.end());
-  return !out.empty();
 }
 
 const char* usageText() { return kUsage; }
@@ -183,11 +167,6 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
       if (!v) return bad("%s needs a value", arg);
       if (!parseSize(v, out.captureWidth, out.captureHeight))
         return bad("bad value for --size: '%s' (WxH, 4:3, e.g. 1600x1200)", v);
-    } else if (!strcmp(arg, "--shots")) {
-      const char* v = value(arg);
-      if (!v) return bad("%s needs a value", arg);
-      if (!parseTimeList(v, out.shotTimes)) return bad("bad value for --shots: '%s' (T,...)", v);
-      out.virtualTime = true;
     } else if (!strcmp(arg, "--part")) {
       const char* v = value(arg);
       if (!v) return bad("%s needs a value", arg);

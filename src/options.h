@@ -8,7 +8,10 @@
 
 #include "src/showparts.h"
 
-// A key press injected at a virtual time (--keys); key -1 is a request to close the window.
+// A key press injected at a virtual time (--keys); key -1 is a request to close the window,
+// key -2 (KEY_FRAME) no key at all but a request to write the frame then on screen to
+// frame-T.tga in the current folder, outside the screenshot count.
+constexpr int KEY_FRAME = -2;
 struct KeyPress {
   uint32_t timeMs;
   int key;
@@ -34,15 +37,12 @@ struct Options {
   std::string capturePath;    // --capture: virtual time, frames and music to video
   int captureFps = 60;
   int captureWidth = 1600, captureHeight = 1200;
-  std::vector<uint32_t> shotTimes;  // --shots: virtual ms, sorted
   ShowPart startPart = ShowPart::Lights;  // --part: the part the sequence starts at
 };
 
-// Parses "T:KEY,..." (T in virtual ms; KEY a letter or digit, escape, enter, space or close).
+// Parses "T:KEY,..." (T in virtual ms; KEY a letter or digit, escape, enter, space, close or
+// frame).
 bool parseKeyList(const char* text, std::vector<KeyPress>& out);
-
-// Parses "T,..." (virtual ms) into a sorted list.
-bool parseTimeList(const char* text, std::vector<uint32_t>& out);
 
 enum class ParseResult { Run, ExitOk, ExitUsage };
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "display/sdlptc_surface.h"
 #include "platform/clock.h"
 #include "platform/modplayer.h"
+#include "src/displaystate.h"
 #include "src/options.h"
 #include "src/timeline.h"
 
@@ -30,9 +32,24 @@ bool g_bench = false;
 
 std::vector<KeyPress> g_keys;  // sorted by time
 size_t g_nextKey = 0;
+// The frame on screen (320x200), kept when a capture or a "frame" key needs it.
+std::vector<uint32_t> g_screen;
+
+void writeScreen(uint32_t timeMs) {
+  _qelSurface frame;
+  char name[32];
+  snprintf(name, sizeof name, "frame-%u.tga", timeMs);
+  if (!frame.createFrom(g_screen.data(), 320, 200, 320 * 4, _qelFormat(FORMAT_XRGB8888)) ||
+      !writeTGA(&theConsole, frame, name))
+    fprintf(stderr, "quillimar: cannot write %s\n", name);
+}
 
 void pushKeys(uint32_t now, void*) {
   while (g_nextKey < g_keys.size() && deadlineReached(now, g_keys[g_nextKey].timeMs)) {
+    if (g_keys[g_nextKey].key == KEY_FRAME) {
+      writeScreen(g_keys[g_nextKey++].timeMs);
+      continue;
+    }
     SDL_Event ev{};
     if (g_keys[g_nextKey].key < 0) {
       ev.type = SDL_QUIT;
@@ -47,41 +64,6 @@ void pushKeys(uint32_t now, void*) {
   }
 }
 
-// ---- shots: the frame on screen at chosen virtual times ---------------------------------------
-
-std::vector<uint32_t> g_shotTimes;  // sorted
-size_t g_nextShot = 0;
-std::vector<uint32_t> g_screen;     // the frame on screen, 320x200
-
-// An uncompressed 24-bit top-down TGA, as the screenshots are.
-void writeShot(uint32_t timeMs) {
-  char name[32];
-  snprintf(name, sizeof name, "shot-%u.tga", timeMs);
-  FILE* f = fopen(name, "wb");
-  if (!f) {
-    fprintf(stderr, "quillimar: cannot write %s\n", name);
-    return;
-  }
-  const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 320 & 255, 320 >> 8, 200, 0, 24, 0x20};
-  bool ok = fwrite(header, 1, sizeof header, f) == sizeof header;
-  std::vector<uint8_t> row(320 * 3);
-  for (int y = 0; ok && y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const uint32_t p = g_screen[y * 320 + x];
-      row[x * 3] = static_cast<uint8_t>(p), row[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
-      row[x * 3 + 2] = static_cast<uint8_t>(p >> 16);
-    }
-    ok = fwrite(row.data(), 1, row.size(), f) == row.size();
-  }
-  if (fclose(f) != 0 || !ok) fprintf(stderr, "quillimar: cannot write %s\n", name);
-}
-
-// Writes every shot due before `now` (the frame presented at `now` is not yet on screen then).
-void shotsBefore(uint32_t now, bool all) {
-  while (g_nextShot < g_shotTimes.size() && (all || !deadlineReached(g_shotTimes[g_nextShot], now)))
-    writeShot(g_shotTimes[g_nextShot++]);
-}
-
 // ---- capture -------------------------------------------------------------------------------
 
 struct Capture {
@@ -93,7 +75,6 @@ struct Capture {
   pid_t encoder = -1;
   FILE* pipe = nullptr;
   ModWavWriter wav;
-  std::vector<uint32_t> current;  // the frame on screen, 320x200
   std::vector<uint32_t> scaled;
   uint64_t nextTick = 0;          // index of the next sampled frame
   uint32_t startMs = 0;
@@ -139,7 +120,7 @@ void scaleCurrent() {
   std::vector<int> column(static_cast<size_t>(w));
   for (int x = 0; x < w; ++x) column[x] = x * 320 / w;
   for (int y = 0; y < h; ++y) {
-    const uint32_t* src = g_cap.current.data() + (y * 200 / h) * 320;
+    const uint32_t* src = g_screen.data() + (y * 200 / h) * 320;
     uint32_t* dst = g_cap.scaled.data() + static_cast<size_t>(y) * w;
     for (int x = 0; x < w; ++x) dst[x] = src[column[x]];
   }
@@ -182,7 +163,6 @@ void startCapture(const Options& o) {
   g_cap.fps = o.captureFps;
   g_cap.width = o.captureWidth;
   g_cap.height = o.captureHeight;
-  g_cap.current.assign(320 * 200, 0);
   g_cap.scaled.assign(static_cast<size_t>(g_cap.width) * g_cap.height, 0);
   g_cap.startMs = timeGetTime();
   g_cap.ffmpeg = findInPath("ffmpeg");
@@ -287,33 +267,27 @@ std::string dataFilePath(const Options& o) {
 void startRunModes(const Options& o) {
   g_bench = o.bench;
   if (!o.timelinePath.empty() || o.bench || !o.capturePath.empty()) timelineStart(o.timelinePath, o.bench);
+  const bool frameKeys =
+      std::any_of(o.keys.begin(), o.keys.end(), [](const KeyPress& k) { return k.key == KEY_FRAME; });
+  if (frameKeys || !o.capturePath.empty()) g_screen.assign(320 * 200, 0);
   if (!o.keys.empty()) {
     g_keys = o.keys;
     clockAddPumpHook(pushKeys, nullptr);
   }
   if (!o.capturePath.empty()) startCapture(o);
-  g_shotTimes = o.shotTimes;
-  if (!g_shotTimes.empty()) g_screen.assign(320 * 200, 0);
 }
 
 void finishRunModes() {
-  shotsBefore(timeGetTime(), true);
   if (g_cap.on) finishCapture();
   if (g_bench) benchReport(stdout);
 }
 
 void notePresented(const _qelSurface& frame) {
-  const bool shots = g_nextShot < g_shotTimes.size();
-  if ((!g_cap.on && !shots) || frame.width() != 320 || frame.height() != 200 || frame.bits() != 32) return;
-  const uint32_t now = timeGetTime();
-  if (g_cap.on) catchUp(now);
-  if (shots) shotsBefore(now, false);
+  if (g_screen.empty() || frame.width() != 320 || frame.height() != 200 || frame.bits() != 32) return;
+  if (g_cap.on) catchUp(timeGetTime());
   _qelSurface& f = const_cast<_qelSurface&>(frame);
   const uint8_t* px = static_cast<const uint8_t*>(f.lock());
   if (!px) return;
-  for (int y = 0; y < 200; ++y) {
-    if (g_cap.on) memcpy(g_cap.current.data() + y * 320, px + y * f.pitch(), 320 * 4);
-    if (shots) memcpy(g_screen.data() + y * 320, px + y * f.pitch(), 320 * 4);
-  }
+  for (int y = 0; y < 200; ++y) memcpy(g_screen.data() + y * 320, px + y * f.pitch(), 320 * 4);
   f.unlock();
 }

@@ -14,14 +14,14 @@ struct TimelinePart {
   uint32_t frames = 0;
   int order = -1, row = -1;  // where the music stood at the first frame (-1: no module)
   std::map<std::pair<int, int>, uint32_t> flagsSeen;  // (module, flag) -> virtual ms first seen
-  std::vector<double> workMs;                         // bench: wall-clock work per frame
+  std::vector<double> workMs;                         // bench: the thread's CPU ms per frame
 };
 
 // The parts finished so far, in order.
 const std::vector<TimelinePart>& timelineParts();
 
 // Starts recording; `path` receives the JSON lines (empty: no file). `bench` also keeps
-// per-frame wall-clock work times for the benchmark table.
+// per-frame work times (the thread's CPU time) for the benchmark table.
 void timelineStart(const std::string& path, bool bench);
 bool timelineActive();
 

@@ -67,7 +67,7 @@ TEST(DialogOptions, UsageNamesThePresets) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
 
-TEST(DialogOptions, StartPartAndShots) {
+TEST(DialogOptions, StartPart) {
   const std::pair<const char*, ShowPart> parts[] = {
       {"lights", ShowPart::Lights},   {"waves", ShowPart::Waves},   {"planet", ShowPart::Planet},
       {"translucent", ShowPart::Translucent}, {"mirror", ShowPart::Mirror}, {"scene", ShowPart::Scene},
@@ -85,12 +85,23 @@ TEST(DialogOptions, StartPartAndShots) {
   Options bad;
   EXPECT_EQ(parse({"--part", "picture"}, bad, &err), ParseResult::ExitUsage);  // a group, not a part
   EXPECT_NE(err.find("unknown part 'picture'"), std::string::npos);
+}
 
-  Options s;
-  ASSERT_EQ(parse({"--shots", "900,30,30"}, s), ParseResult::Run);
-  EXPECT_EQ(s.shotTimes, (std::vector<uint32_t>{30, 30, 900}));
-  EXPECT_TRUE(s.virtualTime);
-  EXPECT_EQ(parse({"--shots", "1,,2"}, bad), ParseResult::ExitUsage);
+}  // namespace
+
+namespace {
+
+// Injected keys come out sorted by time; "close" and "frame" are requests, not key codes.
+TEST(DialogOptions, KeyListNamesAndOrder) {
+  std::vector<KeyPress> keys;
+  ASSERT_TRUE(parseKeyList("300:frame,100:escape,200:close,50:s,100:space", keys));
+  const std::vector<std::pair<uint32_t, int>> want = {{50, 's'}, {100, 27}, {100, 32}, {200, -1}, {300, KEY_FRAME}};
+  ASSERT_EQ(keys.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(keys[i].timeMs, want[i].first) << i;
+    EXPECT_EQ(keys[i].key, want[i].second) << i;
+  }
+  EXPECT_FALSE(parseKeyList("100:frames", keys));
 }
 
 }  // namespace
