@@ -1,22 +1,21 @@
 #include "src/parts/credits_math.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+
+#include "src/parts/rand15.h"
 
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-float unitRand() { return static_cast<float>(creditsRand()) / 32767.0f; }
+float unitRand() { return static_cast<float>(rand15()) / 32767.0f; }
 
 }  // namespace
 
 void fillCreditsTables(CreditsTables& t) {
   for (int i = 0; i < 1024; ++i) t.sine[i] = static_cast<float>(std::sin(i * kTwoPi / 1024.0));
 }
-
-int creditsRand() { return std::rand() & 0x7FFF; }
 
 void makeCreditsBars(CreditsBar* bars) {
   for (int k = 0; k < kCreditsBars; ++k) {

@@ -36,9 +36,8 @@ struct CreditsTables {
 };
 void fillCreditsTables(CreditsTables& t);
 
-// A value of the standard generator cut to 0..32767, the range the bars are drawn from.
-int creditsRand();
-// Eight bars from the generator, six values each in field order (brightness and maximum share one).
+// Eight bars from the generator (rand15), six values each in field order (brightness and
+// maximum share one).
 void makeCreditsBars(CreditsBar* bars);
 
 // Which columns of a scrolling image show at scroll position n (the image w columns wide): `width`
