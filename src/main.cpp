@@ -19,6 +19,7 @@
 #include "src/cmirellesurface.h"
 #include "src/parts/lights32.h"
 #include "src/parts/mirror.h"
+#include "src/parts/planet.h"
 #include "src/parts/translucent.h"
 #include "src/multable.h"
 #include "src/music.h"
@@ -151,7 +152,8 @@ int demoMain() {
     }
   }
   if (plays(ShowPart::Planet)) {
-    // 31. Planet (not in this build yet).
+    // 31. Planet.
+    if (!pollQuit()) planetPart();
   }
   if (plays(ShowPart::Translucent)) {
     // 31, continued: animation 1, translucent object.

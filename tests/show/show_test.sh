@@ -28,9 +28,12 @@ field() { sed -n "s/.*\"part\":\"$2\".*\"$3\":\\([0-9]*\\).*/\\1/p" "$work/$1/ti
 #    Frames of module 2's parts are written by "frame" keys (frame-T.tga): their loops poll for
 #    quitting right after each wait, which would eat an injected "s".
 shots="67300:s,67900:s,80000:s,82500:s,84000:s,88000:s,92000:s,96000:s"
+# The planet fading in over the film, under the grey strobe, with logos in the motion blur,
+# after the jump to the moon, with an emblem, and its last frame.
+shots="$shots,183000:frame,203500:frame,212500:frame,224000:frame,226300:frame,241000:frame,277050:frame"
 # The translucent knot fading in, turning, environment mapped; the mirror part's logos, the
 # knot flying in, orbiting, and the fade after it has flown out.
-shots="$shots,200000:frame,260000:frame,310000:frame,322000:frame,342000:frame,356000:frame,372000:frame,382000:frame"
+shots="$shots,280000:frame,290000:frame,310000:frame,322000:frame,342000:frame,356000:frame,372000:frame,382000:frame"
 run full --timeline timeline.json --keys "$shots"
 check "full run exits 0 (got $rc)" '[ $rc -eq 0 ]'
 check "banner first" 'head -c 80 "$work/full.out" | grep -q "\"Quillimar\" (project codename \"Mirelle\") version release 2.0"'
@@ -42,6 +45,10 @@ w_end=$(field full waves last_ms); w_flag=$(flag_time full waves 9)
 check "lights ends on sync 2 (last frame $l_end, flag $l_flag)" '[ -n "$l_flag" ] && [ $((l_flag - l_end)) -ge 0 ] && [ $((l_flag - l_end)) -le 80 ]'
 check "waves ends on sync 9 (last frame $w_end, flag $w_flag)" '[ -n "$w_flag" ] && [ $((w_flag - w_end)) -ge 0 ] && [ $((w_flag - w_end)) -le 80 ]'
 check "waves starts after lights" '[ "$(field full waves first_ms)" -gt "$l_end" ]'
+p_end=$(field full planet last_ms); p_flag=$(flag2_time full planet 18)
+check "planet plays after waves" '[ -n "$p_end" ] && [ "$(field full planet first_ms)" -gt "$w_end" ]'
+check "planet ends on sync 18 (last frame $p_end, flag $p_flag)" '[ -n "$p_flag" ] && [ $((p_flag - p_end)) -ge 0 ] && [ $((p_flag - p_end)) -le 35 ]'
+check "animation 1 follows the planet" '[ "$(field full "animation 1" first_ms)" -ge "$p_flag" ]'
 t_end=$(field full translucent last_ms); t_flag=$(flag2_time full translucent 24)
 m_end=$(field full mirror last_ms); m_flag=$(flag2_time full mirror 53); m_depart=$(flag2_time full mirror 52)
 check "translucent plays after animation 1" '[ -n "$t_end" ] && [ "$(field full translucent first_ms)" -gt "$(field full "animation 1" last_ms)" ]'
