@@ -17,7 +17,7 @@ for part in lights waves planet translucent mirror scene tunnel credits; do
 done
 
 for bad in "--bogus" "--seed" "--seed x" "--seed -1" "--seed 4294967296" "plain" "--mode 640x400" \
-           "--keys" "--keys 5:" "--keys x:escape" "--keys 100:f1" "--fps 0" "--size 1600x1000" "--data" \
+           "--keys" "--keys 5:" "--keys x:escape" "--keys 100:f1" "--fps 0" "--size 1600x1000" "--size 4x3" "--data" \
            "--part" "--part Tunnel" "--part picture"; do
   err=$("$bin" $bad 2>&1 >/dev/null); rc=$?
   check "'$bad' exits 2" '[ $rc -eq 2 ]'

@@ -106,6 +106,9 @@ class Registry {
 
   // Writes the archive (through a temporary file renamed into place). False on failure.
   bool writeArchive(const std::filesystem::path& path, uint32_t directoryWord);
+  // Writes '<SHA-256 of the member>  <name>' per member, in archive order (the form `cfl list
+  // --sha256` prints and `cfl verify` checks), through a temporary file. False on failure.
+  bool writeDigests(const std::filesystem::path& path) const;
   bool exportAll(const std::filesystem::path& dir) const;
   void printList(std::FILE* out) const;
 
