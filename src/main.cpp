@@ -20,6 +20,7 @@
 #include "src/parts/lights32.h"
 #include "src/parts/mirror.h"
 #include "src/parts/planet.h"
+#include "src/parts/scene3d.h"
 #include "src/parts/translucent.h"
 #include "src/multable.h"
 #include "src/music.h"
@@ -172,9 +173,10 @@ int demoMain() {
     if (!pollQuit()) mirrorPart();
   }
   if (plays(ShowPart::Scene)) {
-    // 33. The 3D scene follows in a later build.
+    // 33. The 3D scene.
     fillSurface(ds1, 0x000000);
     if (!pollQuit()) crossFade(ds2, ds1, ds0, 33, 16);
+    if (!pollQuit()) scenePart();
   }
   if (plays(ShowPart::Tunnel)) {
     // 33, continued: white, black, the tunnel.

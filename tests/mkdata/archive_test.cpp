@@ -182,6 +182,11 @@ const ImageRow kImages[] = {
     {"tex\\greetz.tga", kPng, 0, 0, 24, -1, 0},
     {"tex\\credits2.tga", kPng, 400, 134, 8, 255, 0},
     {"res\\vantorlogo.bmp", kBmp, 32, 32, 24, -1, 0},
+    {"tex\\floor.tga", kTga, 256, 256, 32, -1, 256},
+    {"tex\\wall.tga", kTga, 256, 256, 24, -1, 256},
+    {"tex\\core.tga", kTga, 256, 256, 32, -1, 0},
+    {"tex\\pillar.tga", kTga, 256, 256, 8, 255, 256},
+    {"tex\\halo.tga", kTga, 256, 256, 8, 255, 256},
 };
 
 Kind kindOf(const std::vector<uint8_t>& b) {

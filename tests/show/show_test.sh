@@ -61,6 +61,32 @@ check "mirror ends on sync 53 or its fade (last frame $m_end, flag $m_flag)" \
    { [ -z "$m_flag" ] && [ -n "$m_depart" ] && [ $((m_end - m_depart)) -ge 2970 ]; }'
 (cd "$work/full" && sha256sum image*.tga frame-*.tga) >"$work/frames.sha256"
 
+# 1b. The 3D scene part: its row in the timeline, its end on sync 59 within a frame, six frames
+#     of each flash, and frames at chosen times (taken in a second run, at times found in the
+#     first) against stored hashes.
+s_first=$(field full scene first_ms); s_end=$(field full scene last_ms); s_flag=$(flag2_time full scene 59)
+f54=$(flag2_time full scene 54); f57=$(flag2_time full scene 57)
+check "scene row with frames" '[ -n "$s_first" ] && [ "$(field full scene frames)" -gt 0 ]'
+check "scene ends on sync 59 within a frame (last frame $s_end, flag $s_flag)" '[ -n "$s_flag" ] && [ $((s_flag - s_end)) -ge 0 ] && [ $((s_flag - s_end)) -le 56 ]'
+if [ -n "$s_first" ] && [ -n "$f54" ] && [ -n "$f57" ]; then
+  # Frame k of the part starts at s_first + 28 k; a key just before a frame's start is seen there.
+  # A frame before the first flash; the flash starts on the frame that first sees flag 54: shots
+  # on its sixth and seventh frames; one while emblem C blinks.
+  run scene --keys "$((s_first + 28 * 10 - 10)):s,$((f54 + 5 * 28 - 10)):s,$((f54 + 6 * 28 - 10)):s,$((f57 + 28 * 20 - 10)):s,$((f57 + 28 * 21)):escape"
+  check "scene run exits 0" '[ $rc -eq 0 ]'
+  white() { [ "$(tail -c 192000 "$work/scene/$1" | tr -d '\372' | wc -c)" = 0 ]; }
+  check "sixth frame of the flash is white" 'white image02.tga'
+  check "seventh frame of the flash is not" '! white image03.tga'
+  scene_hashes="$(dirname "$hashes")/scene_frames.sha256"
+  (cd "$work/scene" && sha256sum image*.tga) >"$work/scene_frames.sha256"
+  if [ "$update" = "--update" ]; then
+    cp "$work/scene_frames.sha256" "$scene_hashes"
+    echo "updated $scene_hashes"
+  else
+    check "scene frames match the stored hashes" 'diff "$scene_hashes" "$work/scene_frames.sha256"'
+  fi
+fi
+
 # 2. Escape during the lights part skips the rest; module 2 is never loaded.
 run escape --timeline timeline.json --keys 10000:escape
 check "escape exits 0" '[ $rc -eq 0 ]'

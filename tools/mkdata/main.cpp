@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   mkdata::addTextureMembers(registry);
   mkdata::addAnimationMembers(registry);
   mkdata::addTextMembers(registry);
+  mkdata::addSceneMembers(registry);
   registry.setFilter(only);
 
   if (!registry.build(jobs)) return 1;

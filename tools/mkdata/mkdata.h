@@ -126,5 +126,6 @@ void addPictureMembers(Registry& registry);    // 32-bit backgrounds, mirelle0
 void addTextureMembers(Registry& registry);    // tunnel, rotozoomer, sky, wave, object textures
 void addAnimationMembers(Registry& registry);  // 1-bit and 3-bit animations
 void addTextMembers(Registry& registry);       // greetings, credits, ANSI end screen, icon
+void addSceneMembers(Registry& registry);      // the keyframed 3D scene and its textures
 
 }  // namespace mkdata
