@@ -392,6 +392,23 @@ uint32_t modMusicGetPosition() {
          (static_cast<uint32_t>(openmpt_module_get_current_row(p.mod) & 0xFFFF) << 16);
 }
 
+bool modMusicSetPosition(uint32_t position) {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  Player& p = g_player;
+  if (!p.mod) return false;
+  const int32_t order = static_cast<int32_t>(position & 0xFFFF), row = static_cast<int32_t>(position >> 16);
+  if (order >= openmpt_module_get_num_orders(p.mod)) return false;
+  const int32_t pattern = openmpt_module_get_order_pattern(p.mod, order);
+  if (pattern < 0 || pattern >= openmpt_module_get_num_patterns(p.mod) ||
+      row >= openmpt_module_get_pattern_num_rows(p.mod, pattern))
+    return false;
+  openmpt_module_set_position_order_row(p.mod, order, row);
+  if (openmpt_module_get_current_order(p.mod) != order || openmpt_module_get_current_row(p.mod) != row) return false;
+  p.ended = false;
+  p.lastPosition = 0xFFFFFFFFu;
+  return true;
+}
+
 double modMusicGetLength() {
   std::lock_guard<std::mutex> lock(g_player.mu);
   return g_player.mod ? openmpt_module_get_duration_seconds(g_player.mod) : 0.0;

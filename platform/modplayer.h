@@ -59,6 +59,11 @@ void modMusicFree();   // drops the module and its syncs
 int modMusicIsActive();  // kModPlaying or kModStopped (also when ended or none loaded)
 // Current position as order | (row << 16); 0xFFFFFFFF without a module.
 uint32_t modMusicGetPosition();
+// Moves playback to the start of (order, row), given as order | (row << 16), with the tempo,
+// speed and global volume the module has there when played from the top; notes sounding before
+// are cut. The syncs of that row fire when it is next rendered. False without a module or for a
+// position the module does not have.
+bool modMusicSetPosition(uint32_t position);
 // Seconds of one pass through the song (0 without a module).
 double modMusicGetLength();
 

@@ -28,6 +28,9 @@
 #include "src/runmodes.h"
 #include "src/transitions.h"
 #include "src/parts/waves.h"
+#include "src/parts/tunnel.h"
+#include "src/parts/credits.h"
+#include "src/showparts.h"
 #include "files/members.h"
 
 namespace {
@@ -94,9 +97,11 @@ int demoMain() {
   theConsole.desktopSize(desktopWidth, desktopHeight);
   dialog.outputSize(desktopWidth, desktopHeight, outWidth, outHeight);
   setupVideo(outWidth, outHeight, dialog.force16(), dialog.fullScreen());
-  // 20. The opening pause.
-  if (!pollQuit()) waitTicks(200);
-  // 21. Module 1 starts.
+  // 20. The opening pause (a run started at a later part goes straight to it).
+  const ShowPart from = g_options.startPart;
+  if (!pollQuit() && from == ShowPart::Lights) waitTicks(200);
+  // 21. Module 1 starts, or the module of the part the run starts at, where that part begins.
+  if (from != ShowPart::Lights) positionMusicAt(partStart(from));
   if (!musicPlay()) {
     logMessage("\n could not play module!");
     exit(1);
@@ -106,62 +111,88 @@ int demoMain() {
   _qelSurface& ds0 = displaySurface[0];
   _qelSurface& ds1 = displaySurface[1];
   _qelSurface& ds2 = displaySurface[2];
-  // 22. Lights.
-  if (!pollQuit()) lightsPart();
-  // 23.
-  fillSurface(ds0, 0x000000);
-  if (!pollQuit()) crossFade(ds1, ds0, ds2, 22, 8);
-  // 24. Waves.
-  if (!pollQuit()) wavesPart(0);
-  // 25. Module 1 ends.
-  if (!pollQuit()) {
-    musicStop();
-    musicFree();
+  // The sequence in groups, one per part, each from where the part before it returns; a run
+  // started at a part (--part) skips the groups before it.
+  auto plays = [from](ShowPart group) { return from <= group; };
+  if (plays(ShowPart::Lights)) {
+    // 22. Lights.
+    if (!pollQuit()) lightsPart();
   }
-  // 26.
-  fillSurface(ds0, 0x000000);
-  CMirelleSurface::present(ds0);
-  fillSurface(ds1, 0x000000);
-  fillSurface(ds2, 0x000000);
-  // 27. The picture between the modules.
-  if (!ds1.load("tex\\mirelle0.tga", MEM_SYSTEM)) consoleFail("\n error reading file 'mirelle0.tga'!");
-  if (!ds1.convert(FORMAT_XRGB8888)) consoleFail("\n can't convert surface!");
-  // 28.
-  if (!pollQuit()) fadeStep(ds0, ds1, ds2, 3);
-  waitTicks(200);
-  // 29. Module 2 and its sync points.
-  if (!pollQuit() && !loadModule(members::kModule2.name, members::kModule2.unpacked,
-                                       members::kModule2.packed))
-    consoleFail("\nFatal error loading xm module!");
-  if (!pollQuit() && !setSyncsModule2()) consoleFail("\nFatal error loading xm module!");
-  // 30.
-  if (!pollQuit()) fadeStep(ds0, ds2, ds1, 3);
-  if (!pollQuit() && !musicPlay()) {
-    theConsole.error("%s", "");
-    logMessage("\n could not play module!");
-    exit(1);
+  if (plays(ShowPart::Waves)) {
+    // 23.
+    fillSurface(ds0, 0x000000);
+    if (!pollQuit()) crossFade(ds1, ds0, ds2, 22, 8);
+    // 24. Waves.
+    if (!pollQuit()) wavesPart(0);
   }
-  // 31. Planet, animation 1, translucent object.
-  if (!pollQuit()) planetPart();
-  fillSurface(ds0, 0xFAFAFA);
-  CMirelleSurface::present(ds0);
-  if (!pollQuit()) playAnimation(1, 33);
-  if (!pollQuit()) translucentPart();
-  // 32.
-  fillSurface(ds0, 0x392929);
-  if (!pollQuit()) crossFade(*shownPage, ds0, *drawPage, 33, 8);
-  fillSurface(*shownPage, 0xFAFAFA);
-  CMirelleSurface::present(*shownPage);
-  if (!pollQuit()) playAnimation(2, 50);
-  if (!pollQuit()) mirrorPart();
-  // 33. The 3D scene; tunnel and credits follow in later builds.
-  fillSurface(ds1, 0x000000);
-  if (!pollQuit()) crossFade(ds2, ds1, ds0, 33, 16);
-  if (!pollQuit()) scenePart();
-  fillSurface(ds0, 0xFFFFFF);
-  CMirelleSurface::present(ds0);
-  fillSurface(ds0, 0x000000);
-  CMirelleSurface::present(ds0);
+  if (plays(ShowPart::Picture)) {
+    // 25. Module 1 ends.
+    if (!pollQuit()) {
+      musicStop();
+      musicFree();
+    }
+    // 26.
+    fillSurface(ds0, 0x000000);
+    CMirelleSurface::present(ds0);
+    fillSurface(ds1, 0x000000);
+    fillSurface(ds2, 0x000000);
+    // 27. The picture between the modules.
+    if (!ds1.load("tex\\mirelle0.tga", MEM_SYSTEM)) consoleFail("\n error reading file 'mirelle0.tga'!");
+    if (!ds1.convert(FORMAT_XRGB8888)) consoleFail("\n can't convert surface!");
+    // 28.
+    if (!pollQuit()) fadeStep(ds0, ds1, ds2, 3);
+    waitTicks(200);
+    // 29. Module 2 and its sync points.
+    if (!pollQuit() && !loadModule(members::kModule2.name, members::kModule2.unpacked,
+                                         members::kModule2.packed))
+      consoleFail("\nFatal error loading xm module!");
+    if (!pollQuit() && !setSyncsModule2()) consoleFail("\nFatal error loading xm module!");
+    // 30.
+    if (!pollQuit()) fadeStep(ds0, ds2, ds1, 3);
+    if (!pollQuit() && !musicPlay()) {
+      theConsole.error("%s", "");
+      logMessage("\n could not play module!");
+      exit(1);
+    }
+  }
+  if (plays(ShowPart::Planet)) {
+    // 31. Planet.
+    if (!pollQuit()) planetPart();
+  }
+  if (plays(ShowPart::Translucent)) {
+    // 31, continued: animation 1, translucent object.
+    fillSurface(ds0, 0xFAFAFA);
+    CMirelleSurface::present(ds0);
+    if (!pollQuit()) playAnimation(1, 33);
+    if (!pollQuit()) translucentPart();
+  }
+  if (plays(ShowPart::Mirror)) {
+    // 32. Animation 2, mirror object.
+    fillSurface(ds0, 0x392929);
+    if (!pollQuit()) crossFade(*shownPage, ds0, *drawPage, 33, 8);
+    fillSurface(*shownPage, 0xFAFAFA);
+    CMirelleSurface::present(*shownPage);
+    if (!pollQuit()) playAnimation(2, 50);
+    if (!pollQuit()) mirrorPart();
+  }
+  if (plays(ShowPart::Scene)) {
+    // 33. The 3D scene.
+    fillSurface(ds1, 0x000000);
+    if (!pollQuit()) crossFade(ds2, ds1, ds0, 33, 16);
+    if (!pollQuit()) scenePart();
+  }
+  if (plays(ShowPart::Tunnel)) {
+    // 33, continued: white, black, the tunnel.
+    fillSurface(ds0, 0xFFFFFF);
+    CMirelleSurface::present(ds0);
+    fillSurface(ds0, 0x000000);
+    CMirelleSurface::present(ds0);
+    if (!pollQuit()) tunnelPart();
+  }
+  if (plays(ShowPart::Credits)) {
+    // 33, continued: the credits.
+    if (!pollQuit()) creditsPart();
+  }
 
   // 34. Shutdown.
   shutdownRoutine();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/modplayer.h"
+#include "src/showparts.h"
 
 std::atomic<uint8_t> syncFlags1[kModule1SyncCount];
 std::atomic<uint8_t> syncFlags2[kModule2SyncCount];
@@ -148,3 +149,16 @@ bool isFading() { return g_fading.load(std::memory_order_acquire) != 0; }
 
 bool setSyncsModule1() { return setSyncs(kModule1Syncs, kModule1SyncCount, syncFlags1); }
 bool setSyncsModule2() { return setSyncs(kModule2Syncs, kModule2SyncCount, syncFlags2); }
+
+SyncPoint startPosition(const PartStart& start) {
+  const SyncPoint* table = start.module == 2 ? kModule2Syncs : kModule1Syncs;
+  const int count = start.module == 2 ? kModule2SyncCount : kModule1SyncCount;
+  for (int i = 0; i < count; ++i)
+    if (table[i].flag == start.flag) return table[i];
+  return SyncPoint{0, 0, 0};
+}
+
+bool syncBeforeStart(const SyncPoint& point, const PartStart& start) {
+  const SyncPoint at = startPosition(start);
+  return point.order < at.order || (point.order == at.order && point.row <= at.row);
+}

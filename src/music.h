@@ -51,3 +51,15 @@ extern const SyncPoint kModule2Syncs[kModule2SyncCount];
 // registration that fails, leaving the rest unregistered.
 bool setSyncsModule1();
 bool setSyncsModule2();
+
+struct PartStart;
+// Where a part begins in its module: the position of its start flag, (0, 0) for the top.
+SyncPoint startPosition(const PartStart& start);
+// Whether sync point `point` lies at or before `start` in playback (the modules play their
+// order lists straight through), so that a run started there has its flag set.
+bool syncBeforeStart(const SyncPoint& point, const PartStart& start);
+// For a run that starts at a later part than the first (--part): module 1 (already loaded with
+// its syncs) or module 2 in its place (loaded, syncs registered), the flags up to the start set,
+// and playback moved to the start position; the driver then plays it. A failure prints its
+// message and ends the process.
+void positionMusicAt(const PartStart& start);

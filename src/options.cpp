@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -37,7 +38,9 @@ const char kUsage[] =
     "  --capture OUT      record the show in virtual time: a video through ffmpeg when it is\n"
     "                     installed, else a folder of PNG frames and a WAV file\n"
     "  --fps N            capture frame rate (default 60)\n"
-    "  --size WxH         capture size, 4:3, both even (default 1600x1200)\n";
+    "  --size WxH         capture size, 4:3, both even (default 1600x1200)\n"
+    "  --part NAME        start at a part, its music where the part begins: lights, waves,\n"
+    "                     planet, translucent, mirror, scene, tunnel or credits\n";
 
 ParseResult bad(const char* fmt, const char* arg) {
   fputs("quillimar: ", stderr);
@@ -186,6 +189,13 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
       if (!v) return bad("%s needs a value", arg);
       if (!parseSize(v, out.captureWidth, out.captureHeight))
         return bad("bad value for --size: '%s' (WxH, 4:3, both even, e.g. 1600x1200)", v);
+    } else if (!strcmp(arg, "--part")) {
+      const char* v = value(arg);
+      if (!v) return bad("%s needs a value", arg);
+      const PartStart* start = findPartStart(v);
+      if (!start)
+        return bad("unknown part '%s' (lights, waves, planet, translucent, mirror, scene, tunnel or credits)", v);
+      out.startPart = start->part;
     } else {
       return bad("unknown option '%s'", arg);
     }

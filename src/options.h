@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "src/showparts.h"
+
 // A key press injected at a virtual time (--keys); key -1 is a request to close the window,
 // key -2 (KEY_FRAME) no key at all but a request to write the frame then on screen to
 // frame-T.tga in the current folder, outside the screenshot count.
@@ -38,6 +40,7 @@ struct Options {
   std::string capturePath;    // --capture: virtual time, frames and music to video
   int captureFps = 60;
   int captureWidth = 1600, captureHeight = 1200;
+  ShowPart startPart = ShowPart::Lights;  // --part: the part the sequence starts at
 };
 
 // Parses "T:KEY,..." (T in virtual ms; KEY a letter or digit, escape, enter, space, close or

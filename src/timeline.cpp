@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/modplayer.h"
 #include "src/music.h"
 
 namespace {
@@ -29,8 +30,8 @@ uint32_t g_runStartVirtual = 0;
 void writeJson(const TimelinePart& p) {
   if (!g_file) return;
   errno = 0;
-  fprintf(g_file, "{\"part\":\"%s\",\"first_ms\":%u,\"last_ms\":%u,\"frames\":%u,\"flags\":{",
-          p.name.c_str(), p.firstFrame, p.lastFrame, p.frames);
+  fprintf(g_file, "{\"part\":\"%s\",\"first_ms\":%u,\"last_ms\":%u,\"frames\":%u,\"order\":%d,\"row\":%d,\"flags\":{",
+          p.name.c_str(), p.firstFrame, p.lastFrame, p.frames, p.order, p.row);
   bool first = true;
   for (const auto& [key, when] : p.flagsSeen) {
     fprintf(g_file, "%s\"m%d.%d\":%u", first ? "" : ",", key.first, key.second, when);
@@ -99,7 +100,14 @@ void partBegin(const char* name) {
 void partFrame() {
   if (!g_active || !g_inPart) return;
   uint32_t now = timeGetTime();
-  if (g_part.frames == 0) g_part.firstFrame = now;
+  if (g_part.frames == 0) {
+    g_part.firstFrame = now;
+    const uint32_t position = modMusicGetPosition();
+    if (position != 0xFFFFFFFFu) {
+      g_part.order = static_cast<int>(position & 0xFFFF);
+      g_part.row = static_cast<int>(position >> 16);
+    }
+  }
   g_part.lastFrame = now;
   ++g_part.frames;
   if (g_bench) {

@@ -12,6 +12,7 @@ struct TimelinePart {
   std::string name;
   uint32_t firstFrame = 0, lastFrame = 0;  // virtual ms of the first and last presented frame
   uint32_t frames = 0;
+  int order = -1, row = -1;  // where the music stood at the first frame (-1: no module)
   std::map<std::pair<int, int>, uint32_t> flagsSeen;  // (module, flag) -> virtual ms first seen
   std::vector<double> workMs;                         // bench: the thread's CPU ms per frame
 };

@@ -84,6 +84,26 @@ TEST(DialogOptions, UsageNamesThePresets) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
 
+TEST(DialogOptions, StartPart) {
+  const std::pair<const char*, ShowPart> parts[] = {
+      {"lights", ShowPart::Lights},   {"waves", ShowPart::Waves},   {"planet", ShowPart::Planet},
+      {"translucent", ShowPart::Translucent}, {"mirror", ShowPart::Mirror}, {"scene", ShowPart::Scene},
+      {"tunnel", ShowPart::Tunnel},   {"credits", ShowPart::Credits}};
+  for (auto [name, part] : parts) {
+    Options o;
+    ASSERT_EQ(parse({"--part", name}, o), ParseResult::Run) << name;
+    EXPECT_EQ(o.startPart, part) << name;
+    EXPECT_EQ(partStart(part).part, part);
+  }
+  Options d;
+  ASSERT_EQ(parse({}, d), ParseResult::Run);
+  EXPECT_EQ(d.startPart, ShowPart::Lights);
+  std::string err;
+  Options bad;
+  EXPECT_EQ(parse({"--part", "picture"}, bad, &err), ParseResult::ExitUsage);  // a group, not a part
+  EXPECT_NE(err.find("unknown part 'picture'"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {

@@ -12,9 +12,13 @@ check "--version names the program" '[[ "$out" == quillimar\ 2.0* ]]'
 out=$("$bin" --help); rc=$?
 check "--help exits 0" '[ $rc -eq 0 ]'
 check "--help prints usage" '[[ "$out" == usage:* ]]'
+for part in lights waves planet translucent mirror scene tunnel credits; do
+  check "--help names the part $part" 'grep -A2 -- "--part NAME" <<<"$out" | grep -qw "$part"'
+done
 
 for bad in "--bogus" "--seed" "--seed x" "--seed -1" "--seed 4294967296" "plain" "--mode 640x199" \
-           "--keys" "--keys 5:" "--keys x:escape" "--keys 100:f1" "--fps 0" "--size 1600x1000" "--size 4x3" "--data"; do
+           "--keys" "--keys 5:" "--keys x:escape" "--keys 100:f1" "--fps 0" "--size 1600x1000" "--size 4x3" "--data" \
+           "--part" "--part Tunnel" "--part picture"; do
   err=$("$bin" $bad 2>&1 >/dev/null); rc=$?
   check "'$bad' exits 2" '[ $rc -eq 2 ]'
   check "'$bad' prints one error line and the usage" '[[ "$err" == quillimar:* && "$(sed -n 2p <<<"$err")" == usage:* ]]'

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/modplayer.h"
 #include "src/music.h"
+#include "src/showparts.h"
 #include "tests/music/xm_fixture.h"
 
 namespace {
@@ -250,6 +251,53 @@ TEST_F(VirtualMusic, Module2TableSetsEveryFlagAtItsPosition) {
     EXPECT_LE(seenAt[p.flag], static_cast<uint32_t>(t) + 1) << "flag " << int{p.flag};
   }
   EXPECT_EQ(seenAt[47], seenAt[50]);
+}
+
+// A run started at a part: playback moves to the start of the part's row and goes on from there
+// at the module's own pace; the syncs from that row on fire, those before it do not.
+TEST_F(VirtualMusic, PlaybackStartsAtAPosition) {
+  FixtureParams params{.speed = 1, .tempo = 250, .rows = 64, .patterns = 1,
+                       .orders = std::vector<uint8_t>(48, 0)};  // 10 ms rows
+  ASSERT_TRUE(load(params));
+  for (auto& f : syncFlags2) f.store(0);
+  ASSERT_TRUE(setSyncsModule2());
+  EXPECT_FALSE(modMusicSetPosition(48));                  // order 48 is past the end
+  EXPECT_FALSE(modMusicSetPosition(37 | 64u << 16));      // row 64 of a 64-row pattern
+  const SyncPoint at = startPosition(partStart(ShowPart::Tunnel));
+  EXPECT_EQ(at.order, 37);
+  EXPECT_EQ(at.row, 61);
+  ASSERT_TRUE(modMusicSetPosition(at.order | static_cast<uint32_t>(at.row) << 16));
+  const uint32_t start = timeGetTime();
+  ASSERT_TRUE(musicPlay());
+  runTo(start + 1);
+  EXPECT_TRUE(syncReached2(59));  // its row is the first one played
+  EXPECT_FALSE(syncReached2(58));
+  runTo(start + static_cast<uint32_t>(fixtureRowMs(params, 40, 0) - fixtureRowMs(params, 37, 61)));
+  EXPECT_FALSE(syncReached2(60));
+  runTo(timeGetTime() + 2);
+  EXPECT_TRUE(syncReached2(60));
+  EXPECT_FALSE(syncReached2(58));
+}
+
+TEST(MusicStarts, EachPartBeginsAtTheEndOfThePartBefore) {
+  // The flags a started run sets are those at or before the start, in playback order.
+  const PartStart& tunnel = partStart(ShowPart::Tunnel);
+  EXPECT_TRUE(syncBeforeStart({59, 37, 61}, tunnel));
+  EXPECT_TRUE(syncBeforeStart({58, 36, 0}, tunnel));
+  EXPECT_FALSE(syncBeforeStart({60, 40, 0}, tunnel));  // the tunnel's own end
+  const SyncPoint waves = startPosition(partStart(ShowPart::Waves));
+  EXPECT_EQ(waves.order, 7);
+  EXPECT_EQ(waves.row, 48);
+  const SyncPoint planet = startPosition(partStart(ShowPart::Planet));
+  EXPECT_EQ(planet.order, 0);
+  EXPECT_EQ(planet.row, 0);
+  EXPECT_FALSE(syncBeforeStart({0, 3, 5}, partStart(ShowPart::Planet)));
+  // Within a module the starts move forward through the music.
+  for (int i = 1; i < kPartStartCount; ++i) {
+    if (kPartStarts[i].module != kPartStarts[i - 1].module) continue;
+    const SyncPoint a = startPosition(kPartStarts[i - 1]), b = startPosition(kPartStarts[i]);
+    EXPECT_LT(a.order * 256 + a.row, b.order * 256 + b.row) << kPartStarts[i].name;
+  }
 }
 
 TEST(MusicInit, WrongVersionFailsWithoutInitialising) {

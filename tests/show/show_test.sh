@@ -37,7 +37,8 @@ run full --timeline timeline.json --keys "$shots"
 check "full run exits 0 (got $rc)" '[ $rc -eq 0 ]'
 check "banner first" 'head -c 80 "$work/full.out" | grep -q "\"Quillimar\" (project codename \"Mirelle\") version release 2.0"'
 check "ANSI text last" 'ends_with_ansi full'
-check "parts in order" '[ "$(sed -n "s/.*\"part\":\"\([^\"]*\)\".*/\1/p" "$work/full/timeline.json" | head -2 | tr "\n" " ")" = "lights waves " ]'
+parts() { sed -n "s/.*\"part\":\"\([^\"]*\)\".*/\1/p" "$work/$1/timeline.json" | tr "\n" "," | tr " " "_"; }
+check "parts in order" '[ "$(parts full | cut -d, -f1-2)" = "lights,waves" ]'
 l_end=$(field full lights last_ms); l_flag=$(flag_time full lights 2)
 w_end=$(field full waves last_ms); w_flag=$(flag_time full waves 9)
 check "lights ends on sync 2 (last frame $l_end, flag $l_flag)" '[ -n "$l_flag" ] && [ $((l_flag - l_end)) -ge 0 ] && [ $((l_flag - l_end)) -le 80 ]'
@@ -58,12 +59,6 @@ check "mirror ends on sync 53 or its fade (last frame $m_end, flag $m_flag)" \
   '{ [ -n "$m_flag" ] && [ $((m_flag - m_end)) -ge 0 ] && [ $((m_flag - m_end)) -le 30 ]; } ||
    { [ -z "$m_flag" ] && [ -n "$m_depart" ] && [ $((m_end - m_depart)) -ge 2970 ]; }'
 (cd "$work/full" && sha256sum image*.tga frame-*.tga) >"$work/frames.sha256"
-if [ "$update" = "--update" ]; then
-  cp "$work/frames.sha256" "$hashes"
-  echo "updated $hashes"
-else
-  check "frames match the stored hashes" 'diff "$hashes" "$work/frames.sha256"'
-fi
 
 # 1b. The 3D scene part: its row in the timeline, its end on sync 59 within a frame, six frames
 #     of each flash, and frames at chosen times (taken in a second run, at times found in the
@@ -123,5 +118,70 @@ check "a key inside the lights wait writes image01.tga" '[ -f "$work/waitshot/im
 # 5. A missing archive: the banner, then the message and status 1.
 run missing --data "$work/none.dat"
 check "missing archive exits 1" '[ $rc -eq 1 ] && grep -q "Couldn.t open data file" "$work/missing.out"'
+
+# 6. The finale: every part in the driver's order, the tunnel ending on sync 60 within a frame
+#    (50 ms) and the credits following with their whole state machine, the same number of frames
+#    as when they run alone (their length does not hang on the music).
+order="lights,waves,planet,animation_1,translucent,animation_2,mirror,scene,tunnel,credits,"
+in_order() {  # the run's parts are the driver's, in its order
+  local rest=$order part
+  for part in $(parts "$1" | tr "," " "); do
+    case "$rest" in *"$part,"*) rest=${rest#*"$part,"} ;; *) return 1 ;; esac
+  done
+}
+check "all parts in the driver's order ($(parts full))" 'in_order full && [[ "$(parts full)" == *",tunnel,credits," ]]'
+t_end=$(field full tunnel last_ms); t_flag=$(flag2_time full tunnel 60)
+check "tunnel ends on sync 60 (last frame $t_end, flag $t_flag)" '[ -n "$t_flag" ] && [ $((t_flag - t_end)) -ge 0 ] && [ $((t_flag - t_end)) -le 50 ]'
+check "tunnel at 20 frames a second" '[ $(( ($(field full tunnel last_ms) - $(field full tunnel first_ms)) / ($(field full tunnel frames) - 1) )) -eq 50 ]'
+check "credits start after the tunnel" '[ "$(field full credits first_ms)" -gt "$t_end" ]'
+check "credits see their own flags 61 and 62" '[ -n "$(flag2_time full credits 61)" ] && [ -n "$(flag2_time full credits 62)" ]'
+
+# 7. --part NAME: start-up, then the sequence from that part, its music where the part begins in
+#    the full run, on to the normal end. A part whose predecessor is in this build must reach its
+#    first frame at the full run's module position. In the full run the part before notices its
+#    last sync at its next frame, so the full run may be up to that frame, and so one row, later.
+run credits --part credits --timeline timeline.json --keys 5000:frame,30000:frame,80000:frame,105000:frame,111000:frame
+check "--part credits exits 0 with the ANSI text" '[ $rc -eq 0 ] && ends_with_ansi credits'
+check "--part credits plays only the credits" '[ "$(parts credits)" = "credits," ]'
+check "credits run their whole state machine ($(field full credits frames) frames; alone $(field credits credits frames))" \
+  '[ "$(field full credits frames)" = "$(field credits credits frames)" ] && [ "$(field credits credits frames)" -ge 1805 ]'
+declare -A before=([waves]=lights [planet]="" [translucent]=planet [mirror]=translucent [scene]=mirror [tunnel]=scene [credits]=tunnel)
+for p in waves planet translucent mirror scene tunnel credits; do
+  grep -q "\"part\":\"$p\"" "$work/full/timeline.json" || continue
+  if [ -n "${before[$p]}" ] && ! grep -q "\"part\":\"${before[$p]}\"" "$work/full/timeline.json"; then
+    echo "note: --part $p position not compared: no ${before[$p]} part in this build"
+    continue
+  fi
+  run "start-$p" --part "$p" --timeline timeline.json --keys 6000:escape
+  wo=$(field full "$p" order) wr=$(field full "$p" row) go=$(field "start-$p" "$p" order) gr=$(field "start-$p" "$p" row)
+  check "--part $p starts at the full run's music position (full $wo:$wr, alone $go:$gr)" \
+    '[ $rc -eq 0 ] && { [ "$wo" = "$go" ] && [ $((wr - gr)) -ge 0 ] && [ $((wr - gr)) -le 1 ] || [ "$wr:$wo" = "0:$((go + 1))" ]; }'
+done
+# The tunnel shows the same frames as in the full run, counted from its first frame.
+offsets="25 1025 7025 13525"
+run tunnel --part tunnel --timeline timeline.json --keys "$(for o in $offsets; do echo -n "$o:frame,"; done | sed 's/,$//')"
+check "--part tunnel exits 0 and runs on into the credits" '[ $rc -eq 0 ] && [ "$(parts tunnel)" = "tunnel,credits," ]'
+f1=$(field full tunnel first_ms) f2=$(field tunnel tunnel first_ms)
+run full2 --keys "$(for o in $offsets; do echo -n "$((f1 + o)):frame,"; done)$((f1 + 14000)):escape"
+for o in $offsets; do
+  check "tunnel frame at +$o ms is the full run's" 'cmp -s "$work/tunnel/frame-$((f2 + o)).tga" "$work/full2/frame-$((f1 + o)).tga"'
+done
+(cd "$work" && sha256sum tunnel/frame-*.tga credits/frame-*.tga) >>"$work/frames.sha256"
+
+# 8. Escape in the tunnel skips the rest; a capture of one part.
+run tunnel-escape --part tunnel --timeline timeline.json --keys 3000:escape
+check "escape in the tunnel exits 0 with the ANSI text" '[ $rc -eq 0 ] && ends_with_ansi tunnel-escape'
+check "escape in the tunnel ends the show there" '[ "$(parts tunnel-escape)" = "tunnel," ] && [ "$(field tunnel-escape tunnel last_ms)" -le 3050 ]'
+mkdir -p "$work/capture"
+(cd "$work/capture" && PATH=/nonexistent "$bin" --seed 7 --data "$data" --part credits --capture out --size 320x240 \
+  --fps 5 --keys 3000:escape >/dev/null 2>&1)
+check "--part credits --capture writes frames and the music" '[ -f "$work/capture/out/frame000010.png" ] && [ -s "$work/capture/out/audio.wav" ]'
+
+if [ "$update" = "--update" ]; then
+  cp "$work/frames.sha256" "$hashes"
+  echo "updated $hashes"
+else
+  check "frames match the stored hashes" 'diff "$hashes" "$work/frames.sha256"'
+fi
 
 exit $fail

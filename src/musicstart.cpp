@@ -1,0 +1,34 @@
+// Puts the music where a part begins, for a run started at that part.
+#include <cstdlib>
+
+#include "diag/hrmemio.h"
+#include "files/members.h"
+#include "files/packed.h"
+#include "platform/modplayer.h"
+#include "src/music.h"
+#include "src/showparts.h"
+
+void positionMusicAt(const PartStart& start) {
+  const SyncPoint* table = kModule1Syncs;
+  int count = kModule1SyncCount;
+  std::atomic<uint8_t>* flags = syncFlags1;
+  if (start.module == 2) {
+    musicStop();
+    musicFree();
+    if (!loadModule(members::kModule2.name, members::kModule2.unpacked, members::kModule2.packed) ||
+        !setSyncsModule2()) {
+      logMessage("\nFatal error loading xm module!");
+      exit(1);
+    }
+    table = kModule2Syncs;
+    count = kModule2SyncCount;
+    flags = syncFlags2;
+  }
+  for (int i = 0; i < count; ++i)
+    if (syncBeforeStart(table[i], start)) flags[table[i].flag].store(1, std::memory_order_release);
+  const SyncPoint at = startPosition(start);
+  if (!modMusicSetPosition(static_cast<uint32_t>(at.order) | static_cast<uint32_t>(at.row) << 16)) {
+    logMessage("\nmodule %d has no position %d:%d!", start.module, at.order, at.row);
+    exit(1);
+  }
+}

@@ -1,0 +1,140 @@
+// The last part: eight swaying light bars over a picture, the greetings and then the credits
+// scrolling right to left through a translucent band, the band and the bars fading out and the
+// picture fading to black. Runs on its own state machine; it sets flags 61 and 62 of module 2
+// itself, so its two waits on the music pass at once.
+#include "src/parts/credits.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "diag/hrmemio.h"
+#include "display/sdlptc_imageloader.h"
+#include "files/members.h"
+#include "files/packed.h"
+#include "platform/clock.h"
+#include "src/cmirellesurface.h"
+#include "src/displaystate.h"
+#include "src/input.h"
+#include "src/music.h"
+#include "src/parts/credits_math.h"
+#include "src/timeline.h"
+#include "src/transitions.h"
+
+namespace {
+
+constexpr int kFrameMs = 33;
+constexpr int kGreetingsFlag = 61;
+constexpr int kCreditsFlag = 62;
+constexpr int kGreetingsMaxHeight = 200 - kCreditsBandTop;
+
+struct BandImage {
+  _qelSurface surface;
+  const uint32_t* pixels = nullptr;
+  int pitch = 0;
+};
+
+// Loads, converts and locks a scrolling image; it must cover what the band reads of it.
+void loadBandImage(BandImage& image, const char* path, int minWidth, int minHeight, int maxHeight) {
+  image.surface.setConsole(&theConsole);
+  if (!image.surface.load(path, MEM_SYSTEM) || image.surface.width() < minWidth ||
+      image.surface.height() < minHeight || image.surface.height() > maxHeight) {
+    theConsole.error("%s", "");
+    logMessage("\n coudn't read file '%s'!", path);
+    exit(1);
+  }
+  if (!image.surface.convert(FORMAT_XRGB8888)) {
+    theConsole.error("\n coudn't convert image!");
+    exit(1);
+  }
+  image.pixels = static_cast<const uint32_t*>(image.surface.lock());
+  if (!image.pixels) {
+    theConsole.error("can't lock surface!");
+    exit(1);
+  }
+  image.pitch = image.surface.pitch();
+}
+
+}  // namespace
+
+void creditsPart() {
+  partBegin("credits");
+  syncFlags2[kGreetingsFlag].store(1, std::memory_order_release);
+  syncFlags2[kCreditsFlag].store(1, std::memory_order_release);
+
+  CreditsTables tables;
+  fillCreditsTables(tables);
+  CreditsState st;
+  makeCreditsBars(st.bars);
+
+  _qelSurface& frame = displaySurface[0];
+  _qelSurface& bandSurface = displaySurface[1];
+  _qelSurface& backgroundSurface = displaySurface[2];
+  auto* background = static_cast<uint32_t*>(backgroundSurface.lock());
+  if (!background) {
+    theConsole.error("could not lock surface");
+    exit(1);
+  }
+  loadPacked(background, members::kPictureCredits.unpacked, members::kPictureCredits.name,
+             members::kPictureCredits.packed);
+  if (!pollQuit()) crossFade(frame, backgroundSurface, bandSurface, 28, 12);
+
+  BandImage greetings, credits;
+  loadBandImage(greetings, "tex\\greetz.tga", 320, 1, kGreetingsMaxHeight);
+  loadBandImage(credits, "tex\\credits2.tga", kCreditsWidth, kCreditsHeight, 0x7FFFFFFF);
+  const int greetingsWidth = greetings.surface.width();
+  const int greetingsHeight = greetings.surface.height();
+
+  while (!pollQuit()) {
+    const uint32_t deadline = timeGetTime() + kFrameMs;
+    auto* out = static_cast<uint32_t*>(frame.lock());
+    if (!out) {
+      theConsole.error("could not lock surface");
+      exit(1);
+    }
+    memcpy(out, background, 320 * 200 * 4);
+    ++st.t;
+    for (CreditsBar& bar : st.bars) {
+      const BarSpan span = barSpan(bar, st.t, tables);
+      stepBarBrightness(bar);
+      drawBar(out, span, bar.brightness);
+    }
+    int weight = 0;
+    const CreditsDraw draw = stepCreditsState(st, greetingsWidth, syncFlag(2, kGreetingsFlag),
+                                              syncFlag(2, kCreditsFlag), weight);
+    if (draw == CreditsDraw::Leave) {
+      frame.unlock();
+      break;
+    }
+    if (draw == CreditsDraw::MixBackground) {
+      mixPixels(out, 1280, out, 1280, background, 1280, 320, 200, weight);
+    } else if (draw != CreditsDraw::Nothing) {
+      auto* band = static_cast<uint32_t*>(bandSurface.lock());
+      if (draw == CreditsDraw::Greetings)
+        drawBand(band, greetings.pixels[0], greetings.pixels, greetings.pitch, greetingsHeight,
+                 scrollWindow(st.n, greetingsWidth));
+      else if (draw == CreditsDraw::Credits)
+        drawBand(band, credits.pixels[0], credits.pixels, credits.pitch, kCreditsHeight,
+                 scrollWindow(st.g, kCreditsWidth));
+      else
+        drawBand(band, credits.pixels[0], nullptr, 0, 0, ScrollWindow{});
+      mixPixels(out, 1280, out, 1280, band, 1280, 320, 200, weight);
+      bandSurface.unlock();
+    }
+    frame.unlock();
+    CMirelleSurface::present(frame);
+    partFrame();
+    if (pollScreenshot()) saveScreenshot(&theConsole, frame);
+    waitUntil(deadline);
+    ++st.frameCount;
+  }
+
+  fillSurface(bandSurface, 0x000000);
+  if (!pollQuit()) crossFade(frame, bandSurface, backgroundSurface, 40, 2);
+  backgroundSurface.unlock();
+  greetings.surface.unlock();
+  credits.surface.unlock();
+  greetings.surface.free();
+  credits.surface.free();
+  partEnd();
+}

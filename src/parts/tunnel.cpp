@@ -1,0 +1,134 @@
+// Three tunnels seen end-on, each its own texture scrolling around and along the axis, shaded
+// from black at the vanishing point, mixed into one picture at most 20 times a second. Sync
+// flag 60 of module 2 ends the part; its last picture stays in display surface 1.
+#include "src/parts/tunnel.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "diag/hrmemio.h"
+#include "display/sdlptc_imageloader.h"
+#include "display/sdlptc_palette.h"
+#include "engine/textures.h"
+#include "platform/clock.h"
+#include "src/cmirellesurface.h"
+#include "src/displaystate.h"
+#include "src/input.h"
+#include "src/parts/tunnel_math.h"
+#include "src/timeline.h"
+
+namespace {
+
+constexpr int kFrameMs = 50;
+constexpr int kEndFlag = 60;
+constexpr size_t kBoundary = 0x10000;
+constexpr size_t kBlockBytes = 7 * kBoundary;  // six 64 KiB tables and room to align them
+
+struct LayerSpec {
+  const char* texture;
+  float speed;   // du = dv
+  float factor;  // brightness of the shade table's top level
+  int slot;      // the 64 KiB slot of its texture in the block; the shade table's slot follows
+};
+// Slots: texture 0, texture 1, shade 0, shade 1, texture 2, shade 2.
+const LayerSpec kLayers[3] = {
+    {"tex\\layer0.tga", 1.0f, 2.4f, 0},
+    {"tex\\layer1.tga", 2.0f, 2.04f, 1},
+    {"tex\\layer2.tga", 4.5f, 2.4f, 4},
+};
+constexpr int kShadeSlot[3] = {2, 3, 5};
+
+// The first layer's mix weight against what is already in display surface 1.
+constexpr int kWeightLayer0 = 122;
+constexpr int kWeightLayer2 = 56;
+
+[[noreturn]] void fail(const char* text) {
+  theConsole.error("%s", text);
+  exit(1);
+}
+
+// Copies the 256x256 palette indices of an 8-bit texture and reads its palette; an image of
+// another kind cannot be read as a layer texture.
+void loadLayerTexture(const char* path, uint8_t* texels, _qelPalette& palette) {
+  _qelSurface* surface = readImageFile(path);
+  if (surface->bits() != 8 || surface->width() < 256 || surface->height() < 256 ||
+      !surface->getPalette(palette)) {
+    delete surface;
+    logError("\n error reading file '%s'...", path);
+    exit(1);
+  }
+  const uint8_t* pixels = static_cast<const uint8_t*>(surface->lock());
+  if (!pixels) {
+    delete surface;
+    fail("coud not lock surface");
+  }
+  for (int y = 0; y < 256; ++y) memcpy(texels + y * 256, pixels + y * surface->pitch(), 256);
+  surface->unlock();
+  delete surface;
+}
+
+}  // namespace
+
+int tunnelPart() {
+  partBegin("tunnel");
+  uint8_t* block = new ("src\\tunnel", __LINE__, "tunnel textures and shade tables") uint8_t[kBlockBytes];
+  uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(block) + kBoundary - 1) & ~(kBoundary - 1));
+  TunnelTrig trig;
+  fillTunnelTrig(trig);
+
+  _qelPalette palette;
+  qelTunnel layers[3];
+  for (int k = 0; k < 3; ++k) {
+    const LayerSpec& spec = kLayers[k];
+    uint8_t* texture = aligned + spec.slot * kBoundary;
+    uint32_t* shade = reinterpret_cast<uint32_t*>(aligned + kShadeSlot[k] * kBoundary);
+    loadLayerTexture(spec.texture, texture, palette);
+    qelTunnel& layer = layers[k];
+    layer.du = layer.dv = spec.speed;
+    layer.table = new ("src\\tunnel", __LINE__, "tunnel table") uint32_t[kTunnelEntries];
+    buildTunnelTable(layer.table);
+    layer.texture = texture;
+    layer.shade = shade;
+    const uint32_t* colours = palette.lock();
+    if (!colours) {
+      logMessage("can't lock palette!");
+      exit(1);
+    }
+    buildTunnelShadeTable(colours, spec.factor, shade);
+    palette.unlock();
+  }
+
+  _qelSurface& mixed = displaySurface[1];
+  _qelSurface& layerFrame = displaySurface[2];
+  int frames = 0;
+  for (;;) {
+    if (pollQuit()) break;
+    const uint32_t deadline = timeGetTime() + kFrameMs;
+    auto* q = static_cast<uint32_t*>(mixed.lock());
+    auto* p = static_cast<uint32_t*>(layerFrame.lock());
+    if (!q || !p) fail("could not lock surface");
+    stepTunnel(layers[1], trig);
+    mapTunnel(q, layers[1]);
+    stepTunnel(layers[0], trig);
+    mapTunnel(p, layers[0]);
+    mixTunnel(p, kWeightLayer0, q);
+    stepTunnel(layers[2], trig);
+    mapTunnel(p, layers[2]);
+    mixTunnel(p, kWeightLayer2, q);
+    layerFrame.unlock();
+    mixed.unlock();
+    if (pollScreenshot()) saveScreenshot(&theConsole, mixed);
+    if (pollQuit()) break;
+    CMirelleSurface::present(mixed);
+    partFrame();
+    ++frames;
+    if (syncFlag(2, kEndFlag)) break;
+    waitUntil(deadline);
+  }
+
+  for (qelTunnel& layer : layers) delete[] layer.table;
+  delete[] block;
+  partEnd();
+  return frames;
+}

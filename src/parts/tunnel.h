@@ -1,0 +1,6 @@
+// The tunnel layers: three textured tunnels laid over each other whose vanishing point wanders
+// over the screen, on music module 2 until its sync flag 60.
+#pragma once
+
+// Returns the number of frames shown.
+int tunnelPart();
