@@ -1,0 +1,96 @@
+// The vudedump tool: status codes, the error line, and the trees on standard output.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "tests/vude/scenes.h"
+
+using namespace scenes;
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun run(const std::string& args) {
+  const std::string dir = ::testing::TempDir();
+  const std::string outPath = dir + "/vudedump.out", errPath = dir + "/vudedump.err";
+  const std::string command = std::string(VUDEDUMP) + " " + args + " >" + outPath + " 2>" + errPath;
+  const int raw = std::system(command.c_str());
+  ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
+  std::ifstream o(outPath), e(errPath);
+  r.out.assign(std::istreambuf_iterator<char>(o), {});
+  r.err.assign(std::istreambuf_iterator<char>(e), {});
+  return r;
+}
+
+std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = ::testing::TempDir() + "/" + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
+std::vector<uint8_t> sceneFile() {
+  tds::Writer w;
+  w.beginFile();
+  object(w, "Box", triangle(), {{0, 1, 2, 0}});
+  w.endEditor();
+  w.begin(tds::kKeyframer);
+  frames(w, 0, 10);
+  beginNode(w, tds::kObjectNode, "Box");
+  track(w, tds::kPositionTrack, 0, {{0, {0, 0, 0}}, {10, {10, 0, 0}}}, 3);
+  w.end();
+  w.end().end();
+  return w.data();
+}
+
+TEST(VudedumpTool, PrintsBothTreesAndEvaluatesAFrame) {
+  const std::string path = writeFile("box.3ds", sceneFile());
+  ToolRun r = run(path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const size_t world = r.out.find("<<start of world tree>>");
+  const size_t keys = r.out.find("<<start of keyframer tree>>");
+  ASSERT_NE(world, std::string::npos);
+  ASSERT_NE(keys, std::string::npos);
+  EXPECT_LT(world, keys);
+  EXPECT_NE(r.out.find("  translate:   x:     0.000,"), std::string::npos);
+  r = run(path + " --frame 5");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("  translate:   x:     5.000,"), std::string::npos);
+}
+
+TEST(VudedumpTool, RefusesBadFilesAndUsage) {
+  std::vector<uint8_t> damaged = sceneFile();
+  damaged[28] = 1;
+  const std::string old = writeFile("old.3ds", damaged);
+  ToolRun r = run(old);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vudedump: " + old + ": unsupported version\n");
+  EXPECT_EQ(r.out, "");
+
+  std::vector<uint8_t> cut = sceneFile();
+  cut.resize(cut.size() - 5);
+  const std::string cutPath = writeFile("cut.3ds", cut);
+  r = run(cutPath);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vudedump: " + cutPath + ": corrupted file\n");
+
+  r = run(::testing::TempDir() + "/missing.3ds");
+  EXPECT_EQ(r.status, 1);
+  const std::string good = writeFile("box.3ds", sceneFile());
+  r = run(good + " --frame 10");  // the end frame is outside the range
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vudedump: " + good + ": invalid frame number\n");
+  EXPECT_EQ(run("").status, 2);
+  EXPECT_EQ(run(good + " --frame").status, 2);
+  EXPECT_EQ(run(good + " --frame x").status, 2);
+  EXPECT_EQ(run(good + " --bogus").status, 2);
+  EXPECT_EQ(run(good + " " + good).status, 2);
+}
+
+}  // namespace

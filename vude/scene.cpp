@@ -1,0 +1,336 @@
+// Scene library: module state, scenes and their lists, lookups, error texts, and the load
+// operations that run a format reader's passes with the clean-up rules around them.
+#include <cstdlib>
+#include <cstring>
+
+#include "files/binfile.h"
+#include "vude/vudeint.h"
+
+namespace vude {
+
+State& state() {
+  static State s;
+  return s;
+}
+
+char* recordName(uint32_t type, void* record) {
+  if (!record) return nullptr;
+  switch (type) {
+    case VUDE_CAMERA: return static_cast<VudeCamera*>(record)->name;
+    case VUDE_LIGHT: return static_cast<VudeLight*>(record)->name;
+    case VUDE_OBJECT: return static_cast<VudeObject*>(record)->name;
+    case VUDE_MATERIAL: return static_cast<VudeMaterial*>(record)->name;
+    case VUDE_AMBIENT: return static_cast<VudeAmbient*>(record)->name;
+    default: return nullptr;
+  }
+}
+
+int32_t recordId(uint32_t type, void* record) {
+  if (!record) return -1;
+  switch (type) {
+    case VUDE_CAMERA: return static_cast<VudeCamera*>(record)->id;
+    case VUDE_LIGHT: return static_cast<VudeLight*>(record)->id;
+    case VUDE_OBJECT: return static_cast<VudeObject*>(record)->id;
+    case VUDE_MATERIAL: return static_cast<VudeMaterial*>(record)->id;
+    case VUDE_AMBIENT: return static_cast<VudeAmbient*>(record)->id;
+    default: return -1;
+  }
+}
+
+int appendWorld(VudeScene* scene, uint32_t type, void* record) {
+  VudeWorldNode* node = static_cast<VudeWorldNode*>(calloc(1, sizeof(VudeWorldNode)));
+  if (!node) return VUDE_ERR_MEMORY;
+  node->type = type;
+  node->data = record;
+  node->prev = scene->worldLast;
+  if (scene->worldLast)
+    scene->worldLast->next = node;
+  else
+    scene->worldFirst = node;
+  scene->worldLast = node;
+  return VUDE_OK;
+}
+
+void freeRecord(uint32_t type, void* record) {
+  if (!record) return;
+  switch (type) {
+    case VUDE_OBJECT: {
+      VudeObject* o = static_cast<VudeObject*>(record);
+      free(o->vertices);
+      free(o->faces);
+      break;
+    }
+    case VUDE_MATERIAL: {
+      VudeMaterial* m = static_cast<VudeMaterial*>(record);
+      free(m->textureMap.filename);
+      free(m->bumpMap.filename);
+      free(m->reflectionMap.filename);
+      break;
+    }
+    default: break;
+  }
+  free(recordName(type, record));
+  free(record);
+}
+
+void freeTrack(VudeTrack* track) {
+  if (!track) return;
+  VudeKey* key = track->keys;
+  while (key) {
+    VudeKey* next = key->next;
+    free(key);
+    key = next;
+  }
+  free(track);
+}
+
+char* copyName(const char* name) {
+  const size_t n = strlen(name) + 1;
+  char* copy = static_cast<char*>(malloc(n));
+  if (copy) memcpy(copy, name, n);
+  return copy;
+}
+
+VudeMatrix multiply(const VudeMatrix& a, const VudeMatrix& b) {
+  VudeMatrix r;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 4; ++j)
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    r.m[i][3] += a.m[i][3];
+  }
+  return r;
+}
+
+namespace {
+
+// The format drivers: one entry, the 3D Studio reader's two passes.
+struct Format {
+  const char* name;
+  int (*readWorld)(binfile*, VudeScene*);
+  int (*readMotion)(binfile*, VudeScene*);
+};
+const Format kFormats[] = {{"3DS", read3dsWorld, read3dsMotion}};
+
+// Restores the scene that was current before a load (when there was one).
+struct CurrentSceneGuard {
+  VudeScene* previous;
+  explicit CurrentSceneGuard(VudeScene* loading) : previous(state().scene) {
+    state().scene = loading;
+  }
+  ~CurrentSceneGuard() {
+    if (previous) state().scene = previous;
+  }
+};
+
+}  // namespace
+}  // namespace vude
+
+using namespace vude;
+
+int VudeSetup(uint32_t flags) {
+  state().flags = flags;
+  state().scene = nullptr;
+  state().camera = nullptr;
+  return VUDE_OK;
+}
+
+int VudeShutdown() {
+  state().flags = 0;
+  state().scene = nullptr;
+  state().camera = nullptr;
+  return VUDE_OK;
+}
+
+uint32_t VudeFlags() { return state().flags; }
+
+int VudeNewScene(VudeScene** out) {
+  if (!out) return VUDE_ERR_NULL;
+  *out = static_cast<VudeScene*>(calloc(1, sizeof(VudeScene)));
+  return *out ? VUDE_OK : VUDE_ERR_MEMORY;
+}
+
+void VudeDeleteScene(VudeScene* scene) {
+  if (!scene) return;
+  VudeFreeMotion(scene);
+  VudeFreeWorld(scene);
+  if (state().scene == scene) state().scene = nullptr;
+  free(scene);
+}
+
+int VudeReadWorld(binfile* stream, VudeScene* scene) {
+  if (!stream || !scene) return VUDE_ERR_NULL;
+  if (!kFormats[0].readWorld) return VUDE_ERR_FORMAT;
+  // A scene that still holds lists is emptied first: clearing the lists without freeing them
+  // would lose every record they hold.
+  VudeFreeMotion(scene);
+  VudeFreeWorld(scene);
+  scene->startFrame = scene->endFrame = scene->currentFrame = 0.0f;
+  CurrentSceneGuard guard(scene);
+  const int code = kFormats[0].readWorld(stream, scene);
+  if (code != VUDE_OK) {
+    VudeFreeWorld(scene);
+    return code;
+  }
+  afterWorld(scene);
+  return VUDE_OK;
+}
+
+int VudeReadMotion(binfile* stream, VudeScene* scene) {
+  if (!stream || !scene) return VUDE_ERR_NULL;
+  if (!kFormats[0].readMotion) return VUDE_ERR_FORMAT;
+  if (!scene->worldFirst) return VUDE_ERR_NOT_LOADED;
+  VudeFreeMotion(scene);
+  CurrentSceneGuard guard(scene);
+  const int code = kFormats[0].readMotion(stream, scene);
+  if (code != VUDE_OK) {
+    VudeFreeMotion(scene);
+    return code;
+  }
+  afterMotion(scene);
+  return VUDE_OK;
+}
+
+int VudeReadWorldFile(const char* fileName, VudeScene* scene) {
+  sbinfile file;
+  if (!fileName || !file.open(fileName, sbinfile::OPEN_EXISTING_READ)) return VUDE_ERR_CORRUPTED;
+  return VudeReadWorld(&file, scene);
+}
+
+int VudeReadMotionFile(const char* fileName, VudeScene* scene) {
+  sbinfile file;
+  if (!fileName || !file.open(fileName, sbinfile::OPEN_EXISTING_READ)) return VUDE_ERR_CORRUPTED;
+  return VudeReadMotion(&file, scene);
+}
+
+int VudeReadSceneFile(const char* fileName, VudeScene* scene) {
+  const int code = VudeReadWorldFile(fileName, scene);
+  if (code != VUDE_OK) return code;
+  return VudeReadMotionFile(fileName, scene);
+}
+
+int VudeFreeWorld(VudeScene* scene) {
+  if (!scene || !scene->worldFirst) return VUDE_ERR_NULL;
+  VudeWorldNode* node = scene->worldFirst;
+  while (node) {
+    VudeWorldNode* next = node->next;
+    // The current camera must not outlive its record.
+    if (node->data == state().camera) state().camera = nullptr;
+    freeRecord(node->type, node->data);
+    free(node);
+    node = next;
+  }
+  scene->worldFirst = scene->worldLast = nullptr;
+  return VUDE_OK;
+}
+
+int VudeFreeMotion(VudeScene* scene) {
+  if (!scene || !scene->keyFirst) return VUDE_ERR_NULL;
+  VudeKeyNode* node = scene->keyFirst;
+  while (node) {
+    VudeKeyNode* next = node->next;
+    if (node->tracks) {
+      const int slots = VudeTrackSlots(node->type);
+      for (int i = 0; i < slots; ++i) freeTrack(node->tracks[i]);
+      free(node->tracks);
+    }
+    free(node);
+    node = next;
+  }
+  scene->keyFirst = scene->keyLast = nullptr;
+  return VUDE_OK;
+}
+
+int VudeFreeScene(VudeScene* scene) {
+  const int code = VudeFreeWorld(scene);
+  if (code != VUDE_OK) return code;
+  return VudeFreeMotion(scene);
+}
+
+int VudeSelectScene(VudeScene* scene) {
+  if (!scene) return VUDE_ERR_NULL;
+  state().scene = scene;
+  return VUDE_OK;
+}
+
+VudeScene* VudeCurrentScene() { return state().scene; }
+
+int VudeSelectCamera(VudeCamera* camera) {
+  state().camera = camera;
+  return VUDE_OK;
+}
+
+VudeCamera* VudeCurrentCamera() { return state().camera; }
+
+namespace {
+
+template <class Match>
+int findWorld(VudeWorldNode** out, Match match) {
+  if (!out) return VUDE_ERR_NULL;
+  *out = nullptr;
+  const VudeScene* scene = state().scene;
+  if (!scene || !scene->worldFirst) return VUDE_ERR_NOT_LOADED;
+  for (VudeWorldNode* node = scene->worldFirst; node; node = node->next) {
+    if (match(node)) {
+      *out = node;
+      break;
+    }
+  }
+  return VUDE_OK;
+}
+
+}  // namespace
+
+int VudeFindByName(const char* name, VudeWorldNode** out) {
+  if (!name) return VUDE_ERR_NULL;
+  return findWorld(out, [name](VudeWorldNode* node) {
+    const char* n = recordName(node->type, node->data);
+    return n && strcmp(n, name) == 0;
+  });
+}
+
+int VudeFindById(int32_t id, VudeWorldNode** out) {
+  return findWorld(out, [id](VudeWorldNode* node) {
+    return node->data && recordId(node->type, node->data) == id;
+  });
+}
+
+int VudeFindByType(uint32_t typeMask, VudeWorldNode** out) {
+  return findWorld(out, [typeMask](VudeWorldNode* node) { return (node->type & typeMask) != 0; });
+}
+
+const char* VudeErrorText(int code) {
+  switch (code) {
+    case VUDE_OK: return "(success)";
+    case VUDE_ERR_MEMORY: return "not enough memory";
+    case VUDE_ERR_FILE_NOT_FOUND: return "file not found";
+    case VUDE_ERR_CORRUPTED: return "corrupted file";
+    case VUDE_ERR_VERSION: return "unsupported version";
+    case VUDE_ERR_FORMAT: return "unsupported format";
+    case VUDE_ERR_FRAME: return "invalid frame number";
+    case VUDE_ERR_OBJECT_NAME: return "invalid object name";
+    case VUDE_ERR_NO_FRAMES: return "no frames in keyframer";
+    case VUDE_ERR_NOT_LOADED: return "scene not loaded";
+    case VUDE_ERR_NULL: return "null pointer assignment";
+    case VUDE_ERR_PARAMETER: return "invalid parameter";
+    case VUDE_ERR_SPLINE_KEYS: return "less than 2 keys in spline";
+    case VUDE_ERR_SINGULAR: return "cannot inverse singular matrix";
+    case VUDE_ERR_BAD_ID: return "bad object id";
+    case VUDE_ERR_EXISTS: return "object already exist";
+    default: return "internal error";
+  }
+}
+
+int VudeTrackSlots(uint32_t nodeType) {
+  switch (nodeType) {
+    case VUDE_KEY_CAMERA: return 3;
+    case VUDE_KEY_CAMERA_TARGET: return 1;
+    case VUDE_KEY_LIGHT: return 2;
+    case VUDE_KEY_SPOT: return 3;
+    case VUDE_KEY_LIGHT_TARGET: return 1;
+    case VUDE_KEY_OBJECT: return 5;
+    case VUDE_KEY_AMBIENT: return 1;
+    default: return 0;
+  }
+}
+
+void VudeSetPrintStream(FILE* stream) { state().out = stream; }
