@@ -96,6 +96,10 @@ bool saveScreenshot(_qelPTC* console, _qelSurface& frame, const char* name) {
     snprintf(fileName, sizeof fileName, "image%02d.tga", g_screenshots);
     name = fileName;
   }
+  return writeTGA(console, frame, name);
+}
+
+bool writeTGA(_qelPTC* console, _qelSurface& frame, const char* name) {
   _qelSurface copy;
   if (!copy.createOn(console, frame.width(), frame.height(), frame.format(), MEM_SYSTEM, 0) ||
       !frame.copyTo(copy, 0, 0) || !copy.convert(_qelFormat(FORMAT_RGB888)))

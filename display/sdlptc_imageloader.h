@@ -24,6 +24,8 @@ bool readTGAFile(const char* path, _qelSurface& surface);
 bool saveScreenshot(_qelPTC* console, _qelSurface& frame, const char* name = nullptr);
 // Resets the run's screenshot counter (tests).
 void resetScreenshotCounter();
+// The same file as a screenshot, under any name and outside the count.
+bool writeTGA(_qelPTC* console, _qelSurface& frame, const char* name);
 
 // Writes a surface as PNG (8-bit surfaces as palette PNGs, the rest as RGB). For the tools.
 bool savePNG(const _qelSurface& surface, const char* path);

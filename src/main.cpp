@@ -18,6 +18,8 @@
 #include "src/input.h"
 #include "src/cmirellesurface.h"
 #include "src/parts/lights32.h"
+#include "src/parts/mirror.h"
+#include "src/parts/translucent.h"
 #include "src/multable.h"
 #include "src/music.h"
 #include "src/options.h"
@@ -134,17 +136,19 @@ int demoMain() {
     logMessage("\n could not play module!");
     exit(1);
   }
-  // 31. Planet (not in this build yet), animation 1, translucent object (not yet).
+  // 31. Planet (not in this build yet), animation 1, translucent object.
   fillSurface(ds0, 0xFAFAFA);
   CMirelleSurface::present(ds0);
   if (!pollQuit()) playAnimation(1, 33);
+  if (!pollQuit()) translucentPart();
   // 32.
   fillSurface(ds0, 0x392929);
   if (!pollQuit()) crossFade(*shownPage, ds0, *drawPage, 33, 8);
   fillSurface(*shownPage, 0xFAFAFA);
   CMirelleSurface::present(*shownPage);
   if (!pollQuit()) playAnimation(2, 50);
-  // 33. Mirror object, 3D scene, tunnel and credits follow in later builds.
+  if (!pollQuit()) mirrorPart();
+  // 33. 3D scene, tunnel and credits follow in later builds.
   fillSurface(ds1, 0x000000);
   if (!pollQuit()) crossFade(ds2, ds1, ds0, 33, 16);
   fillSurface(ds0, 0xFFFFFF);

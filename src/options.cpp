@@ -26,7 +26,8 @@ const char kUsage[] =
     "  --seed N           fixed seed for the random generator (0 to 4294967295)\n"
     "  --data FILE        the archive (default: quillimar20.dat here, else beside the program)\n"
     "  --keys T:KEY,...   press keys at virtual times in ms (KEY: a letter or digit, escape,\n"
-    "                     enter, space, or close for closing the window); implies --virtual-time\n"
+    "                     enter, space, close for closing the window, or frame to write the\n"
+    "                     frame on screen to frame-T.tga); implies --virtual-time\n"
     "  --timeline FILE    one JSON line per part: frames, first and last frame time, sync flags\n"
     "  --bench            headless in virtual time without waiting; prints per-part frame times\n"
     "  --capture OUT      record the show in virtual time: a video through ffmpeg when it is\n"
@@ -67,6 +68,7 @@ int keyCode(const std::string& name) {
   if (name == "enter" || name == "return") return 13;
   if (name == "space") return 32;
   if (name == "close") return -1;
+  if (name == "frame") return KEY_FRAME;
   return 0;
 }
 

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-// A key press injected at a virtual time (--keys); key -1 is a request to close the window.
+// A key press injected at a virtual time (--keys); key -1 is a request to close the window,
+// key -2 (KEY_FRAME) no key at all but a request to write the frame then on screen to
+// frame-T.tga in the current folder, outside the screenshot count.
+constexpr int KEY_FRAME = -2;
 struct KeyPress {
   uint32_t timeMs;
   int key;
@@ -34,7 +37,8 @@ struct Options {
   int captureWidth = 1600, captureHeight = 1200;
 };
 
-// Parses "T:KEY,..." (T in virtual ms; KEY a letter or digit, escape, enter, space or close).
+// Parses "T:KEY,..." (T in virtual ms; KEY a letter or digit, escape, enter, space, close or
+// frame).
 bool parseKeyList(const char* text, std::vector<KeyPress>& out);
 
 enum class ParseResult { Run, ExitOk, ExitUsage };

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "display/sdlptc_surface.h"
 #include "platform/clock.h"
 #include "platform/modplayer.h"
+#include "src/displaystate.h"
 #include "src/options.h"
 #include "src/timeline.h"
 
@@ -30,9 +32,24 @@ bool g_bench = false;
 
 std::vector<KeyPress> g_keys;  // sorted by time
 size_t g_nextKey = 0;
+// The frame on screen (320x200), kept when a capture or a "frame" key needs it.
+std::vector<uint32_t> g_screen;
+
+void writeScreen(uint32_t timeMs) {
+  _qelSurface frame;
+  char name[32];
+  snprintf(name, sizeof name, "frame-%u.tga", timeMs);
+  if (!frame.createFrom(g_screen.data(), 320, 200, 320 * 4, _qelFormat(FORMAT_XRGB8888)) ||
+      !writeTGA(&theConsole, frame, name))
+    fprintf(stderr, "quillimar: cannot write %s\n", name);
+}
 
 void pushKeys(uint32_t now, void*) {
   while (g_nextKey < g_keys.size() && deadlineReached(now, g_keys[g_nextKey].timeMs)) {
+    if (g_keys[g_nextKey].key == KEY_FRAME) {
+      writeScreen(g_keys[g_nextKey++].timeMs);
+      continue;
+    }
     SDL_Event ev{};
     if (g_keys[g_nextKey].key < 0) {
       ev.type = SDL_QUIT;
@@ -58,7 +75,6 @@ struct Capture {
   pid_t encoder = -1;
   FILE* pipe = nullptr;
   ModWavWriter wav;
-  std::vector<uint32_t> current;  // the frame on screen, 320x200
   std::vector<uint32_t> scaled;
   uint64_t nextTick = 0;          // index of the next sampled frame
   uint32_t startMs = 0;
@@ -104,7 +120,7 @@ void scaleCurrent() {
   std::vector<int> column(static_cast<size_t>(w));
   for (int x = 0; x < w; ++x) column[x] = x * 320 / w;
   for (int y = 0; y < h; ++y) {
-    const uint32_t* src = g_cap.current.data() + (y * 200 / h) * 320;
+    const uint32_t* src = g_screen.data() + (y * 200 / h) * 320;
     uint32_t* dst = g_cap.scaled.data() + static_cast<size_t>(y) * w;
     for (int x = 0; x < w; ++x) dst[x] = src[column[x]];
   }
@@ -147,7 +163,6 @@ void startCapture(const Options& o) {
   g_cap.fps = o.captureFps;
   g_cap.width = o.captureWidth;
   g_cap.height = o.captureHeight;
-  g_cap.current.assign(320 * 200, 0);
   g_cap.scaled.assign(static_cast<size_t>(g_cap.width) * g_cap.height, 0);
   g_cap.startMs = timeGetTime();
   g_cap.ffmpeg = findInPath("ffmpeg");
@@ -252,6 +267,9 @@ std::string dataFilePath(const Options& o) {
 void startRunModes(const Options& o) {
   g_bench = o.bench;
   if (!o.timelinePath.empty() || o.bench || !o.capturePath.empty()) timelineStart(o.timelinePath, o.bench);
+  const bool frameKeys =
+      std::any_of(o.keys.begin(), o.keys.end(), [](const KeyPress& k) { return k.key == KEY_FRAME; });
+  if (frameKeys || !o.capturePath.empty()) g_screen.assign(320 * 200, 0);
   if (!o.keys.empty()) {
     g_keys = o.keys;
     clockAddPumpHook(pushKeys, nullptr);
@@ -265,11 +283,11 @@ void finishRunModes() {
 }
 
 void notePresented(const _qelSurface& frame) {
-  if (!g_cap.on || frame.width() != 320 || frame.height() != 200 || frame.bits() != 32) return;
-  catchUp(timeGetTime());
+  if (g_screen.empty() || frame.width() != 320 || frame.height() != 200 || frame.bits() != 32) return;
+  if (g_cap.on) catchUp(timeGetTime());
   _qelSurface& f = const_cast<_qelSurface&>(frame);
   const uint8_t* px = static_cast<const uint8_t*>(f.lock());
   if (!px) return;
-  for (int y = 0; y < 200; ++y) memcpy(g_cap.current.data() + y * 320, px + y * f.pitch(), 320 * 4);
+  for (int y = 0; y < 200; ++y) memcpy(g_screen.data() + y * 320, px + y * f.pitch(), 320 * 4);
   f.unlock();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -17,7 +18,7 @@ FILE* g_file = nullptr;
 bool g_inPart = false;
 TimelinePart g_part;
 std::vector<TimelinePart> g_done;
-std::chrono::steady_clock::time_point g_lastFrameWall;
+double g_lastFrameCpuMs = 0;
 std::chrono::steady_clock::time_point g_runStart;
 uint32_t g_runStartVirtual = 0;
 
@@ -32,6 +33,15 @@ void writeJson(const TimelinePart& p) {
   }
   fprintf(g_file, "}}\n");
   fflush(g_file);
+}
+
+// CPU time of the calling thread: the work of a frame without the time the scheduler gave to
+// other processes, so the figures hold on a busy machine. Headless in virtual time the show
+// does all its work (music included) on this thread.
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> v, double q) {
@@ -63,7 +73,7 @@ void partBegin(const char* name) {
   g_inPart = true;
   g_part = TimelinePart{};
   g_part.name = name;
-  g_lastFrameWall = std::chrono::steady_clock::now();
+  g_lastFrameCpuMs = threadCpuMs();
 }
 
 void partFrame() {
@@ -73,9 +83,9 @@ void partFrame() {
   g_part.lastFrame = now;
   ++g_part.frames;
   if (g_bench) {
-    auto wall = std::chrono::steady_clock::now();
-    g_part.workMs.push_back(std::chrono::duration<double, std::milli>(wall - g_lastFrameWall).count());
-    g_lastFrameWall = wall;
+    const double cpu = threadCpuMs();
+    g_part.workMs.push_back(cpu - g_lastFrameCpuMs);
+    g_lastFrameCpuMs = cpu;
   }
 }
 

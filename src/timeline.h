@@ -13,14 +13,14 @@ struct TimelinePart {
   uint32_t firstFrame = 0, lastFrame = 0;  // virtual ms of the first and last presented frame
   uint32_t frames = 0;
   std::map<std::pair<int, int>, uint32_t> flagsSeen;  // (module, flag) -> virtual ms first seen
-  std::vector<double> workMs;                         // bench: wall-clock work per frame
+  std::vector<double> workMs;                         // bench: the thread's CPU ms per frame
 };
 
 // The parts finished so far, in order.
 const std::vector<TimelinePart>& timelineParts();
 
 // Starts recording; `path` receives the JSON lines (empty: no file). `bench` also keeps
-// per-frame wall-clock work times for the benchmark table.
+// per-frame work times (the thread's CPU time) for the benchmark table.
 void timelineStart(const std::string& path, bool bench);
 bool timelineActive();
 

@@ -68,3 +68,20 @@ TEST(DialogOptions, UsageNamesThePresets) {
 }
 
 }  // namespace
+
+namespace {
+
+// Injected keys come out sorted by time; "close" and "frame" are requests, not key codes.
+TEST(DialogOptions, KeyListNamesAndOrder) {
+  std::vector<KeyPress> keys;
+  ASSERT_TRUE(parseKeyList("300:frame,100:escape,200:close,50:s,100:space", keys));
+  const std::vector<std::pair<uint32_t, int>> want = {{50, 's'}, {100, 27}, {100, 32}, {200, -1}, {300, KEY_FRAME}};
+  ASSERT_EQ(keys.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(keys[i].timeMs, want[i].first) << i;
+    EXPECT_EQ(keys[i].key, want[i].second) << i;
+  }
+  EXPECT_FALSE(parseKeyList("100:frames", keys));
+}
+
+}  // namespace

@@ -17,6 +17,7 @@ run() {  # run NAME ARGS...: in its own folder, stdout to NAME.out, status to $r
 "$cfl" cat "$data" 'dat\ansi.txt' >"$work/ansi.txt" || { echo "FAIL: no ANSI text in the archive"; exit 1; }
 ends_with_ansi() { tail -c "$(stat -c %s "$work/ansi.txt")" "$work/$1.out" | cmp -s - "$work/ansi.txt"; }
 flag_time() { sed -n "s/.*\"part\":\"$2\".*\"m1\\.$3\":\\([0-9]*\\).*/\\1/p" "$work/$1/timeline.json"; }
+flag2_time() { sed -n "s/.*\"part\":\"$2\".*\"m2\\.$3\":\\([0-9]*\\).*/\\1/p" "$work/$1/timeline.json"; }
 field() { sed -n "s/.*\"part\":\"$2\".*\"$3\":\\([0-9]*\\).*/\\1/p" "$work/$1/timeline.json"; }
 
 # 1. The first half plays through: lights, then waves, each ending on its last sync; frames
@@ -24,7 +25,12 @@ field() { sed -n "s/.*\"part\":\"$2\".*\"$3\":\\([0-9]*\\).*/\\1/p" "$work/$1/ti
 #    keys while the waves part fades its picture in and blends into the 3D view: there the key
 #    poll that follows a frame's wait is the screenshot poll, so an injected key is not eaten by
 #    a quit poll first.
+#    Frames of module 2's parts are written by "frame" keys (frame-T.tga): their loops poll for
+#    quitting right after each wait, which would eat an injected "s".
 shots="67300:s,67900:s,80000:s,82500:s,84000:s,88000:s,92000:s,96000:s"
+# The translucent knot fading in, turning, environment mapped; the mirror part's logos, the
+# knot flying in, orbiting, and the fade after it has flown out.
+shots="$shots,200000:frame,260000:frame,310000:frame,322000:frame,342000:frame,356000:frame,372000:frame,382000:frame"
 run full --timeline timeline.json --keys "$shots"
 check "full run exits 0 (got $rc)" '[ $rc -eq 0 ]'
 check "banner first" 'head -c 80 "$work/full.out" | grep -q "\"Quillimar\" (project codename \"Mirelle\") version release 2.0"'
@@ -35,7 +41,17 @@ w_end=$(field full waves last_ms); w_flag=$(flag_time full waves 9)
 check "lights ends on sync 2 (last frame $l_end, flag $l_flag)" '[ -n "$l_flag" ] && [ $((l_flag - l_end)) -ge 0 ] && [ $((l_flag - l_end)) -le 80 ]'
 check "waves ends on sync 9 (last frame $w_end, flag $w_flag)" '[ -n "$w_flag" ] && [ $((w_flag - w_end)) -ge 0 ] && [ $((w_flag - w_end)) -le 80 ]'
 check "waves starts after lights" '[ "$(field full waves first_ms)" -gt "$l_end" ]'
-(cd "$work/full" && sha256sum image*.tga) >"$work/frames.sha256"
+t_end=$(field full translucent last_ms); t_flag=$(flag2_time full translucent 24)
+m_end=$(field full mirror last_ms); m_flag=$(flag2_time full mirror 53); m_depart=$(flag2_time full mirror 52)
+check "translucent plays after animation 1" '[ -n "$t_end" ] && [ "$(field full translucent first_ms)" -gt "$(field full "animation 1" last_ms)" ]'
+check "translucent ends on sync 24 (last frame $t_end, flag $t_flag)" '[ -n "$t_flag" ] && [ $((t_flag - t_end)) -ge 0 ] && [ $((t_flag - t_end)) -le 38 ]'
+check "mirror plays after animation 2" '[ -n "$m_end" ] && [ "$(field full mirror first_ms)" -gt "$(field full "animation 2" last_ms)" ]'
+# The mirror part ends on sync 53, or earlier when its fade lands on full brightness: then at
+# least the 100 frames of the fly-out after sync 52.
+check "mirror ends on sync 53 or its fade (last frame $m_end, flag $m_flag)" \
+  '{ [ -n "$m_flag" ] && [ $((m_flag - m_end)) -ge 0 ] && [ $((m_flag - m_end)) -le 30 ]; } ||
+   { [ -z "$m_flag" ] && [ -n "$m_depart" ] && [ $((m_end - m_depart)) -ge 2970 ]; }'
+(cd "$work/full" && sha256sum image*.tga frame-*.tga) >"$work/frames.sha256"
 if [ "$update" = "--update" ]; then
   cp "$work/frames.sha256" "$hashes"
   echo "updated $hashes"

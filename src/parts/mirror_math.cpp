@@ -1,0 +1,125 @@
+#include "src/parts/mirror_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "src/multable.h"
+#include "src/parts/rand15.h"
+
+void fillRotoTables(RotoTables& t) {
+  for (int i = 0; i < 1024; ++i) {
+    const double a = i * 2.0 * M_PI / 1024.0;
+    t.sine[i] = static_cast<int16_t>(256.0 * std::sin(a));
+    t.cosine[i] = static_cast<int16_t>(256.0 * std::cos(a));
+  }
+}
+
+void stepTwist(MirrorState& st) {
+  if (st.frame & 64) --st.twist;
+}
+
+void rotozoom(MirrorState& st, const RotoTables& t, const uint8_t* texture, uint8_t* out, int pitch) {
+  st.angle = (st.angle + 2) & 1023;
+  // 16-bit texel coordinates in 8.8: the high bytes pick row and column, wrapping at 256.
+  uint16_t du = static_cast<uint16_t>(t.cosine[st.angle]), dv = static_cast<uint16_t>(t.sine[st.angle]);
+  const int column = (st.angle + 256) & 1023;
+  uint16_t eu = static_cast<uint16_t>(t.cosine[column]), ev = static_cast<uint16_t>(t.sine[column]);
+  uint16_t uStart = static_cast<uint16_t>(0x8000 - 160 * du - 100 * eu);
+  uint16_t vStart = static_cast<uint16_t>(0x8000 - 160 * dv - 100 * ev);
+  int h = st.angle, k = st.angle;
+  for (int y = 0; y < 200; ++y, out += pitch) {
+    uint16_t u = uStart, v = vStart;
+    for (int x = 0; x < 320; ++x) {
+      out[x] = texture[(v & 0xFF00) | (u >> 8)];
+      u = static_cast<uint16_t>(u + du);
+      v = static_cast<uint16_t>(v + dv);
+    }
+    h += 2;
+    du = static_cast<uint16_t>(t.cosine[h & 1023]);
+    dv = static_cast<uint16_t>(t.sine[h & 1023]);
+    // The next row starts one column step on, with the step in force before the twist turns it.
+    uStart = static_cast<uint16_t>(uStart + eu);
+    vStart = static_cast<uint16_t>(vStart + ev);
+    if (st.twist != 0) {
+      k += st.twist;
+      eu = static_cast<uint16_t>(t.cosine[(k + 256) & 1023]);
+      ev = static_cast<uint16_t>(t.sine[(k + 256) & 1023]);
+    }
+  }
+}
+
+bool stepLevel(MirrorState& st) {
+  if (!st.fading && st.frame % 8 == 0) {
+    if (st.rising) {
+      if (++st.level > 240) st.rising = false;
+    } else {
+      if (--st.level < 200) st.rising = true;
+    }
+  }
+  if (st.fading) {
+    st.level += 4;
+    if (st.level > 256) st.level = 255;
+    if (st.level > 255) return true;
+  }
+  return false;
+}
+
+void mixPictureRoto(uint32_t* out, const uint32_t* picture, const uint32_t* roto, int level) {
+  const uint8_t* keep = mulRow(level);
+  const uint8_t* add = mulRow(255 - level);
+  for (int i = 0; i < 64000; ++i) {
+    const uint32_t p = picture[i], r = roto[i];
+    uint32_t c = static_cast<uint32_t>(keep[p & 0xFF]) | keep[p >> 8 & 0xFF] << 8 | keep[p >> 16 & 0xFF] << 16;
+    // No channel overflows: level x P + (255 - level) x R stays below 256 x 256.
+    if (r != 0) c += static_cast<uint32_t>(add[r & 0xFF]) | add[r >> 8 & 0xFF] << 8 | add[r >> 16 & 0xFF] << 16;
+    out[i] = c;
+  }
+}
+
+namespace {
+// trunc(r / 32767 x range) for r from rand.
+int randomBelow(double range) { return static_cast<int>(rand15() / 32767.0 * range); }
+}  // namespace
+
+MirrorOverlays stepOverlays(MirrorState& st) {
+  MirrorOverlays show;
+  if (st.frame % 256 == 0 && st.frame != 0) {
+    st.ringsTimer = 27;
+    st.ringsX = randomBelow(192);
+    st.ringsY = randomBelow(60);
+  }
+  --st.ringsTimer;
+  show.rings = st.ringsTimer > 0 && (st.ringsTimer & 8) == 0;
+  if (st.frame % 64 == 0 && st.frame != 0) {
+    st.readoutTimer = 13;
+    st.readoutX = randomBelow(20);
+    st.readoutY = std::min(randomBelow(185), 181);
+  }
+  --st.readoutTimer;
+  show.readout = st.readoutTimer > 0 && st.ringsTimer < 0 && (st.readoutTimer & 4) == 0;
+  return show;
+}
+
+bool stepApproach(MirrorState& st) { return --st.approach > 0; }
+
+bool stepDeparture(MirrorState& st, bool departFlag) {
+  if (!departFlag) return false;
+  st.orbiting = false;
+  if (++st.departure > 99) {
+    st.fading = true;
+    return false;
+  }
+  return true;
+}
+
+bool takeFlash(int& counter, bool flag) {
+  if (!flag || counter <= 0) return false;
+  --counter;
+  return true;
+}
+
+LogoPlace logoPlace(double ax, int bx, double ay, int by) {
+  const double s = std::sin(rand15() / 32767.0);
+  return {static_cast<int>(ax * s + bx), static_cast<int>(ay * s + by)};
+}

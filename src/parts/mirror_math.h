@@ -1,0 +1,88 @@
+// The mirror part's arithmetic, apart from its frame loop so that it can be checked alone: the
+// twisting rotozoomer, the breathing and fading level, the picture/rotozoomer mix, the grey
+// readout timers, the fly-in and fly-out, the flashes and the logo counters.
+#pragma once
+
+#include <cstdint>
+
+// The module-2 sync flags the part reads.
+enum MirrorFlag {
+  MIRROR_LOGOS_1 = 42,       // first logo group: word D
+  MIRROR_LOGOS_1_A = 43,     //   word A joins
+  MIRROR_LOGOS_1_C = 44,     //   word C joins
+  MIRROR_FLASH_A = 45,       // pale flash
+  MIRROR_LOGOS_2 = 46,       // second logo group, until MIRROR_FLASH_B: word D
+  MIRROR_LOGOS_2_A = 47,     //   word A joins
+  MIRROR_LOGOS_2_B = 48,     //   word B joins
+  MIRROR_FLASH_B = 49,       // pale flash; ends the second logo group
+  MIRROR_OBJECT = 50,        // the object shows and flies in
+  MIRROR_FLASH_C = 51,       // pale flash
+  MIRROR_DEPART = 52,        // orbit stops, the object flies out, then the fade
+  MIRROR_END = 53,           // the part ends
+};
+
+constexpr int kMirrorFrameMs = 30;
+constexpr uint32_t kMirrorFlashColour = 0xC8C8C8;
+
+struct MirrorState {
+  int angle = 0;  // rotozoomer base angle, 1024 steps per turn
+  int twist = 0;  // per-row change of the column-step angle
+  uint32_t frame = 0;
+  int level = 253;  // the picture's weight in the mix, 0..255
+  bool rising = true;
+  bool objectHidden = true;
+  bool orbiting = true;
+  int approach = 250;  // frames of fly-in still to do
+  int departure = 0;   // frames of fly-out done
+  bool fading = false;
+  int flashA = 2, flashB = 2, flashC = 2;
+  int ringsTimer = 0, readoutTimer = 0;
+  int ringsX = 0, ringsY = 0, readoutX = 0, readoutY = 0;
+  int logo[6] = {130, 130, 130, 130, 130, 130};  // group 1: D, A, C; group 2: D, A, B
+};
+
+// trunc(256 sin) and trunc(256 cos) of i x 2 pi / 1024: 256 stands for one texel.
+struct RotoTables {
+  int16_t sine[1024];
+  int16_t cosine[1024];
+};
+void fillRotoTables(RotoTables& t);
+
+// Lowers twist by one on frames whose bit 6 is set (64..127, 192..255, ...).
+void stepTwist(MirrorState& st);
+
+// Advances the base angle by 2 and draws the twisting rotozoomer: 320x200 palette indices into
+// `out` (rows `pitch` bytes apart) from a 256x256 8-bit texture (row-major). Reads angle, twist.
+void rotozoom(MirrorState& st, const RotoTables& t, const uint8_t* texture, uint8_t* out, int pitch);
+
+// Breathing between 200 and 241 every eighth frame, or the fade by 4 per frame. True when the
+// fade lands exactly on 256: the part then ends. A fade that passes 256 is held at 255.
+bool stepLevel(MirrorState& st);
+
+// Per colour byte: mulTable[level][P] + mulTable[255 - level][R], the second term left out when
+// the whole rotozoomer pixel R is 0. 64000 pixels, all three images contiguous.
+void mixPictureRoto(uint32_t* out, const uint32_t* picture, const uint32_t* roto, int level);
+
+// What the grey readouts show this frame (positions are in the state).
+struct MirrorOverlays {
+  bool rings = false, readout = false;
+};
+// The two countdowns; new places come from the standard library's rand. The readout's y is
+// kept at 181 or less so its 19 rows stay inside the frame.
+MirrorOverlays stepOverlays(MirrorState& st);
+
+// Fly-in: approach - 1, and true while it is still above 0 (the object then moves by (8, -8, 0)).
+bool stepApproach(MirrorState& st);
+// Fly-out once `departFlag` is set: orbit stops, departure + 1; after 99 frames the fade starts.
+// True when the object moves by (0, 32, 32) this frame.
+bool stepDeparture(MirrorState& st, bool departFlag);
+
+// A flash shows while its flag is set and its counter lasts; true when it shows (counter - 1).
+bool takeFlash(int& counter, bool flag);
+
+// A logo's place this frame: one r from rand, s = sin(r / 32767) (0 to 0.85), and
+// (trunc(ax s + bx), trunc(ay s + by)).
+struct LogoPlace {
+  int x, y;
+};
+LogoPlace logoPlace(double ax, int bx, double ay, int by);

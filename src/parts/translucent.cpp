@@ -1,0 +1,177 @@
+// A marble knot turns in front of a picture while the camera circles it. Its front and back
+// faces are drawn into two images and mixed, so it looks translucent; the result fades in over
+// the picture beside a squashed copy of the knot in an inset at the top. Flags of module 2:
+// 19, 20 and 21 flash the screen pale (20 also turns the knot to environment mapping), 22 fades
+// it out, 23 makes it strobe, 24 ends the part, 26-40 each blink a grey readout line.
+#include "src/parts/translucent.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "diag/hrmemio.h"
+#include "display/sdlptc_console.h"
+#include "display/sdlptc_imageloader.h"
+#include "engine/clip.h"
+#include "engine/render.h"
+#include "engine/rendertarget.h"
+#include "engine/textures.h"
+#include "engine/transform.h"
+#include "engine/world.h"
+#include "files/members.h"
+#include "files/packed.h"
+#include "platform/clock.h"
+#include "src/cmirellesurface.h"
+#include "src/displaystate.h"
+#include "src/input.h"
+#include "src/parts/knotmeshes.h"
+#include "src/parts/overlays.h"
+#include "src/parts/translucent_math.h"
+#include "src/timeline.h"
+#include "src/transitions.h"
+
+namespace {
+
+constexpr char kFile[] = "src\\translucent";
+constexpr size_t kWorkBytes = 1048576;
+constexpr uintptr_t kSlot = 0x40000;  // texture slot, front image and back image, each this size
+const char* const kTextures[1] = {"tex\\gourtex1.tga"};
+
+worldScene* buildScene(uint8_t* texture) {
+  resetMeshObjectCounter();
+  worldScene* scene = newScene(1);
+  if (!scene) exit(1);  // the allocator has reported it
+  setSceneObserver(scene, makeObserver(240, 330, -100, 1.33, 1.0));
+  worldObject* knot = addMeshObjects(scene, &translucentMeshList());
+  if (!knot || !scene->observer || !newFaceSortTable(scene, 0)) exit(1);
+  scaleVertices(knot->vertices, SELECT_REST, knot->vertexCount, 1.9f, 1.9f, 1.9f);
+  knot->texture = texture;
+  knot->shadingMode = SHADE_TEXTURE;
+  computeSceneNormals(scene);
+  lookAt(scene->observer, nullptr, 1, 1, 1);
+  return scene;
+}
+
+// Turns the knot and circles the camera, then draws front faces into one image and back faces
+// into the other.
+void renderKnot(worldScene* scene, uint32_t* front, uint32_t* back) {
+  worldObject* knot = scene->objects[0];
+  worldVertex* v = knot->vertices;
+  const int n = knot->vertexCount;
+  rotateVerticesX(v, SELECT_REST, n, 1018);
+  rotateNormalsX(v, n, 1018);
+  rotateVerticesZ(v, SELECT_REST, n, 1021);
+  rotateNormalsZ(v, n, 1021);
+  rotateVerticesY(v, SELECT_REST, n, 5);
+  rotateNormalsY(v, n, 5);
+  worldFromRest(knot);
+  worldVertex* eye = scene->observer->axes->points;
+  rotateVerticesY(eye, SELECT_WORLD, 4, 1023);
+  rotateVerticesZ(eye, SELECT_WORLD, 4, 1022);
+  lookAt(scene->observer, nullptr, 1, 1, 1);
+  projectScene(scene, 320, 200, 1, 1);
+  std::fill(front, front + 64000, 0u);
+  std::fill(back, back + 64000, 0u);
+  frontImage = reinterpret_cast<uint8_t*>(front);
+  backImage = reinterpret_cast<uint8_t*>(back);
+  renderScene(scene, RENDER_VARIANT_B);
+}
+
+void fillFrame(uint32_t* frame, int pitch, uint32_t colour) {
+  for (int y = 0; y < 200; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(frame) + y * pitch);
+    std::fill(row, row + 320, colour);
+  }
+}
+
+}  // namespace
+
+void translucentPart() {
+  partBegin("translucent");
+  TranslucentState st;
+  initAngleTables();
+  uint8_t* work = new (kFile, __LINE__, "work buffer") uint8_t[kWorkBytes];
+  uint8_t* slot = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(work) + kSlot - 1) & ~(kSlot - 1));
+  uint32_t* front = reinterpret_cast<uint32_t*>(slot + kSlot);
+  uint32_t* back = reinterpret_cast<uint32_t*>(slot + 2 * kSlot);
+  loadStripTextures(1, kTextures, slot, kSlot, false);
+
+  _qelSurface& pictureSurface = displaySurface[0];
+  void* unpacked = pictureSurface.lock();
+  if (!unpacked) {
+    theConsole.error("%s", "\n can't lock surface!");
+    exit(1);
+  }
+  loadPacked(unpacked, members::kPictureTranslucent.unpacked, members::kPictureTranslucent.name,
+             members::kPictureTranslucent.packed);
+  pictureSurface.unlock();
+  crossFade(displaySurface[2], pictureSurface, displaySurface[1], 33, 8);
+
+  drawPage = &displaySurface[1];
+  shownPage = &displaySurface[2];
+  screenPitch = drawPage->pitch();
+  clipXMin = 0.0f, clipYMin = 0.0f, clipXMax = 320.0f, clipYMax = 200.0f;
+  worldScene* scene = buildScene(slot);
+  const uint8_t* picture = static_cast<const uint8_t*>(pictureSurface.lock());
+  if (!picture) {
+    theConsole.error("%s", "\n can't lock surface!");
+    exit(1);
+  }
+  const int picturePitch = pictureSurface.pitch();
+
+  while (!pollQuit()) {
+    const uint32_t deadline = timeGetTime() + kTranslucentFrameMs;
+    uint32_t* out = static_cast<uint32_t*>(drawPage->lock());
+    if (!out) {
+      theConsole.error("%s", "could not lock surface");
+      exit(1);
+    }
+    const int pitch = drawPage->pitch();
+    renderKnot(scene, front, back);
+    mixTranslucency(front, back, st.frontWeight);
+    for (int y = 0; y < 200; ++y) memcpy(back + y * 320, picture + y * picturePitch, 320 * 4);
+    drawInset(back, front, insetWeight(st));
+    if (syncFlag(2, TRANSLUCENT_STROBE) && (st.frame & 1)) {
+      for (int y = 0; y < 200; ++y) memcpy(reinterpret_cast<uint8_t*>(out) + y * pitch, back + y * 320, 320 * 4);
+    } else {
+      composeFinal(out, pitch, front, back, st.level);
+    }
+    stepFadeIn(st);
+    if (st.flash[1] > 0 && syncFlag(2, TRANSLUCENT_FLASH_ENV)) {
+      scene->objects[0]->shadingMode = SHADE_ENV_TEXTURE;
+      fillFrame(out, pitch, kTranslucentFlashColour);
+      --st.flash[1];
+    }
+    if (st.flash[0] > 0 && syncFlag(2, TRANSLUCENT_FLASH_1)) {
+      fillFrame(out, pitch, kTranslucentFlashColour);
+      --st.flash[0];
+    }
+    if (st.flash[2] > 0 && syncFlag(2, TRANSLUCENT_FLASH_3)) {
+      fillFrame(out, pitch, kTranslucentFlashColour);
+      --st.flash[2];
+    }
+    stepFadeOut(st, syncFlag(2, TRANSLUCENT_FADE));
+    if (syncFlag(2, TRANSLUCENT_END)) {
+      drawPage->unlock();
+      break;
+    }
+    for (int n = 0; n < kTranslucentReadouts; ++n) {
+      if (stepReadout(st, n, syncFlag(2, TRANSLUCENT_READOUT_0 + n)))
+        drawOverlay(OVERLAY_READOUT_B, out, st.readoutX, st.readoutY);
+    }
+    drawPage->unlock();
+    if (pollScreenshot()) saveScreenshot(&theConsole, *drawPage);
+    if (pollQuit()) break;
+    CMirelleSurface::present(*drawPage);
+    partFrame();
+    std::swap(drawPage, shownPage);
+    waitUntil(deadline);
+    ++st.frame;
+  }
+
+  pictureSurface.unlock();
+  delete[] work;
+  freeScene(scene);
+  partEnd();
+}

@@ -1,0 +1,49 @@
+// The translucent part's arithmetic, apart from its frame loop so that it can be checked alone:
+// the front/back mix that makes the knot translucent, the inset, the final blend over the
+// picture, the fade of its weight and the readout blinks.
+#pragma once
+
+#include <cstdint>
+
+// The module-2 sync flags the part reads.
+enum TranslucentFlag {
+  TRANSLUCENT_FLASH_1 = 19,     // pale flash
+  TRANSLUCENT_FLASH_ENV = 20,   // pale flash; the knot turns to environment mapping
+  TRANSLUCENT_FLASH_3 = 21,     // pale flash
+  TRANSLUCENT_FADE = 22,        // the knot fades out
+  TRANSLUCENT_STROBE = 23,      // the knot shows on even frames only
+  TRANSLUCENT_END = 24,         // the part ends
+  TRANSLUCENT_READOUT_0 = 26,   // 26..40: one readout blink each
+};
+constexpr int kTranslucentReadouts = 15;
+constexpr int kTranslucentFrameMs = 38;
+constexpr uint32_t kTranslucentFlashColour = 0xC8C8C8;
+
+struct TranslucentState {
+  int frontWeight = 106;  // share of the front faces where they cover back faces
+  int insetMax = 40;      // the inset's weight never exceeds this
+  int level = 5;          // share of the knot over the picture, 0..255
+  int flash[3] = {1, 1, 1};
+  int readout[kTranslucentReadouts] = {23, 23, 23, 23, 23, 23, 23, 23, 23, 23, 23, 23, 23, 23, 23};
+  int readoutX = 0, readoutY = 0;  // shared by all blinks
+  uint32_t frame = 0;
+};
+
+// Where the front image F is not 0: F = mulTable[w][F] + mulTable[255 - w][B] per colour byte,
+// B the back image. 64000 contiguous pixels each.
+void mixTranslucency(uint32_t* front, const uint32_t* back, int frontWeight);
+// The inset: the front image at a quarter of its width and half its height, blended with
+// weight w into columns 170..249, rows 0..99 of `image` where its sample is not 0.
+void drawInset(uint32_t* image, const uint32_t* front, int weight);
+// out = image where F is 0, else mulTable[level][F] + mulTable[255 - level][image]; `pitch` is
+// out's row length in bytes.
+void composeFinal(uint32_t* out, int pitch, const uint32_t* front, const uint32_t* image, int level);
+
+int insetWeight(const TranslucentState& st);
+// Fade-in: +1 during the first 300 frames, except on multiples of 32, up to 200.
+void stepFadeIn(TranslucentState& st);
+// Fade-out once its flag is set: -2 per frame down to 0.
+void stepFadeOut(TranslucentState& st, bool fadeFlag);
+// Readout blink n once its flag is set: a new shared place (rand) at counts 23 and 8, drawn at
+// counts that are multiples of 4, 23 frames in all. True when it is drawn this frame.
+bool stepReadout(TranslucentState& st, int n, bool cue);

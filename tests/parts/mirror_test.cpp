@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "src/multable.h"
+#include "src/music.h"
+#include "src/parts/mirror_math.h"
+#include "src/parts/overlays.h"
+
+namespace {
+
+struct FlagPlace {
+  int flag, order, row;
+};
+
+// Each flag the part reads sits at its place in module 2.
+void expectFlagsAt(const std::vector<FlagPlace>& flags) {
+  for (const FlagPlace& f : flags) {
+    bool found = false;
+    for (const SyncPoint& p : kModule2Syncs) {
+      if (p.flag != f.flag) continue;
+      found = true;
+      EXPECT_EQ(p.order, f.order) << "flag " << f.flag;
+      EXPECT_EQ(p.row, f.row) << "flag " << f.flag;
+    }
+    EXPECT_TRUE(found) << "flag " << f.flag;
+  }
+}
+
+TEST(MirrorMath, StartStateAndFlags) {
+  const MirrorState st;
+  EXPECT_EQ(st.angle, 0);
+  EXPECT_EQ(st.twist, 0);
+  EXPECT_EQ(st.frame, 0u);
+  EXPECT_EQ(st.level, 253);
+  EXPECT_TRUE(st.rising && st.objectHidden && st.orbiting && !st.fading);
+  EXPECT_EQ(st.approach, 250);
+  EXPECT_EQ(st.departure, 0);
+  EXPECT_TRUE(st.flashA == 2 && st.flashB == 2 && st.flashC == 2);
+  EXPECT_TRUE(st.ringsTimer == 0 && st.readoutTimer == 0);
+  for (int c : st.logo) EXPECT_EQ(c, 130);
+  expectFlagsAt({{MIRROR_LOGOS_1, 22, 32}, {MIRROR_LOGOS_1_A, 23, 0}, {MIRROR_LOGOS_1_C, 23, 32},
+                 {MIRROR_FLASH_A, 24, 0}, {MIRROR_LOGOS_2, 24, 1}, {MIRROR_LOGOS_2_A, 24, 32},
+                 {MIRROR_LOGOS_2_B, 25, 0}, {MIRROR_FLASH_B, 26, 0}, {MIRROR_OBJECT, 24, 32},
+                 {MIRROR_FLASH_C, 28, 0}, {MIRROR_DEPART, 28, 48}, {MIRROR_END, 29, 53}});
+}
+
+TEST(MirrorMath, TwistDropsOnEveryOtherRunOf64Frames) {
+  MirrorState st;
+  std::vector<int> twist;
+  for (st.frame = 0; st.frame < 256; ++st.frame) {
+    stepTwist(st);
+    twist.push_back(st.twist);
+  }
+  EXPECT_EQ(twist[63], 0);
+  EXPECT_EQ(twist[64], -1);   // 64..127 each lower it
+  EXPECT_EQ(twist[127], -64);
+  EXPECT_EQ(twist[191], -64);  // 128..191 leave it
+  EXPECT_EQ(twist[255], -128);
+}
+
+TEST(MirrorMath, LevelBreathesBetween199And241) {
+  MirrorState st;
+  int lo = 255, hi = 0;
+  for (st.frame = 0; st.frame < 4000; ++st.frame) {
+    ASSERT_FALSE(stepLevel(st));
+    if (st.frame > 8 * 60) lo = std::min(lo, st.level), hi = std::max(hi, st.level);
+  }
+  // The first step turns it at 254; from then on it swings from 199 up to 241 and back.
+  EXPECT_EQ(lo, 199);
+  EXPECT_EQ(hi, 241);
+}
+
+TEST(MirrorMath, FadeEndsOnlyWhenItLandsOn256) {
+  struct Case {
+    int start;
+    int framesToEnd;  // 0: never ends by itself
+  };
+  for (const Case c : {Case{220, 9}, Case{252, 1}, Case{200, 14}, Case{221, 0}, Case{254, 0}}) {
+    MirrorState st;
+    st.fading = true;
+    st.level = c.start;
+    int ended = 0;
+    for (int i = 1; i <= 100 && !ended; ++i) {
+      if (stepLevel(st)) ended = i;
+      ASSERT_LE(st.level, 256);
+    }
+    EXPECT_EQ(ended, c.framesToEnd) << "from " << c.start;
+    if (!c.framesToEnd) {
+      EXPECT_EQ(st.level, 255);  // held there until flag 53
+    }
+  }
+}
+
+struct MulTableFixture : testing::Test {
+  static void SetUpTestSuite() { setupMulTable(); }
+  static void TearDownTestSuite() { freeMulTable(); }
+};
+
+using MirrorMix = MulTableFixture;
+
+TEST_F(MirrorMix, PictureAndRotozoomerWeights) {
+  std::vector<uint32_t> out(64000), picture(64000), roto(64000);
+  picture[0] = 0xFFFFFF, roto[0] = 0;         // only the picture's share: 200 x 255 >> 8
+  picture[1] = 0x000000, roto[1] = 0x010203;  // the rotozoomer's share of a dim pixel
+  picture[2] = 0x804020, roto[2] = 0xFF00FF;
+  uint32_t seed = 12345;
+  for (int i = 3; i < 64000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    picture[i] = seed >> 8 & 0xFFFFFF;
+    roto[i] = (i % 7 == 0) ? 0 : (seed * 31u) & 0xFFFFFF;
+  }
+  mixPictureRoto(out.data(), picture.data(), roto.data(), 200);
+  EXPECT_EQ(out[0], 0xC7C7C7u);
+  EXPECT_EQ(out[1], 0x000000u | (1 * 55 >> 8) << 16 | (2 * 55 >> 8) << 8 | (3 * 55 >> 8));
+  for (int i = 0; i < 64000; ++i) {
+    uint32_t want = 0;
+    for (int s = 0; s < 24; s += 8) {
+      const uint32_t p = picture[i] >> s & 0xFF, r = roto[i] >> s & 0xFF;
+      want |= ((p * 200 >> 8) + (roto[i] ? r * 55 >> 8 : 0)) << s;
+    }
+    ASSERT_EQ(out[i], want) << i;
+  }
+}
+
+// The next row starts with the column step in force before the twist turns it: rows 0 and 1
+// are the same with or without twist, row 2 is not.
+TEST(MirrorMath, TwistTurnsTheColumnStepFromTheSecondRowOn) {
+  RotoTables t;
+  fillRotoTables(t);
+  EXPECT_EQ(t.cosine[0], 256);
+  EXPECT_EQ(t.sine[256], 256);
+  EXPECT_EQ(t.sine[513], -1);  // 256 sin = -1.57, truncated towards 0
+  std::vector<uint8_t> texture(65536);
+  for (int i = 0; i < 65536; ++i) texture[i] = static_cast<uint8_t>(i * 7 + (i >> 8) * 13);
+  std::vector<uint8_t> plain(320 * 200), twisted(320 * 200);
+  MirrorState a, b;
+  b.twist = -9;
+  rotozoom(a, t, texture.data(), plain.data(), 320);
+  rotozoom(b, t, texture.data(), twisted.data(), 320);
+  EXPECT_EQ(a.angle, 2);
+  EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 640, twisted.begin()));
+  EXPECT_FALSE(std::equal(plain.begin() + 640, plain.begin() + 960, twisted.begin() + 640));
+  // Row 0 walks the texture from (0x8000 - 160 du - 100 eu) by (du, dv) per pixel.
+  const uint16_t du = t.cosine[2], dv = t.sine[2], eu = t.cosine[258], ev = t.sine[258];
+  uint16_t u = static_cast<uint16_t>(0x8000 - 160 * du - 100 * eu), v = static_cast<uint16_t>(0x8000 - 160 * dv - 100 * ev);
+  for (int x = 0; x < 320; ++x, u = static_cast<uint16_t>(u + du), v = static_cast<uint16_t>(v + dv))
+    ASSERT_EQ(plain[x], texture[(v & 0xFF00) | (u >> 8)]) << x;
+}
+
+TEST(MirrorMath, ReadoutsStayInsideTheFrame) {
+  srand(3);
+  MirrorState st;
+  int rings = 0, readouts = 0, firstRings = -1;
+  for (st.frame = 0; st.frame < 20000; ++st.frame) {
+    const MirrorOverlays shown = stepOverlays(st);
+    if (shown.rings) {
+      ++rings;
+      if (firstRings < 0) firstRings = static_cast<int>(st.frame);
+      ASSERT_LE(st.ringsX + overlayImage(OVERLAY_RINGS).width, 320);
+      ASSERT_LE(st.ringsY + overlayImage(OVERLAY_RINGS).height, 200);
+    }
+    if (shown.readout) {
+      ++readouts;
+      ASSERT_LT(st.ringsTimer, 0);
+      ASSERT_LE(st.readoutX + overlayImage(OVERLAY_READOUT_A).width, 320);
+      ASSERT_LE(st.readoutY + overlayImage(OVERLAY_READOUT_A).height, 200);
+    }
+  }
+  // Set to 27 at frame 256, the rings show while the countdown is 23..16 or 7..1.
+  EXPECT_EQ(firstRings, 256 + 3);
+  EXPECT_EQ(rings, 78 * 15);
+  EXPECT_GT(readouts, 0);
+}
+
+TEST(MirrorMath, FlyInFlyOutAndFlashes) {
+  MirrorState st;
+  int moves = 0;
+  for (int i = 0; i < 400; ++i) moves += stepApproach(st);
+  EXPECT_EQ(moves, 249);
+  EXPECT_FALSE(stepDeparture(st, false));
+  EXPECT_TRUE(st.orbiting);
+  int out = 0;
+  while (!st.fading) out += stepDeparture(st, true);
+  EXPECT_EQ(out, 99);
+  EXPECT_EQ(st.departure, 100);
+  EXPECT_FALSE(st.orbiting);
+  int counter = 2, shown = 0;
+  for (int i = 0; i < 5; ++i) shown += takeFlash(counter, i >= 1);
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(counter, 0);
+}
+
+}  // namespace

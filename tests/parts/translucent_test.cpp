@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "src/multable.h"
+#include "src/music.h"
+#include "src/parts/overlays.h"
+#include "src/parts/translucent_math.h"
+
+namespace {
+
+TEST(TranslucentMath, StartStateAndFlags) {
+  const TranslucentState st;
+  EXPECT_EQ(st.frontWeight, 106);
+  EXPECT_EQ(st.insetMax, 40);
+  EXPECT_EQ(st.level, 5);
+  for (int f : st.flash) EXPECT_EQ(f, 1);
+  for (int r : st.readout) EXPECT_EQ(r, 23);
+  EXPECT_EQ(st.frame, 0u);
+  struct FlagPlace {
+    int flag, order, row;
+  };
+  const FlagPlace places[] = {
+      {TRANSLUCENT_FLASH_1, 16, 0},  {TRANSLUCENT_FLASH_ENV, 18, 0}, {TRANSLUCENT_FLASH_3, 20, 0},
+      {TRANSLUCENT_FADE, 20, 48},    {TRANSLUCENT_STROBE, 21, 22},   {TRANSLUCENT_END, 21, 48},
+      {26, 14, 32}, {27, 15, 0},  {28, 15, 32}, {29, 16, 0},  {30, 16, 32}, {31, 16, 63}, {32, 17, 31},
+      {33, 18, 0},  {34, 18, 31}, {35, 18, 63}, {36, 19, 31}, {37, 20, 0},  {38, 20, 31}, {39, 20, 63},
+      {40, 21, 31}};
+  EXPECT_EQ(TRANSLUCENT_READOUT_0 + kTranslucentReadouts - 1, 40);
+  for (const FlagPlace& f : places) {
+    const SyncPoint* found = nullptr;
+    for (const SyncPoint& p : kModule2Syncs) {
+      if (p.flag == f.flag) found = &p;
+    }
+    ASSERT_NE(found, nullptr) << f.flag;
+    EXPECT_EQ(found->order, f.order) << f.flag;
+    EXPECT_EQ(found->row, f.row) << f.flag;
+  }
+}
+
+TEST(TranslucentMath, FadeInFadeOutAndInsetWeight) {
+  TranslucentState st;
+  std::vector<int> level;
+  for (st.frame = 0; st.frame < 400; ++st.frame) {
+    stepFadeIn(st);
+    level.push_back(st.level);
+  }
+  EXPECT_EQ(level[0], 5);   // frame 0 is a multiple of 32
+  EXPECT_EQ(level[31], 36);
+  EXPECT_EQ(level[32], 36);  // and so is 32
+  EXPECT_EQ(level[200], 5 + 200 - 6);  // 1..200 less the multiples 32, 64, .. 192
+  EXPECT_EQ(level[399], 200);
+  st.level = 30;
+  EXPECT_EQ(insetWeight(st), 30);  // the inset follows the level up to 40
+  st.level = 41;
+  EXPECT_EQ(insetWeight(st), 40);
+
+  // Down by two per frame once the flag is set, and held at 0 even from an odd level.
+  for (int start : {200, 5}) {
+    st.level = start;
+    stepFadeOut(st, false);
+    EXPECT_EQ(st.level, start);
+    for (int i = 0; i < 150; ++i) {
+      stepFadeOut(st, true);
+      ASSERT_GE(st.level, 0);
+    }
+    EXPECT_EQ(st.level, 0);
+  }
+}
+
+struct TranslucentImages : testing::Test {
+  static void SetUpTestSuite() { setupMulTable(); }
+  static void TearDownTestSuite() { freeMulTable(); }
+  std::vector<uint32_t> front = std::vector<uint32_t>(64000, 0), back = std::vector<uint32_t>(64000, 0);
+};
+
+// Per byte a x X >> 8 + b x Y >> 8.
+uint32_t mixBytes(uint32_t x, int a, uint32_t y, int b) {
+  uint32_t r = 0;
+  for (int s = 0; s < 24; s += 8) r |= (((x >> s & 0xFF) * a >> 8) + ((y >> s & 0xFF) * b >> 8)) << s;
+  return r;
+}
+
+TEST_F(TranslucentImages, BackFacesShowOnlyThroughFrontFaces) {
+  front[10] = 0xFF8040, back[10] = 0x2040FF;  // both sides cover the pixel
+  back[11] = 0xFFFFFF;                        // a back face alone
+  mixTranslucency(front.data(), back.data(), 106);
+  EXPECT_EQ(front[10], mixBytes(0xFF8040, 106, 0x2040FF, 149));
+  EXPECT_EQ(front[11], 0u);
+  std::vector<uint32_t> picture(64000, 0x102030), out(64000, 0xDEADBE);
+  composeFinal(out.data(), 1280, front.data(), picture.data(), 5);
+  EXPECT_EQ(out[11], 0x102030u);  // the picture alone where only back faces were
+  EXPECT_EQ(out[10], mixBytes(front[10], 5, 0x102030, 250));
+  EXPECT_EQ(out[12], 0x102030u);
+}
+
+TEST_F(TranslucentImages, InsetSamplesEveryFourthColumnAndSecondRow) {
+  front[2 * 7 * 320 + 4 * 9] = 0xFFFFFF;  // sample (9, 7) of the inset
+  front[2 * 7 * 320 + 4 * 9 + 1] = 0xFFFFFF;  // between samples: never read
+  std::vector<uint32_t> image(64000, 0x404040);
+  drawInset(image.data(), front.data(), 40);
+  for (int i = 0; i < 64000; ++i) {
+    const uint32_t want = i == 7 * 320 + 170 + 9 ? mixBytes(0xFFFFFF, 40, 0x404040, 215) : 0x404040u;
+    ASSERT_EQ(image[i], want) << i;
+  }
+}
+
+// Each cue shows its line five times in 23 frames: three times at one place, twice at another.
+TEST(TranslucentMath, ReadoutBlinks) {
+  srand(11);
+  TranslucentState st;
+  EXPECT_FALSE(stepReadout(st, 4, false));
+  EXPECT_EQ(st.readout[4], 23);
+  std::vector<std::pair<int, int>> drawnAt;
+  for (int frame = 0; frame < 40; ++frame) {
+    if (stepReadout(st, 4, true)) drawnAt.push_back({st.readoutX, st.readoutY});
+    ASSERT_LE(st.readoutX + overlayImage(OVERLAY_READOUT_B).width, 320);
+    ASSERT_LE(st.readoutY + overlayImage(OVERLAY_READOUT_B).height, 200);
+  }
+  ASSERT_EQ(drawnAt.size(), 5u);
+  EXPECT_TRUE(drawnAt[0] == drawnAt[1] && drawnAt[1] == drawnAt[2]);
+  EXPECT_EQ(drawnAt[3], drawnAt[4]);
+  EXPECT_NE(drawnAt[2], drawnAt[3]);
+  EXPECT_EQ(st.readout[4], 0);
+}
+
+}  // namespace
