@@ -121,7 +121,8 @@ void loadTextures(uint8_t* blockA, uint8_t* blockB, uint32_t* framePalette) {
   uint32_t second[kPaletteEntries];
   mirelle->getPalette(pal);
   pal.save(second);
-  memcpy(framePalette + kMirelleFirstColour, second, (kPaletteEntries - kMirelleFirstColour) * sizeof(uint32_t));
+  memcpy(framePalette + kMirelleFirstColour, second,
+         (kPaletteEntries - kMirelleFirstColour) * sizeof(uint32_t));
   delete mirelle;
 }
 
@@ -137,11 +138,13 @@ struct View {
 
 // The wave grid textured with block B and the sky sphere with block A, the observer at kEyeZ
 // aimed at kFlightTarget.
-View buildScene(WavesState& st, uint8_t* blockA, uint8_t* blockB, _qelSurface& frame8, const _qelPalette& colours) {
+View buildScene(WavesState& st, uint8_t* blockA, uint8_t* blockB, _qelSurface& frame8,
+                const _qelPalette& colours) {
   wavesScene* scene = wavesNewScene(3);
   scene->observer = wavesAllocObserver();  // a stand-in until the placed observer below
   wavesObject* grid = makeWaveGrid(scene, st, kWaveColumns, kWaveRows, kGridHeight);
-  wavesTranslate(grid->vertices, SELECT_WORLD, grid->vertexCount, -kWaveColumns / 2.0f, -kWaveRows / 2.0f, 0.0f);
+  wavesTranslate(grid->vertices, SELECT_WORLD, grid->vertexCount, -kWaveColumns / 2.0f, -kWaveRows / 2.0f,
+                 0.0f);
   wavesScale(grid->vertices, SELECT_WORLD, grid->vertexCount, kGridScaleXY, kGridScaleXY, kGridScaleZ);
   grid->texture = blockB;
   wavesObject* sky = wavesAddMesh(scene, wavesSkySphere(), ++st.gridCounter);
@@ -191,12 +194,12 @@ void mixInto(_qelSurface& page, _qelSurface& other, int level) {
   page.unlock();
 }
 
-// Phase 1: after flag 3 (a wait that does not react to keys) the picture fades in from black on
-// display surface 2 until flag 4. False when the viewer quits.
+// Phase 1: after WAVES_PICTURE (a wait that does not react to keys) the picture fades in from
+// black on display surface 2 until WAVES_BLEND. False when the viewer quits.
 bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored) {
-  while (!syncFlag(1, 3)) spinStep();
+  while (!syncFlag(1, WAVES_PICTURE)) spinStep();
   _qelSurface& page = displaySurface[2];
-  while (!syncFlag(1, 4)) {
+  while (!syncFlag(1, WAVES_BLEND)) {
     const PhaseFrame frame(kPicturePace);
     _qelPalette current;
     picture.getPalette(current);
@@ -213,11 +216,11 @@ bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored
 }
 
 // Phase 2: the 3D view blends in over the picture (still in display surface 2); the waves grow
-// and flag 5 slides the camera until the phase ends. False when the viewer quits.
+// and WAVES_SLIDE slides the camera until the phase ends. False when the viewer quits.
 bool viewBlendsIn(WavesState& st, View& v) {
   for (bool slid = false; !slid;) {
     const PhaseFrame frame(kBlendPace);
-    if (stepAmplitude(st) && syncFlag(1, 5)) {
+    if (stepAmplitude(st) && syncFlag(1, WAVES_SLIDE)) {
       if (stepSlide(st))
         wavesTranslate(v.eye, SELECT_WORLD, kWavesAxesPoints, kSlideX, kSlideY, 0.0f);
       else
@@ -226,15 +229,15 @@ bool viewBlendsIn(WavesState& st, View& v) {
     drawView(v, st, st.amplitude * kBlendAmplitudeScale, kOrigin);
     int weight;
     if (stepBlend(st, weight)) mixInto(*drawPage, displaySurface[2], weight);
-    if (takeFlash(st.flashes4, syncFlag(1, 4))) fillSurface(*drawPage, kWhiteFlash);
+    if (takeFlash(st.blendFlashes, syncFlag(1, WAVES_BLEND))) fillSurface(*drawPage, kWhiteFlash);
     frame.end(*drawPage);
     if (pollQuit()) return false;
   }
   return true;
 }
 
-// Phase 3: the camera circles and moves in and out; flag 6 flashes and blinks the emblem until
-// flag 7, flag 8 fades to black (display surface 2), flag 9 ends the part.
+// Phase 3: the camera circles and moves in and out; WAVES_EMBLEM flashes and blinks the emblem
+// until WAVES_EMBLEM_STOP, WAVES_FADE fades to black (display surface 2), WAVES_END ends the part.
 void flight(WavesState& st, View& v) {
   fillSurface(displaySurface[2], kBlack);
   for (int count = 0; !pollQuit(); ++count) {
@@ -243,15 +246,15 @@ void flight(WavesState& st, View& v) {
     wavesRotateZ(v.eye, SELECT_WORLD, kWavesAxesPoints, kOrbitZ);
     wavesTranslate(v.eye, SELECT_WORLD, kWavesAxesPoints, 0.0f, 0.0f, stepDolly(st));
     drawView(v, st, kFlightAmplitude, kFlightTarget);
-    const bool flag6 = syncFlag(1, 6);
-    if (takeFlash(st.flashes6, flag6)) fillSurface(*drawPage, kWhiteFlash);
-    if (flag6 && !syncFlag(1, 7) && emblemBlinkOn(count)) {
+    const bool emblem = syncFlag(1, WAVES_EMBLEM);
+    if (takeFlash(st.emblemFlashes, emblem)) fillSurface(*drawPage, kWhiteFlash);
+    if (emblem && !syncFlag(1, WAVES_EMBLEM_STOP) && emblemBlinkOn(count)) {
       drawOverlay(OVERLAY_EMBLEM_D, static_cast<uint32_t*>(drawPage->lock()), kEmblemX, kEmblemY);
       drawPage->unlock();
     }
-    if (syncFlag(1, 8)) mixInto(*drawPage, displaySurface[2], stepFadeOut(st));
+    if (syncFlag(1, WAVES_FADE)) mixInto(*drawPage, displaySurface[2], stepFadeOut(st));
     frame.end(*drawPage);
-    if (syncFlag(1, 9)) break;
+    if (syncFlag(1, WAVES_END)) break;
   }
 }
 
@@ -261,8 +264,8 @@ int wavesPart(int) {
   partBegin("waves");
   WavesState st;
   uint8_t* textureMemory = new ("src\\waves", __LINE__, "wave textures") uint8_t[kTextureMemory]();
-  uint8_t* blockA = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(textureMemory) + kTextureBlock - 1) &
-                                               ~(kTextureBlock - 1));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(textureMemory);
+  uint8_t* blockA = reinterpret_cast<uint8_t*>((start + kTextureBlock - 1) & ~(kTextureBlock - 1));
   uint8_t* blockB = blockA + kTextureBlock;
   uint32_t framePalette[kPaletteEntries];
   loadTextures(blockA, blockB, framePalette);

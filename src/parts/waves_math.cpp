@@ -72,7 +72,8 @@ void animateWaves(WavesState& st, wavesObject* grid, float amplitude) {
   st.phase1 += kPhase1Step;
   st.phase2 += kPhase2Step;
   for (int r = 0; r < kWaveRows; ++r)
-    for (int c = 0; c < kWaveColumns; ++c) grid->vertices[kWaveColumns * r + c].z = waveHeight(st, r, c, amplitude);
+    for (int c = 0; c < kWaveColumns; ++c)
+      grid->vertices[kWaveColumns * r + c].z = waveHeight(st, r, c, amplitude);
 }
 
 bool stepPictureFade(WavesState& st, const uint32_t* stored, uint32_t* faded) {
@@ -100,12 +101,6 @@ bool stepBlend(WavesState& st, int& weight) {
   if (st.blend >= kBlendFull) return false;
   weight = st.blend;
   st.blend += kBlendStep;
-  return true;
-}
-
-bool takeFlash(int& flashes, bool flag) {
-  if (!flag || flashes == 0) return false;
-  --flashes;
   return true;
 }
 

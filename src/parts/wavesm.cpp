@@ -168,7 +168,8 @@ wavesObserver* wavesMakeObserver(double px, double py, double pz, double halfWid
     wavesFreeObserver(obs);
     return nullptr;
   }
-  wavesTranslate(&obs->axes->origin, SELECT_WORLD, kWavesAxesPoints, static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
+  wavesTranslate(&obs->axes->origin, SELECT_WORLD, kWavesAxesPoints, static_cast<float>(px), static_cast<float>(py),
+                 static_cast<float>(pz));
   wavesLookAt(obs, 0.0f, 0.0f, 0.0f);
   return obs;
 }

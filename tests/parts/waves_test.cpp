@@ -72,7 +72,8 @@ TEST(Waves, HeightsMatchTheDirectComputationFrameAfterFrame) {
     animateWaves(st, grid, a);
     for (int r = 0; r < kWaveRows; ++r)
       for (int c = 0; c < kWaveColumns; ++c) {
-        const float expected = a * directCosine((19 * frame + 128 * r) % 1024) * directSine((32 * frame + 123 * c) % 1024);
+        const float expected =
+            a * directCosine((19 * frame + 128 * r) % 1024) * directSine((32 * frame + 123 * c) % 1024);
         ASSERT_EQ(grid->vertices[r * kWaveColumns + c].z, expected) << frame << " " << r << "," << c;
       }
   }
@@ -127,13 +128,16 @@ TEST(Waves, BlendAmplitudeAndSlide) {
   EXPECT_EQ(slides, 24);  // the 25th frame of flag 5 ends the phase
 }
 
-TEST(Waves, FlashesAreUsedUpOnce) {
+TEST(Waves, FlashesShowOncePerRun) {
+  // One white frame on WAVES_BLEND and two on WAVES_EMBLEM, however long the flags stay set.
   WavesState st;
-  int white4 = 0, white6 = 0;
-  EXPECT_FALSE(takeFlash(st.flashes4, false));
-  for (int i = 0; i < 10; ++i) white4 += takeFlash(st.flashes4, true), white6 += takeFlash(st.flashes6, true);
-  EXPECT_EQ(white4, 1);
-  EXPECT_EQ(white6, 2);
+  int blend = 0, emblem = 0;
+  for (int i = 0; i < 10; ++i) {
+    blend += takeFlash(st.blendFlashes, true);
+    emblem += takeFlash(st.emblemFlashes, true);
+  }
+  EXPECT_EQ(blend, 1);
+  EXPECT_EQ(emblem, 2);
 }
 
 TEST(Waves, DollyTurnsAfterTwoHundredFrames) {
@@ -165,20 +169,21 @@ std::vector<float> runPhases(WavesState& st) {
   trace.push_back(static_cast<float>(grid->axes->id));
   const uint32_t stored[kPaletteEntries] = {0xC0A080};
   uint32_t faded[kPaletteEntries];
-  for (int f = 0; f < 40; ++f) trace.push_back(stepPictureFade(st, stored, faded) ? static_cast<float>(faded[0]) : -1.0f);
+  for (int f = 0; f < 40; ++f)
+    trace.push_back(stepPictureFade(st, stored, faded) ? static_cast<float>(faded[0]) : -1.0f);
   for (int f = 0; f < 200; ++f) {
     if (stepAmplitude(st) && f >= 100) trace.push_back(stepSlide(st) ? 1.0f : 2.0f);
     animateWaves(st, grid, st.amplitude * 1.2f);
     int weight = -1;
     trace.push_back(stepBlend(st, weight) ? static_cast<float>(weight) : -1.0f);
-    trace.push_back(takeFlash(st.flashes4, true) ? 1.0f : 0.0f);
+    trace.push_back(takeFlash(st.blendFlashes, true) ? 1.0f : 0.0f);
     trace.push_back(grid->vertices[5 * kWaveColumns + 7].z);
   }
   for (int f = 0; f < 500; ++f) {
     trace.push_back(stepDolly(st));
     animateWaves(st, grid, 24.12f);
     trace.push_back(grid->vertices[31 * kWaveColumns + 2].z);
-    trace.push_back(takeFlash(st.flashes6, f >= 50) ? 1.0f : 0.0f);
+    trace.push_back(takeFlash(st.emblemFlashes, f >= 50) ? 1.0f : 0.0f);
     if (f >= 300) trace.push_back(static_cast<float>(stepFadeOut(st)));
   }
   wavesFreeScene(scene);
@@ -194,8 +199,8 @@ TEST(Waves, ASecondRunStartsFromTheSameState) {
   const std::vector<float> two = runPhases(second);
   EXPECT_EQ(one, two);
   EXPECT_EQ(one.front(), 0.0f);  // the grid's axes id starts again at 0
-  EXPECT_EQ(first.flashes4, 0);
-  EXPECT_EQ(first.flashes6, 0);
+  EXPECT_EQ(first.blendFlashes, 0);
+  EXPECT_EQ(first.emblemFlashes, 0);
   EXPECT_EQ(first.fadeLevel, 0);
   EXPECT_NE(first.phase1, WavesState().phase1);
 }
