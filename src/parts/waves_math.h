@@ -54,8 +54,9 @@ struct WavesState {
 };
 
 // Appends a columns x rows grid object to the scene, its axes with the next id of
-// st.gridCounter, and builds st.waves. Heights are (c, r, sin(c x 8 pi / columns) x cos(r) x height)
-// until the first animateWaves replaces them; null when an allocation fails.
+// st.gridCounter, and builds st.waves. Vertex (r, c) starts at
+// (c, r, sin(c x 8 pi / columns) x cos(r) x height), a height the first animateWaves replaces;
+// null when an allocation fails.
 wavesObject* makeWaveGrid(wavesScene* scene, WavesState& st, int columns, int rows, float height);
 // The next frame's heights of the kWaveColumns x kWaveRows grid: p1 + 19, p2 + 32, then only the
 // world z of every vertex changes, to waveHeight.
