@@ -19,6 +19,8 @@
 #include "src/cmirellesurface.h"
 #include "src/parts/lights32.h"
 #include "src/parts/mirror.h"
+#include "src/parts/planet.h"
+#include "src/parts/scene3d.h"
 #include "src/parts/translucent.h"
 #include "src/multable.h"
 #include "src/music.h"
@@ -136,7 +138,8 @@ int demoMain() {
     logMessage("\n could not play module!");
     exit(1);
   }
-  // 31. Planet (not in this build yet), animation 1, translucent object.
+  // 31. Planet, animation 1, translucent object.
+  if (!pollQuit()) planetPart();
   fillSurface(ds0, 0xFAFAFA);
   CMirelleSurface::present(ds0);
   if (!pollQuit()) playAnimation(1, 33);
@@ -148,9 +151,10 @@ int demoMain() {
   CMirelleSurface::present(*shownPage);
   if (!pollQuit()) playAnimation(2, 50);
   if (!pollQuit()) mirrorPart();
-  // 33. 3D scene, tunnel and credits follow in later builds.
+  // 33. The 3D scene; tunnel and credits follow in later builds.
   fillSurface(ds1, 0x000000);
   if (!pollQuit()) crossFade(ds2, ds1, ds0, 33, 16);
+  if (!pollQuit()) scenePart();
   fillSurface(ds0, 0xFFFFFF);
   CMirelleSurface::present(ds0);
   fillSurface(ds0, 0x000000);

@@ -33,7 +33,7 @@ const char kUsage[] =
     "  --capture OUT      record the show in virtual time: a video through ffmpeg when it is\n"
     "                     installed, else a folder of PNG frames and a WAV file\n"
     "  --fps N            capture frame rate (default 60)\n"
-    "  --size WxH         capture size, 4:3 (default 1600x1200)\n";
+    "  --size WxH         capture size, 4:3, both even (default 1600x1200)\n";
 
 ParseResult bad(const char* fmt, const char* arg) {
   fputs("quillimar: ", stderr);
@@ -58,6 +58,7 @@ bool parseSize(const char* text, int& w, int& h) {
   char tail = 0;
   if (!text || sscanf(text, "%u x %u%c", &a, &b, &tail) != 2) return false;
   if (a < 4 || b < 3 || a > 7680 || b > 5760 || a * 3 != b * 4) return false;
+  if (a % 2 || b % 2) return false;  // the video encoder's 4:2:0 colour needs both even
   w = static_cast<int>(a), h = static_cast<int>(b);
   return true;
 }
@@ -163,7 +164,7 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
       const char* v = value(arg);
       if (!v) return bad("%s needs a value", arg);
       if (!parseSize(v, out.captureWidth, out.captureHeight))
-        return bad("bad value for --size: '%s' (WxH, 4:3, e.g. 1600x1200)", v);
+        return bad("bad value for --size: '%s' (WxH, 4:3, both even, e.g. 1600x1200)", v);
     } else {
       return bad("unknown option '%s'", arg);
     }

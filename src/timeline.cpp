@@ -1,9 +1,11 @@
 #include "src/timeline.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -15,6 +17,8 @@ namespace {
 bool g_active = false;
 bool g_bench = false;
 FILE* g_file = nullptr;
+std::string g_path;
+int g_writeError = 0;  // errno of the first failed write, 0 while all went well
 bool g_inPart = false;
 TimelinePart g_part;
 std::vector<TimelinePart> g_done;
@@ -24,6 +28,7 @@ uint32_t g_runStartVirtual = 0;
 
 void writeJson(const TimelinePart& p) {
   if (!g_file) return;
+  errno = 0;
   fprintf(g_file, "{\"part\":\"%s\",\"first_ms\":%u,\"last_ms\":%u,\"frames\":%u,\"flags\":{",
           p.name.c_str(), p.firstFrame, p.lastFrame, p.frames);
   bool first = true;
@@ -31,8 +36,8 @@ void writeJson(const TimelinePart& p) {
     fprintf(g_file, "%s\"m%d.%d\":%u", first ? "" : ",", key.first, key.second, when);
     first = false;
   }
-  fprintf(g_file, "}}\n");
-  fflush(g_file);
+  if (fprintf(g_file, "}}\n") < 0 || fflush(g_file) != 0 || ferror(g_file))
+    if (!g_writeError) g_writeError = errno ? errno : EIO;
 }
 
 // CPU time of the calling thread: the work of a frame without the time the scheduler gave to
@@ -53,15 +58,30 @@ double percentile(std::vector<double> v, double q) {
 
 }  // namespace
 
-void timelineStart(const std::string& path, bool bench) {
+bool timelineStart(const std::string& path, bool bench, std::string& why) {
   g_active = true;
   g_bench = bench;
+  g_path = path;
   if (!path.empty()) {
     g_file = fopen(path.c_str(), "w");
-    if (!g_file) fprintf(stderr, "quillimar: cannot write timeline '%s'\n", path.c_str());
+    if (!g_file) {
+      why = "cannot write timeline '" + path + "': " + strerror(errno);
+      return false;
+    }
   }
   g_runStart = std::chrono::steady_clock::now();
   g_runStartVirtual = timeGetTime();
+  return true;
+}
+
+bool timelineFinish(std::string& why) {
+  if (!g_file) return true;
+  errno = 0;
+  if (fclose(g_file) != 0 && !g_writeError) g_writeError = errno ? errno : EIO;
+  g_file = nullptr;
+  if (!g_writeError) return true;
+  why = "cannot write timeline '" + g_path + "': " + strerror(g_writeError);
+  return false;
 }
 
 bool timelineActive() { return g_active; }

@@ -20,8 +20,11 @@ struct TimelinePart {
 const std::vector<TimelinePart>& timelineParts();
 
 // Starts recording; `path` receives the JSON lines (empty: no file). `bench` also keeps
-// per-frame work times (the thread's CPU time) for the benchmark table.
-void timelineStart(const std::string& path, bool bench);
+// per-frame work times (the thread's CPU time) for the benchmark table. False, with the reason,
+// when the file cannot be made.
+bool timelineStart(const std::string& path, bool bench, std::string& why);
+// Closes the file; false, with the reason, when any line of it could not be written.
+bool timelineFinish(std::string& why);
 bool timelineActive();
 
 void partBegin(const char* name);

@@ -1,13 +1,15 @@
 // Fuzz target: open an archive from bytes, list it, load every member; and run every handler's
-// decoder over the raw bytes.
+// decoder, and the strict check of `cfl verify`, over the raw bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cfl/cfl.h"
+#include "cfl/check.h"
 
 namespace {
 
@@ -59,6 +61,13 @@ void exerciseHandlers(const uint8_t* data, size_t size) {
       volatile uint8_t sum = 0;
       for (uint32_t i = 0; i < out.size; ++i) sum = uint8_t(sum + out.data[i]);
     }
+    // What the strict check passes, the reader decodes to the very same bytes.
+    std::string why;
+    const CFLRecord strict = cfl::checkBlock(data + 4, uint32_t(size - 4), w, out ? out.size : 0, why);
+    if (strict && (!out || strict.size != out.size ||
+                   (out.size && memcmp(strict.data.get(), out.data.get(), out.size) != 0)))
+      abort();
+    if (!strict && why.empty()) abort();  // every refusal has a reason
   }
 }
 

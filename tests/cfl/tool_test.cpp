@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,148 @@ TEST_F(Tool, VerifyFailsOnADamagedMember) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("FAILED  m"), std::string::npos) << r.output;
   EXPECT_NE(run("extract '" + dir + "/a.dat' -C '" + dir + "/x'").status, 0);
+}
+
+// One member of each coding, each damaged in turn; only the damaged one is doubted. Flips in
+// a stored member, and most in an LZO1X stream, leave the coding itself whole: there the digest
+// file beside the archive is what proves the damage.
+TEST_F(Tool, VerifyDoubtsExactlyTheDamagedMember) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += std::to_string(i * 37 % 1009) + (i % 9 ? "," : "\n");
+  const std::string archive = dir + "/a.dat", digests = archive + ".sha256";
+  struct Stored {
+    const char* name;
+    uint32_t word;
+  };
+  const Stored stored[] = {{"zlib\\z.txt", cfl::kZlib},
+                           {"lzo\\l.txt", cfl::kLZO1X},
+                           {"delta\\d.txt", cfl::kDelta8 | cfl::kZlib},
+                           {"none\\s.txt", cfl::kNone}};
+  CFLWriter* w = CFLWriter::create(archive.c_str());
+  ASSERT_NE(w, nullptr);
+  for (const Stored& m : stored) w->add(m.name, text.data(), uint32_t(text.size()), m.word);
+  ASSERT_TRUE(w->finish(cfl::kNone));  // a plain directory, so the test can edit sizes in it
+  const std::string clean = readAll(archive);
+  CFL reader;
+  ASSERT_TRUE(reader.open(archive.c_str()));
+  auto record = [&](const char* name) { return size_t(reader.memberPosition(name)) + 4; };
+
+  Result list = run("list --sha256 '" + archive + "'");
+  ASSERT_EQ(list.status, 0) << list.output;
+  const std::string listed = list.output;
+
+  struct Case {
+    const char* what;
+    bool withDigests;
+    std::function<void(std::string& bytes, std::string& sums)> damage;
+    const char* doubted;  // the one member doubted, null for none
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"clean, no digest file", false, [](std::string&, std::string&) {}, nullptr, ""},
+      {"clean, with its digests", true, [](std::string&, std::string&) {}, nullptr, ""},
+      {"zlib member, byte flipped", false,
+       [&](std::string& b, std::string&) { b[record("zlib\\z.txt") + 40] ^= 0x10; }, "zlib\\z.txt",
+       "zlib stream"},
+      {"zlib member longer than its stored size", false,
+       [&](std::string& b, std::string&) {
+         // Stored size 1000 in the record and in the directory: the reader keeps 1000 bytes.
+         const size_t at = record("zlib\\z.txt");
+         b[at] = char(0xE8), b[at + 1] = 0x03, b[at + 2] = 0, b[at + 3] = 0;
+         const size_t entry = b.rfind("zlib\\z.txt") - 14;
+         b[entry] = char(0xE8), b[entry + 1] = 0x03, b[entry + 2] = 0, b[entry + 3] = 0;
+       },
+       "zlib\\z.txt", "zlib stream runs past its stored size"},
+      {"LZO1X member, byte flipped", true,
+       [&](std::string& b, std::string&) { b[record("lzo\\l.txt") + 200] ^= 0x01; }, "lzo\\l.txt", ""},
+      {"delta member, byte flipped", false,
+       [&](std::string& b, std::string&) { b[record("delta\\d.txt") + 40] ^= 0x10; }, "delta\\d.txt",
+       "zlib stream"},
+      {"stored member, byte flipped", true,
+       [&](std::string& b, std::string&) { b[record("none\\s.txt") + 100] ^= 0x01; }, "none\\s.txt",
+       "SHA-256 differs"},
+      {"digest file disagrees", true,
+       [](std::string&, std::string& s) { s[s.find("  lzo\\l.txt") - 1] ^= 0x01; }, "lzo\\l.txt",
+       "SHA-256 differs"},
+      {"member missing from the digest file", true,
+       [](std::string&, std::string& s) {
+         const size_t at = s.find("  none\\s.txt") - 64;
+         s.erase(at, s.find('\n', at) + 1 - at);
+       },
+       "none\\s.txt", "not listed"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = clean, sums = listed;
+    c.damage(bytes, sums);
+    writeAll(archive, bytes);
+    std::remove(digests.c_str());
+    if (c.withDigests) writeAll(digests, sums);
+    const Result r = run("verify '" + archive + "'");
+    EXPECT_EQ(r.status, c.doubted ? 1 : 0) << c.what << "\n" << r.output;
+    size_t failed = 0;
+    for (size_t at = r.output.find("FAILED  "); at != std::string::npos; at = r.output.find("FAILED  ", at + 1))
+      ++failed;
+    EXPECT_EQ(failed, c.doubted ? 1u : 0u) << c.what << "\n" << r.output;
+    if (c.doubted) {
+      EXPECT_NE(r.output.find(std::string("FAILED  ") + c.doubted + ": " + c.says), std::string::npos)
+          << c.what << "\n" << r.output;
+    }
+  }
+}
+
+// A directory cut at an entry boundary: its zlib stream goes on past the stored size, so the
+// reader takes it (and loses a member without a word); verify does not.
+TEST_F(Tool, VerifyChecksTheDirectoryToo) {
+  const std::string archive = dir + "/a.dat";
+  CFLWriter* w = CFLWriter::create(archive.c_str());
+  ASSERT_NE(w, nullptr);
+  w->add("older", "one", 3, cfl::kNone);
+  w->add("newer", "two", 3, cfl::kNone);
+  ASSERT_TRUE(w->finish(cfl::kZlib));
+  ASSERT_EQ(run("verify '" + archive + "'").status, 0);
+  std::string bytes = readAll(archive);
+  auto le32 = [&](size_t at) {
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+  };
+  const size_t dirOffset = le32(4);
+  const uint32_t cut = le32(8) - (14 + 5);  // without the entry of "older", stored last
+  for (size_t at : {size_t(8), dirOffset + 8})
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char(cut >> (8 * i));
+  writeAll(archive, bytes);
+  const Result r = run("verify '" + archive + "'");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("FAILED  the directory: zlib stream runs past its stored size"),
+            std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("ok      newer"), std::string::npos) << r.output;
+}
+
+TEST_F(Tool, ExtractNeverWritesThroughALink) {
+  const std::string archive = dir + "/a.dat";
+  CFLWriter* w = CFLWriter::create(archive.c_str());
+  ASSERT_NE(w, nullptr);
+  for (const char* name : {"sub\\x.txt", "file.txt", "fine\\ok.txt"}) w->add(name, "new", 3, 0);
+  std::string deep;
+  for (int i = 0; i < 3000; ++i) deep += "d\\";
+  w->add((deep + "f").c_str(), "deep", 4, 0);
+  ASSERT_TRUE(w->finish(0));
+
+  // The target holds a link to a folder outside and one to a file outside.
+  for (const char* d : {"/out", "/outside"}) ASSERT_EQ(mkdir((dir + d).c_str(), 0755), 0);
+  writeAll(dir + "/victim.txt", "old");
+  ASSERT_EQ(symlink((dir + "/outside").c_str(), (dir + "/out/sub").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/victim.txt").c_str(), (dir + "/out/file.txt").c_str()), 0);
+
+  const Result r = run("extract '" + archive + "' -C '" + dir + "/out'");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_FALSE(exists(dir + "/outside/x.txt"));
+  EXPECT_EQ(readAll(dir + "/victim.txt"), "old");
+  EXPECT_NE(r.output.find("refusing member 'sub\\x.txt'"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("refusing member 'file.txt'"), std::string::npos) << r.output;
+  // The name 3000 folders deep is refused before a single folder is made.
+  EXPECT_NE(r.output.find("deeper than 64 folders"), std::string::npos) << r.output;
+  EXPECT_FALSE(exists(dir + "/out/d"));
+  EXPECT_EQ(readAll(dir + "/out/fine/ok.txt"), "new");
 }
 
 }  // namespace

@@ -182,6 +182,11 @@ const ImageRow kImages[] = {
     {"tex\\greetz.tga", kPng, 0, 0, 24, -1, 0},
     {"tex\\credits2.tga", kPng, 400, 134, 8, 255, 0},
     {"res\\vantorlogo.bmp", kBmp, 32, 32, 24, -1, 0},
+    {"tex\\floor.tga", kTga, 256, 256, 32, -1, 256},
+    {"tex\\wall.tga", kTga, 256, 256, 24, -1, 256},
+    {"tex\\core.tga", kTga, 256, 256, 32, -1, 0},
+    {"tex\\pillar.tga", kTga, 256, 256, 8, 255, 256},
+    {"tex\\halo.tga", kTga, 256, 256, 8, 255, 256},
 };
 
 Kind kindOf(const std::vector<uint8_t>& b) {
@@ -324,9 +329,16 @@ TEST(Mkdata, ASecondRunWritesTheSameArchiveByteForByte) {
   const std::string cmd = std::string(MKDATA_EXE) + " --out '" + again + "' > /dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::vector<char> a = readFile(kArchivePath), b = readFile(again);
+  // The digest file beside it is the same too, and the build's copy lists every member.
+  std::vector<char> da = readFile(kArchivePath + ".sha256"), db = readFile(again + ".sha256");
   std::remove(again.c_str());
+  std::remove((again + ".sha256").c_str());
   ASSERT_FALSE(a.empty());
   EXPECT_TRUE(a == b) << "sizes " << a.size() << " and " << b.size();
+  EXPECT_TRUE(da == db) << "digest files of " << da.size() << " and " << db.size() << " bytes";
+  CFL built;
+  ASSERT_TRUE(built.open(kArchivePath.c_str()));
+  EXPECT_EQ(size_t(std::count(da.begin(), da.end(), '\n')), built.memberCount());
 #endif
 }
 

@@ -28,9 +28,12 @@ field() { sed -n "s/.*\"part\":\"$2\".*\"$3\":\\([0-9]*\\).*/\\1/p" "$work/$1/ti
 #    Frames of module 2's parts are written by "frame" keys (frame-T.tga): their loops poll for
 #    quitting right after each wait, which would eat an injected "s".
 shots="67300:s,67900:s,80000:s,82500:s,84000:s,88000:s,92000:s,96000:s"
+# The planet fading in over the film, under the grey strobe, with logos in the motion blur,
+# after the jump to the moon, with an emblem, and its last frame.
+shots="$shots,183000:frame,203500:frame,212500:frame,224000:frame,226300:frame,241000:frame,277050:frame"
 # The translucent knot fading in, turning, environment mapped; the mirror part's logos, the
 # knot flying in, orbiting, and the fade after it has flown out.
-shots="$shots,200000:frame,260000:frame,310000:frame,322000:frame,342000:frame,356000:frame,372000:frame,382000:frame"
+shots="$shots,280000:frame,290000:frame,310000:frame,322000:frame,342000:frame,356000:frame,372000:frame,382000:frame"
 run full --timeline timeline.json --keys "$shots"
 check "full run exits 0 (got $rc)" '[ $rc -eq 0 ]'
 check "banner first" 'head -c 80 "$work/full.out" | grep -q "\"Quillimar\" (project codename \"Mirelle\") version release 2.0"'
@@ -41,6 +44,10 @@ w_end=$(field full waves last_ms); w_flag=$(flag_time full waves 9)
 check "lights ends on sync 2 (last frame $l_end, flag $l_flag)" '[ -n "$l_flag" ] && [ $((l_flag - l_end)) -ge 0 ] && [ $((l_flag - l_end)) -le 80 ]'
 check "waves ends on sync 9 (last frame $w_end, flag $w_flag)" '[ -n "$w_flag" ] && [ $((w_flag - w_end)) -ge 0 ] && [ $((w_flag - w_end)) -le 80 ]'
 check "waves starts after lights" '[ "$(field full waves first_ms)" -gt "$l_end" ]'
+p_end=$(field full planet last_ms); p_flag=$(flag2_time full planet 18)
+check "planet plays after waves" '[ -n "$p_end" ] && [ "$(field full planet first_ms)" -gt "$w_end" ]'
+check "planet ends on sync 18 (last frame $p_end, flag $p_flag)" '[ -n "$p_flag" ] && [ $((p_flag - p_end)) -ge 0 ] && [ $((p_flag - p_end)) -le 35 ]'
+check "animation 1 follows the planet" '[ "$(field full "animation 1" first_ms)" -ge "$p_flag" ]'
 t_end=$(field full translucent last_ms); t_flag=$(flag2_time full translucent 24)
 m_end=$(field full mirror last_ms); m_flag=$(flag2_time full mirror 53); m_depart=$(flag2_time full mirror 52)
 check "translucent plays after animation 1" '[ -n "$t_end" ] && [ "$(field full translucent first_ms)" -gt "$(field full "animation 1" last_ms)" ]'
@@ -57,6 +64,32 @@ if [ "$update" = "--update" ]; then
   echo "updated $hashes"
 else
   check "frames match the stored hashes" 'diff "$hashes" "$work/frames.sha256"'
+fi
+
+# 1b. The 3D scene part: its row in the timeline, its end on sync 59 within a frame, six frames
+#     of each flash, and frames at chosen times (taken in a second run, at times found in the
+#     first) against stored hashes.
+s_first=$(field full scene first_ms); s_end=$(field full scene last_ms); s_flag=$(flag2_time full scene 59)
+f54=$(flag2_time full scene 54); f57=$(flag2_time full scene 57)
+check "scene row with frames" '[ -n "$s_first" ] && [ "$(field full scene frames)" -gt 0 ]'
+check "scene ends on sync 59 within a frame (last frame $s_end, flag $s_flag)" '[ -n "$s_flag" ] && [ $((s_flag - s_end)) -ge 0 ] && [ $((s_flag - s_end)) -le 56 ]'
+if [ -n "$s_first" ] && [ -n "$f54" ] && [ -n "$f57" ]; then
+  # Frame k of the part starts at s_first + 28 k; a key just before a frame's start is seen there.
+  # A frame before the first flash; the flash starts on the frame that first sees flag 54: shots
+  # on its sixth and seventh frames; one while emblem C blinks.
+  run scene --keys "$((s_first + 28 * 10 - 10)):s,$((f54 + 5 * 28 - 10)):s,$((f54 + 6 * 28 - 10)):s,$((f57 + 28 * 20 - 10)):s,$((f57 + 28 * 21)):escape"
+  check "scene run exits 0" '[ $rc -eq 0 ]'
+  white() { [ "$(tail -c 192000 "$work/scene/$1" | tr -d '\372' | wc -c)" = 0 ]; }
+  check "sixth frame of the flash is white" 'white image02.tga'
+  check "seventh frame of the flash is not" '! white image03.tga'
+  scene_hashes="$(dirname "$hashes")/scene_frames.sha256"
+  (cd "$work/scene" && sha256sum image*.tga) >"$work/scene_frames.sha256"
+  if [ "$update" = "--update" ]; then
+    cp "$work/scene_frames.sha256" "$scene_hashes"
+    echo "updated $scene_hashes"
+  else
+    check "scene frames match the stored hashes" 'diff "$scene_hashes" "$work/scene_frames.sha256"'
+  fi
 fi
 
 # 2. Escape during the lights part skips the rest; module 2 is never loaded.

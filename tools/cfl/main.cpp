@@ -1,18 +1,23 @@
 // cfl: build and inspect CFL3 archives.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cfl/cfl.h"
+#include "cfl/check.h"
+#include "cfl/sha256.h"
 
 namespace {
 
@@ -20,24 +25,28 @@ const char* const kUsage =
     "usage: cfl COMMAND [OPTIONS] ARCHIVE ...\n"
     "\n"
     "commands:\n"
-    "  list ARCHIVE                      list the members\n"
+    "  list [--sha256] ARCHIVE           list the members (or the digest of each)\n"
     "  extract ARCHIVE [NAME...] [-C DIR] extract members (all when no NAME is given)\n"
     "  create ARCHIVE [OPTIONS] FILE...  build an archive from files and folders\n"
     "  cat ARCHIVE NAME                  write one member to standard output\n"
-    "  verify ARCHIVE                    decode every member and check its size\n"
+    "  verify ARCHIVE                    check every member strictly (and ARCHIVE.sha256)\n"
     "\n"
     "'cfl COMMAND --help' describes one command.\n";
 
 const char* const kListUsage =
-    "usage: cfl list ARCHIVE\n"
+    "usage: cfl list [--sha256] ARCHIVE\n"
     "Lists each member: name, unpacked size, packed size, record offset and the\n"
-    "handlers of its compression word (preprocessor+compressor+third stage).\n";
+    "handlers of its compression word (preprocessor+compressor+third stage).\n"
+    "  --sha256  print '<SHA-256 of the decoded member>  <name>' per member instead, in\n"
+    "            the form of ARCHIVE.sha256 (see 'cfl verify --help')\n";
 
 const char* const kExtractUsage =
     "usage: cfl extract ARCHIVE [NAME...] [-C DIR]\n"
     "Writes the named members (all members when none is named) below DIR (default: the\n"
     "current folder). Backslashes in member names become subfolders; a name that would\n"
-    "land outside DIR (absolute, '..', a drive letter) is refused.\n";
+    "land outside DIR (absolute, '..', a drive letter), one deeper than 64 folders and\n"
+    "one whose path below DIR meets a symbolic link are refused before anything is\n"
+    "written for it.\n";
 
 const char* const kCreateUsage =
     "usage: cfl create ARCHIVE [--compress WORD] [--directory WORD] [--append] FILE...\n"
@@ -55,8 +64,14 @@ const char* const kCatUsage =
 
 const char* const kVerifyUsage =
     "usage: cfl verify ARCHIVE\n"
-    "Decodes every member and checks that it has its stored size. Status 0 only when all\n"
-    "members decode.\n";
+    "Decodes every member as strictly as its coding allows: a zlib stream must end exactly\n"
+    "at the stored size with its checksum right, an LZO1X stream must make exactly the\n"
+    "stored size from exactly its packed bytes, a delta stage must reverse cleanly, and\n"
+    "the result must have the size the directory records; the packed directory is held\n"
+    "to the same. When ARCHIVE.sha256 exists (lines '<SHA-256>  <member name>', as\n"
+    "'cfl list --sha256' prints and mkdata writes), every member's digest must match it\n"
+    "and every member must be listed there.\n"
+    "Each doubted member is printed with the reason; status 0 only when none is.\n";
 
 int usageError(const char* usage, const char* fmt, const char* arg = "") {
   fprintf(stderr, "cfl: ");
@@ -98,12 +113,40 @@ std::vector<Member> members(const CFL& archive) {
 
 // --- list ---
 
+// One line per member, '<digest>  <name>', in stored order: the form of ARCHIVE.sha256.
+int listDigests(CFL& archive, const std::vector<Member>& list) {
+  int status = 0;
+  for (const Member& m : list) {
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> data(archive.loadMember(m.name.c_str(), size));
+    if (!data) {
+      fflush(stdout);
+      fprintf(stderr, "cfl: member '%s' does not decode\n", m.name.c_str());
+      status = 1;
+      continue;
+    }
+    printf("%s  %s\n", cfl::sha256Hex(data.get(), size).c_str(), m.name.c_str());
+  }
+  if (fflush(stdout) != 0) return failure("cannot write to standard output");
+  return status;
+}
+
 int cmdList(int argc, char** argv) {
-  if (argc == 1 && isHelp(argv[0])) return fputs(kListUsage, stdout), 0;
-  if (argc != 1) return usageError(kListUsage, "list takes one archive");
+  bool digests = false;
+  const char* archivePath = nullptr;
+  for (int i = 0; i < argc; ++i) {
+    if (isHelp(argv[i])) return fputs(kListUsage, stdout), 0;
+    if (strcmp(argv[i], "--sha256") == 0) digests = true;
+    else if (argv[i][0] == '-' && argv[i][1] == '-') return usageError(kListUsage, "unknown option '%s'", argv[i]);
+    else if (archivePath) return usageError(kListUsage, "list takes one archive");
+    else archivePath = argv[i];
+  }
+  if (!archivePath) return usageError(kListUsage, "list takes one archive");
   CFL archive;
-  if (!openArchive(archive, argv[0])) return failure("'%s' is not a readable CFL3 archive", argv[0]);
+  if (!openArchive(archive, archivePath))
+    return failure("'%s' is not a readable CFL3 archive", archivePath);
   const std::vector<Member> list = members(archive);
+  if (digests) return listDigests(archive, list);
   size_t width = 4;
   for (const Member& m : list) width = std::max(width, m.name.size());
   printf("%-*s %12s %12s %12s  %s\n", int(width), "name", "size", "packed", "offset", "coding");
@@ -126,6 +169,11 @@ int cmdList(int argc, char** argv) {
 
 // --- extract ---
 
+// A member name deeper than this many folders is refused: no archive of ours comes near it, and
+// a hostile one must not make thousands of folders before something else fails.
+constexpr size_t kMaxDepth = 64;
+constexpr size_t kMaxPart = 255;  // the longest file name a folder entry can hold
+
 // Splits a member name at backslashes (and slashes) into the parts of a relative path; false when
 // the name would leave the target folder or is not a usable file name.
 bool safeParts(const std::string& name, std::vector<std::string>& parts, std::string& why) {
@@ -138,7 +186,9 @@ bool safeParts(const std::string& name, std::vector<std::string>& parts, std::st
     const char c = i < name.size() ? name[i] : '\\';
     if (c == '\\' || c == '/') {
       if (part == "..") return why = "'..' in the name", false;
+      if (part.size() > kMaxPart) return why = "a path part longer than 255 bytes", false;
       if (!part.empty() && part != ".") parts.push_back(part);
+      if (parts.size() > kMaxDepth + 1) return why = "deeper than 64 folders", false;
       part.clear();
     } else if (c == '\0') {
       return why = "NUL in the name", false;
@@ -157,11 +207,56 @@ bool makeFolder(const std::string& path) {
   return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = fwrite(data, 1, size, f) == size;
-  return fclose(f) == 0 && ok;
+// A descriptor that closes itself.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f = -1) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+  void reset(int f) {
+    if (fd >= 0) close(fd);
+    fd = f;
+  }
+};
+
+// Opens (making it if needed) the folder `name` inside `parent`, never through a link.
+int openFolderAt(int parent, const std::string& name, std::string& why) {
+  if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST)
+    return why = "cannot create folder '" + name + "': " + strerror(errno), -1;
+  const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    why = errno == ELOOP || errno == ENOTDIR ? "'" + name + "' is a link or not a folder"
+                                             : "cannot open folder '" + name + "': " + strerror(errno);
+  }
+  return fd;
+}
+
+// Writes `data` as the file `name` inside `folder`. An existing symbolic link, or anything but a
+// plain file, is refused rather than written through.
+bool writeFileAt(int folder, const std::string& name, const uint8_t* data, size_t size,
+                 std::string& why) {
+  Fd f(openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (f.fd < 0) {
+    why = errno == ELOOP ? "'" + name + "' is a link" : "cannot open '" + name + "': " + strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return why = "'" + name + "' is not a plain file", false;
+  if (ftruncate(f.fd, 0) != 0) return why = "cannot write '" + name + "': " + strerror(errno), false;
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = write(f.fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return why = "cannot write '" + name + "': " + strerror(n < 0 ? errno : ENOSPC), false;
+    done += size_t(n);
+  }
+  const int fd = f.fd;
+  f.fd = -1;
+  if (close(fd) != 0) return why = "cannot write '" + name + "': " + strerror(errno), false;
+  return true;
 }
 
 int cmdExtract(int argc, char** argv) {
@@ -192,7 +287,10 @@ int cmdExtract(int argc, char** argv) {
       wanted.push_back(n);
     }
   }
+  // DIR itself is the user's choice and may be reached through a link; nothing below it is.
   if (!makeFolder(dir)) return failure("cannot create folder '%s'", dir.c_str());
+  Fd top(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (top.fd < 0) return failure("cannot open folder '%s': %s", dir.c_str(), strerror(errno));
 
   int status = 0;
   for (const std::string& name : wanted) {
@@ -203,18 +301,6 @@ int cmdExtract(int argc, char** argv) {
       status = 1;
       continue;
     }
-    std::string path = dir;
-    bool ok = true;
-    for (size_t i = 0; i + 1 < parts.size() && ok; ++i) {
-      path += "/" + parts[i];
-      ok = makeFolder(path);
-    }
-    path += "/" + parts.back();
-    if (!ok) {
-      fprintf(stderr, "cfl: cannot create the folder of '%s'\n", path.c_str());
-      status = 1;
-      continue;
-    }
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> data(archive.loadMember(name.c_str(), size));
     if (!data) {
@@ -222,8 +308,16 @@ int cmdExtract(int argc, char** argv) {
       status = 1;
       continue;
     }
-    if (!writeFile(path, data.get(), size)) {
-      fprintf(stderr, "cfl: cannot write '%s': %s\n", path.c_str(), strerror(errno));
+    Fd folder(dup(top.fd));
+    bool ok = folder.fd >= 0;
+    if (!ok) why = strerror(errno);
+    for (size_t i = 0; ok && i + 1 < parts.size(); ++i) {
+      const int next = openFolderAt(folder.fd, parts[i], why);
+      ok = next >= 0;
+      if (ok) folder.reset(next);
+    }
+    if (!ok || !writeFileAt(folder.fd, parts.back(), data.get(), size, why)) {
+      fprintf(stderr, "cfl: refusing member '%s': %s\n", name.c_str(), why.c_str());
       status = 1;
     }
   }
@@ -405,32 +499,101 @@ int cmdCat(int argc, char** argv) {
 
 // --- verify ---
 
-// Decodes the record exactly as stored, so a member that decodes to more than its stored size is
-// caught too (the loader only insists on at least that many bytes).
-bool verifyMember(CFL& archive, const char* name, std::string& why) {
+// Reads the member's record and decodes it strictly (cfl/check.h).
+CFLRecord checkMember(CFL& archive, const char* name, std::string& why) {
   uint32_t packed = 0;
-  if (!archive.packedSize(name, packed)) return why = "record unreadable", false;
+  if (!archive.packedSize(name, packed)) return why = "record unreadable", CFLRecord{};
   FILE* f = archive.memberStream(name);
-  if (!f) return why = "record unreadable", false;
+  if (!f) return why = "record unreadable", CFLRecord{};
   // The stream is a fresh one for an archive opened by path.
   struct stat st {};
   const off_t here = ftello(f);
   if (fstat(fileno(f), &st) != 0 || here < 0 || int64_t(packed) > int64_t(st.st_size) - here) {
     fclose(f);
-    return why = "record runs past the end of the file", false;
+    return why = "record runs past the end of the file", CFLRecord{};
   }
   std::unique_ptr<uint8_t[]> bytes(new uint8_t[packed]);
   const bool read = fread(bytes.get(), 1, packed, f) == packed;
   fclose(f);
-  if (!read) return why = "record unreadable", false;
-  CFLRecord out = cfl::decodeBlock(bytes.get(), packed, archive.memberWord(name));
-  if (!out) return why = "does not decode", false;
-  if (out.size != archive.memberSize(name)) {
-    why = "decodes to " + std::to_string(out.size) + " bytes, stored size " +
-          std::to_string(archive.memberSize(name));
-    return false;
+  if (!read) return why = "record unreadable", CFLRecord{};
+  return cfl::checkBlock(bytes.get(), packed, archive.memberWord(name), archive.memberSize(name), why);
+}
+
+bool isDigest(const std::string& text) {
+  if (text.size() != 64) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// Reads ARCHIVE.sha256: '<64 lower-case hex digits>  <member name>' per line. False (with the
+// reason) when the file is there but cannot be read or has a line of another form; `present`
+// tells whether there is a file at all.
+bool readDigests(const std::string& path, std::map<std::string, std::string>& digests,
+                 bool& present, std::string& why) {
+  present = false;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) {
+    if (errno == ENOENT) return true;
+    return why = "cannot read '" + path + "': " + strerror(errno), false;
+  }
+  present = true;
+  std::string text;
+  char chunk[65536];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  const bool readOk = !ferror(f);
+  fclose(f);
+  if (!readOk) return why = "cannot read '" + path + "'", false;
+  size_t lineNo = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNo;
+    if (line.size() < 67 || !isDigest(line.substr(0, 64)) || line.compare(64, 2, "  ") != 0) {
+      why = "line " + std::to_string(lineNo) + " of '" + path + "' is not '<SHA-256>  <name>'";
+      return false;
+    }
+    if (!digests.emplace(line.substr(66), line.substr(0, 64)).second) {
+      why = "line " + std::to_string(lineNo) + " of '" + path + "' repeats a member";
+      return false;
+    }
   }
   return true;
+}
+
+// Checks the packed directory as strictly as the members: the reader (like the show's) takes
+// it as leniently as a member. Finds the archive as the reader does: at the start of the file,
+// else through the trailer.
+bool checkDirectory(const char* path, std::string& why) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return why = strerror(errno), false;
+  auto le32 = [](const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  };
+  uint8_t b[12];
+  int64_t start = 0;
+  bool ok = fread(b, 1, 4, f) == 4;
+  if (ok && memcmp(b, "CFL3", 4) != 0) {
+    ok = fseeko(f, -8, SEEK_END) == 0 && fread(b, 1, 8, f) == 8 && memcmp(b + 4, "3CFL", 4) == 0;
+    const int64_t end = ok ? int64_t(ftello(f)) : 0;
+    start = end - int64_t(le32(b));
+    ok = ok && start >= 0;
+  }
+  uint8_t head[8];
+  ok = ok && fseeko(f, off_t(start + 4), SEEK_SET) == 0 && fread(head, 1, 8, f) == 8;
+  const uint32_t dirOffset = ok ? le32(head) : 0, dirSize = ok ? le32(head + 4) : 0;
+  ok = ok && fseeko(f, off_t(start + dirOffset), SEEK_SET) == 0 && fread(b, 1, 8, f) == 8;
+  const uint32_t word = ok ? le32(b) : 0, packed = ok ? le32(b + 4) : 0;
+  struct stat st {};
+  ok = ok && fstat(fileno(f), &st) == 0 && int64_t(packed) <= int64_t(st.st_size) - ftello(f);
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[ok ? packed : 0]);
+  ok = ok && fread(bytes.get(), 1, packed, f) == packed;
+  fclose(f);
+  if (!ok) return why = "directory unreadable", false;
+  return bool(cfl::checkBlock(bytes.get(), packed, word, dirSize, why));
 }
 
 int cmdVerify(int argc, char** argv) {
@@ -438,19 +601,47 @@ int cmdVerify(int argc, char** argv) {
   if (argc != 1) return usageError(kVerifyUsage, "verify takes one archive");
   CFL archive;
   if (!openArchive(archive, argv[0])) return failure("'%s' is not a readable CFL3 archive", argv[0]);
+  const std::string digestPath = std::string(argv[0]) + ".sha256";
+  std::map<std::string, std::string> digests;
+  bool haveDigests = false;
+  std::string why;
+  if (!readDigests(digestPath, digests, haveDigests, why)) return failure("%s", why.c_str());
+
   size_t bad = 0;
+  const bool directoryWhole = checkDirectory(argv[0], why);
+  if (!directoryWhole) printf("FAILED  the directory: %s\n", why.c_str());
   const std::vector<Member> list = members(archive);
   for (const Member& m : list) {
-    std::string why;
-    if (verifyMember(archive, m.name.c_str(), why)) {
+    why.clear();
+    const CFLRecord decoded = checkMember(archive, m.name.c_str(), why);
+    if (decoded && haveDigests) {
+      const auto listed = digests.find(m.name);
+      if (listed == digests.end()) {
+        why = "not listed in " + digestPath;
+      } else {
+        if (cfl::sha256Hex(decoded.data.get(), decoded.size) != listed->second)
+          why = "SHA-256 differs from " + digestPath;
+        digests.erase(listed);
+      }
+    } else if (haveDigests) {
+      digests.erase(m.name);
+    }
+    if (why.empty()) {
       printf("ok      %s\n", m.name.c_str());
     } else {
       printf("FAILED  %s: %s\n", m.name.c_str(), why.c_str());
       ++bad;
     }
   }
-  printf("%zu of %zu members decode\n", list.size() - bad, list.size());
-  return bad ? 1 : 0;
+  const size_t badMembers = bad;
+  // Names the digest file lists but the archive lacks.
+  for (const auto& [name, digest] : digests) {
+    printf("FAILED  %s: listed in %s but not in the archive\n", name.c_str(), digestPath.c_str());
+    ++bad;
+  }
+  printf("%zu of %zu members pass%s\n", list.size() - badMembers, list.size(),
+         haveDigests ? ", digests checked" : "");
+  return bad || !directoryWhole ? 1 : 0;
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ void usage(std::FILE* out) {
   std::fprintf(out,
                "usage: mkdata [--out FILE] [--list] [--export DIR] [--only TEXT]... [--jobs N]\n"
                "  --out FILE    write the archive to FILE (default quillimar20.dat when neither\n"
-               "                --list nor --export is given)\n"
+               "                --list nor --export is given) and the SHA-256 of each member\n"
+               "                to FILE.sha256\n"
                "  --list        print every member: size, stored size, coding and content\n"
                "  --export DIR  write every member as an ordinary file (pictures and\n"
                "                animations of .pak members as PNG, modules as XM)\n"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   mkdata::addTextureMembers(registry);
   mkdata::addAnimationMembers(registry);
   mkdata::addTextMembers(registry);
+  mkdata::addSceneMembers(registry);
   registry.setFilter(only);
 
   if (!registry.build(jobs)) return 1;
@@ -96,6 +98,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!archive.empty() && !registry.writeArchive(archive, cfl::kZlib)) return 1;
+  // Beside the archive: the digest of every member, so a copy can be proved whole.
+  if (writeOut && !registry.writeDigests(archive.string() + ".sha256")) return 1;
   if (!scratch.empty()) std::filesystem::remove(scratch);
   if (list) registry.printList(stdout);
   if (!exportDir.empty() && !registry.exportAll(exportDir)) {

@@ -106,6 +106,9 @@ class Registry {
 
   // Writes the archive (through a temporary file renamed into place). False on failure.
   bool writeArchive(const std::filesystem::path& path, uint32_t directoryWord);
+  // Writes '<SHA-256 of the member>  <name>' per member, in archive order (the form `cfl list
+  // --sha256` prints and `cfl verify` checks), through a temporary file. False on failure.
+  bool writeDigests(const std::filesystem::path& path) const;
   bool exportAll(const std::filesystem::path& dir) const;
   void printList(std::FILE* out) const;
 
@@ -123,5 +126,6 @@ void addPictureMembers(Registry& registry);    // 32-bit backgrounds, mirelle0
 void addTextureMembers(Registry& registry);    // tunnel, rotozoomer, sky, wave, object textures
 void addAnimationMembers(Registry& registry);  // 1-bit and 3-bit animations
 void addTextMembers(Registry& registry);       // greetings, credits, ANSI end screen, icon
+void addSceneMembers(Registry& registry);      // the keyframed 3D scene and its textures
 
 }  // namespace mkdata

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cfl/cfl.h"
+#include "cfl/sha256.h"
 #include "tools/mkdata/mkdata.h"
 
 namespace mkdata {
@@ -158,6 +159,24 @@ bool Registry::writeArchive(const std::filesystem::path& path, uint32_t director
   if (ec) {
     std::fprintf(stderr, "mkdata: can't rename to '%s': %s\n", path.string().c_str(),
                  ec.message().c_str());
+    return false;
+  }
+  return true;
+}
+
+bool Registry::writeDigests(const std::filesystem::path& path) const {
+  const std::filesystem::path tmp = path.string() + ".tmp";
+  std::string text;
+  for (const Member& m : m_members)
+    text += cfl::sha256Hex(m.data.data(), m.data.size()) + "  " + m.name + "\n";
+  std::FILE* f = std::fopen(tmp.string().c_str(), "wb");
+  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f) ok = std::fclose(f) == 0 && ok;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(tmp, path, ec);
+  if (!ok || ec) {
+    std::fprintf(stderr, "mkdata: can't write '%s'\n", path.string().c_str());
+    std::filesystem::remove(tmp, ec);
     return false;
   }
   return true;

@@ -1,0 +1,267 @@
+// A chrome planet in a shell of dots and a moon in a flat ring of dots turn inside a sky sphere
+// while the camera circles; every dot trails eight points coloured by its distance. Flags of
+// module 2: until 2 the scene is faint over a grey film loop and fades in from black (0 strobes
+// the film grey, 1 flashes white); from 2 the scene is alone with a motion-blur trail, word logos
+// from 3 to 15 (4..8 and 10..14 add and take away single logos), at 15 the camera jumps to the
+// moon; 15, 16 and 17 flash white and blink emblems; 18 ends the part.
+#include "src/parts/planet.h"
+
+#include <cstdlib>
+
+#include "diag/hrmemio.h"
+#include "display/sdlptc_console.h"
+#include "display/sdlptc_imageloader.h"
+#include "engine/clip.h"
+#include "engine/render.h"
+#include "engine/rendertarget.h"
+#include "engine/textures.h"
+#include "engine/transform.h"
+#include "files/members.h"
+#include "files/packed.h"
+#include "platform/clock.h"
+#include "src/cmirellesurface.h"
+#include "src/displaystate.h"
+#include "src/input.h"
+#include "src/parts/overlays.h"
+#include "src/parts/planet_math.h"
+#include "src/parts/planet_mesh.h"
+#include "src/timeline.h"
+#include "src/transitions.h"
+
+namespace {
+
+constexpr const char* kFile = "src\\planet";
+constexpr size_t kWorkBytes = 1048576;  // room for three 0x40000 slots after aligning
+const char* const kTextures[3] = {"tex\\splink.tga", "tex\\planet.tga", "tex\\moon.tga"};
+enum { SLOT_CHROME, SLOT_SKY, SLOT_MOON };
+constexpr int kSceneCapacity = 10;
+constexpr float kPlanetScale = 3.0f, kMoonScale = 2.5f, kSkyScale = 100.0f;
+constexpr float kMoonPosition[3] = {0.0f, 480.0f, -500.0f};
+constexpr double kEye[3] = {0.0, 340.0, -240.0};
+constexpr double kHalfWidth = 1.33, kHalfHeight = 1.0;
+const Rect kWholeFrame{0, 0, 320, 200};
+
+struct PlanetWorld {
+  worldScene* scene = nullptr;
+  worldObject* planet = nullptr;
+  worldObject* moon = nullptr;
+  worldObject* sky = nullptr;
+  worldSaturnRingDot* shell = nullptr;
+  worldSaturnRingDot* ring = nullptr;
+};
+
+// The scene of the three spheres and the two dot sets; false when an allocation failed (already
+// reported by the allocator).
+bool buildWorld(PlanetWorld& w, uint8_t* slots) {
+  resetMeshObjectCounter();
+  w.scene = newScene(kSceneCapacity);
+  if (!w.scene) return false;
+  const worldMeshData* globe[] = {&planetGlobeMesh()};
+  const worldMeshData* sky[] = {&planetSkyMesh()};
+  const worldMeshList globeList{1, globe}, skyList{1, sky};
+  w.planet = addMeshObjects(w.scene, &globeList);
+  w.moon = addMeshObjects(w.scene, &globeList);
+  w.sky = addMeshObjects(w.scene, &skyList);
+  if (!w.planet || !w.moon || !w.sky) return false;
+
+  scaleVertices(w.planet->vertices, SELECT_REST, w.planet->vertexCount, kPlanetScale, kPlanetScale, kPlanetScale);
+  w.planet->texture = slots + SLOT_CHROME * STRIP_TEXTURE_SLOT;
+  w.planet->shadingMode = SHADE_ENV_TEXTURE;
+  scaleVertices(w.moon->vertices, SELECT_REST, w.moon->vertexCount, kMoonScale, kMoonScale, kMoonScale);
+  translateVertices(w.moon->axes->points, SELECT_WORLD, 4, kMoonPosition[0], kMoonPosition[1], kMoonPosition[2]);
+  w.moon->texture = slots + SLOT_MOON * STRIP_TEXTURE_SLOT;
+  w.moon->shadingMode = SHADE_ENV_TEXTURE;
+  // The sky is placed once in world positions and never moves.
+  scaleVertices(w.sky->vertices, SELECT_WORLD, w.sky->vertexCount, kSkyScale, kSkyScale, kSkyScale);
+  w.sky->texture = slots + SLOT_SKY * STRIP_TEXTURE_SLOT;
+  w.sky->shadingMode = SHADE_TEXTURE;
+
+  w.shell = new (kFile, __LINE__, "dot shell") worldSaturnRingDot[kPlanetDots];
+  w.ring = new (kFile, __LINE__, "dot ring") worldSaturnRingDot[kPlanetDots];
+  seedShell(w.shell, planetRandom);
+  seedRing(w.ring, planetRandom);
+  particleSets[0] = w.shell;
+  particleSets[1] = w.ring;
+  fillPlanetTrailRamps(trailRamps);
+
+  if (!newFaceSortTable(w.scene, 2 * kPlanetDots)) return false;
+  computeSceneNormals(w.scene);
+  worldObserver* observer = makeObserver(kEye[0], kEye[1], kEye[2], kHalfWidth, kHalfHeight);
+  if (!observer) return false;
+  setSceneObserver(w.scene, observer);
+  lookAt(observer, nullptr, 1.0f, 1.0f, 1.0f);
+  return true;
+}
+
+void freeWorld(PlanetWorld& w) {
+  particleSets[0] = particleSets[1] = nullptr;  // the engine must not keep pointing at them
+  delete[] w.shell;
+  delete[] w.ring;
+  freeScene(w.scene);
+  w = PlanetWorld{};
+}
+
+// The motion shared by both phases: the planet and the moon turn, the dots drift.
+void moveWorld(PlanetWorld& w) {
+  worldObject* planet = w.planet;
+  rotateVerticesX(planet->vertices, SELECT_REST, planet->vertexCount, 1021);
+  rotateNormalsX(planet->vertices, planet->vertexCount, 1021);
+  rotateVerticesZ(planet->vertices, SELECT_REST, planet->vertexCount, 1021);
+  rotateNormalsZ(planet->vertices, planet->vertexCount, 1021);
+  rotateVerticesY(planet->vertices, SELECT_REST, planet->vertexCount, 5);
+  rotateNormalsY(planet->vertices, planet->vertexCount, 5);
+  worldFromRest(planet);
+  worldObject* moon = w.moon;
+  rotateVerticesX(moon->vertices, SELECT_REST, moon->vertexCount, 4);
+  rotateNormalsX(moon->vertices, moon->vertexCount, 4);
+  rotateVerticesZ(moon->vertices, SELECT_REST, moon->vertexCount, 6);
+  rotateNormalsZ(moon->vertices, moon->vertexCount, 6);
+  worldFromRest(moon);
+  moveDots(w.shell, w.ring);
+}
+
+// Camera, projection and the painter's pass into drawPage, which stays locked for the caller.
+uint32_t* renderFrame(PlanetWorld& w, PlanetState& st, bool phase2, uint32_t flags) {
+  worldObserver* observer = w.scene->observer;
+  stepCamera(st, observer->axes->points, phase2, flags);
+  lookAt(observer, nullptr, st.target[0], st.target[1], st.target[2]);
+  projectSceneWithParticles(w.scene, 320, 200, 1.0f, 1.0f);
+  auto* page = static_cast<uint32_t*>(drawPage->lock());
+  if (!page) {
+    theConsole.error("could not lock surface");
+    exit(1);
+  }
+  renderTarget = reinterpret_cast<uint8_t*>(page);
+  renderScene(w.scene, RENDER_VARIANT_C);
+  return page;
+}
+
+void fillPixels(uint32_t* pixels, int pitch, uint32_t colour) {
+  for (int y = 0; y < 200; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + y * pitch);
+    for (int x = 0; x < 320; ++x) row[x] = colour;
+  }
+}
+
+// Module 2's flags first..last as a mask (bit n = flag n).
+uint32_t readFlags(int first, int last) {
+  uint32_t mask = 0;
+  for (int f = first; f <= last; ++f)
+    if (syncFlag(2, f)) mask |= 1u << f;
+  return mask;
+}
+
+// The end of every frame: present, screenshot, quit poll, page swap, wait. False when quitting.
+bool finishFrame(uint32_t deadline) {
+  CMirelleSurface::presentRect(*drawPage, kWholeFrame);
+  partFrame();
+  if (pollScreenshot()) saveScreenshot(&theConsole, *drawPage);
+  if (pollQuit()) return false;
+  _qelSurface* t = drawPage;
+  drawPage = shownPage;
+  shownPage = t;
+  waitUntil(deadline);
+  return true;
+}
+
+// Phase 1: the scene at a quarter over the grey film (kept in display surface 0), fading in from
+// black. False when quitting.
+bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSurface& black) {
+  _qelSurface& backdrop = displaySurface[0];
+  auto* filmPixels = static_cast<uint32_t*>(backdrop.lock());
+  if (!filmPixels) {
+    theConsole.error("\n can't lock surface!");
+    exit(1);
+  }
+  const int filmPitch = backdrop.pitch();
+  decodeGreyFilmFrame(film, filmPixels, filmPitch);
+  bool playing = true;
+  while (!syncFlag(2, PLANET_PHASE2)) {
+    const uint32_t deadline = timeGetTime() + kPlanetFrameMs;
+    moveWorld(w);
+    const uint32_t flags = readFlags(PLANET_GREY_STROBE, PLANET_FLASH);
+    uint32_t* page = renderFrame(w, st, false, flags);
+    const int pitch = drawPage->pitch();
+    if (stepFilm(st)) decodeGreyFilmFrame(film + st.animFrame * kGreyFilmFrameBytes, filmPixels, filmPitch);
+    if (takeFlash1(st, flags)) {
+      fillPixels(filmPixels, filmPitch, kPlanetWhite);
+      fillPixels(page, pitch, kPlanetWhite);
+    }
+    if (greyStrobe(st, flags)) fillPixels(filmPixels, filmPitch, kPlanetGreyStrobe);
+    mixPixels(page, pitch, page, pitch, filmPixels, filmPitch, 320, 200, st.backdropWeight);
+    const int level = stepFadeIn(st);
+    if (level >= 0) {
+      black.clear(0x000000);
+      const auto* dark = static_cast<const uint32_t*>(black.lock());
+      if (dark) mixPixels(page, pitch, page, pitch, dark, black.pitch(), 320, 200, level);
+      black.unlock();
+    }
+    drawPage->unlock();
+    if (!finishFrame(deadline)) {
+      playing = false;
+      break;
+    }
+    ++st.frame;
+  }
+  backdrop.unlock();
+  st.frame = 0;
+  return playing;
+}
+
+// Phase 2: the scene alone, each frame averaged with the last one a pixel to the right.
+void playBlurPhase(PlanetWorld& w, PlanetState& st) {
+  while (!syncFlag(2, PLANET_END)) {
+    const uint32_t deadline = timeGetTime() + kPlanetFrameMs;
+    moveWorld(w);
+    const uint32_t flags = readFlags(PLANET_WORDS1, PLANET_LAST_FLASH);
+    uint32_t* page = renderFrame(w, st, true, flags);
+    PlanetStamp stamps[kMaxPlanetStamps];
+    const int n = planetStamps(flags, st.frame, planetRandom, stamps);
+    for (int i = 0; i < n; ++i) drawOverlay(static_cast<OverlayId>(stamps[i].overlay), page, stamps[i].x, stamps[i].y);
+    if (takeFlash2(st, flags)) fillPixels(page, drawPage->pitch(), kPlanetWhite);
+    drawPage->unlock();
+    averageSurfaces(*drawPage, *shownPage);
+    if (!finishFrame(deadline)) break;
+    ++st.frame;
+  }
+}
+
+}  // namespace
+
+int planetPart() {
+  partBegin("planet");
+  initAngleTables();
+  uint8_t* work = new (kFile, __LINE__, "textures") uint8_t[kWorkBytes];
+  auto* slots = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(work) + STRIP_TEXTURE_SLOT - 1) &
+                                           ~uintptr_t{STRIP_TEXTURE_SLOT - 1});
+  loadStripTextures(3, kTextures, slots, STRIP_TEXTURE_SLOT, false);
+  // Zeroed, so that a film member shorter than its block decodes to black, not to old memory.
+  uint8_t* film = new (kFile, __LINE__, "film") uint8_t[members::kFilmAged.unpacked]();
+  loadPacked(film, members::kFilmAged.unpacked, members::kFilmAged.name, members::kFilmAged.packed);
+
+  _qelSurface black;
+  if (!black.createOn(&theConsole, 320, 200, _qelFormat(FORMAT_XRGB8888), MEM_SYSTEM, 0)) {
+    theConsole.error("could not create surface");
+    delete[] film;
+    delete[] work;
+    partEnd();
+    return 1;
+  }
+  black.clear(0x000000);
+
+  drawPage = &displaySurface[1];
+  shownPage = &displaySurface[2];
+  screenPitch = displaySurface[1].pitch();
+  clipXMin = 0.0f, clipYMin = 0.0f, clipXMax = 320.0f, clipYMax = 200.0f;
+
+  PlanetWorld world;
+  PlanetState st;
+  if (buildWorld(world, slots) && playFilmPhase(world, st, film, black)) playBlurPhase(world, st);
+
+  freeWorld(world);
+  delete[] film;
+  delete[] work;
+  black.free();
+  partEnd();
+  return 0;
+}

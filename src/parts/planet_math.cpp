@@ -1,0 +1,197 @@
+#include "src/parts/planet_math.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/transform.h"
+#include "src/parts/overlays.h"
+
+const uint32_t kGreyFilmPalette[16] = {0x000000, 0x242424, 0x4A4A4A, 0x525252, 0x5A5A5A, 0x636363,
+                                       0x6B6B6B, 0x737373, 0x7B7B7B, 0x848484, 0x8C8C8C, 0x949494,
+                                       0x9C9C9C, 0xA5A5A5, 0xADADAD, 0xB5B5B5};
+
+// Kept as bit patterns: the eye must land on exactly these floats.
+const float kMoonEye[3] = {std::bit_cast<float>(0x433DE2E9u), std::bit_cast<float>(0x430C0000u),
+                           std::bit_cast<float>(0xC39251ABu)};
+const float kMoonTarget[3] = {0.0f, 480.0f, -480.0f};
+const float kShellCentre[3] = {0.0f, 0.0f, 0.0f};
+const float kRingCentre[3] = {0.0f, 480.0f, -480.0f};
+
+namespace {
+
+// Angle indices per frame (1024 to a turn; 1021 is three steps backwards).
+constexpr int kShellTurnX = 1, kShellTurnY = 1;
+constexpr int kRingTurnZ = 1021, kRingTurnY = 1;
+
+constexpr double kShellHalf = 250.0, kShellInner = 200.0;
+constexpr double kRingHalf = 177.0, kRingInner = 107.0, kRingThickness = 3.0;
+
+// A coordinate in [-half, half] from one rand value (0 to 32767).
+double spread(int (*random)(), double half) { return (random() / 32767.0 * 2.0 - 1.0) * half; }
+
+void place(worldSaturnRingDot& dot, float x, float y, float z) {
+  dot.x = dot.rx = x;
+  dot.y = dot.ry = y;
+  dot.z = dot.rz = z;
+}
+
+void turnDots(worldSaturnRingDot* dots, int first, int firstAngle, int second, int secondAngle,
+              const float* centre) {
+  using Rotation = void (*)(worldVertex*, int, int, int);
+  const Rotation rotations[3] = {rotateVerticesX, rotateVerticesY, rotateVerticesZ};
+  for (int i = 0; i < kPlanetDots; ++i) {
+    worldSaturnRingDot& d = dots[i];
+    rotations[first](&d, SELECT_REST, 1, firstAngle);
+    rotations[second](&d, SELECT_REST, 1, secondAngle);
+    d.x = d.rx + centre[0];
+    d.y = d.ry + centre[1];
+    d.z = d.rz + centre[2];
+  }
+}
+
+}  // namespace
+
+void decodeGreyFilmFrame(const uint8_t* frame, uint32_t* out, int pitch) {
+  // 40 words of eight pixels make a 320-pixel row.
+  for (int row = 0; row < 200; ++row) {
+    uint32_t* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + row * pitch);
+    for (int w = 0; w < 40; ++w, dst += 8) {
+      const uint8_t* p = frame + (row * 40 + w) * 4;
+      const uint32_t word = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+      for (int j = 0; j < 8; ++j) dst[j] = kGreyFilmPalette[word >> (4 * j) & 7];
+    }
+  }
+}
+
+bool stepFilm(PlanetState& st) {
+  if (--st.animDelay != 0) return false;
+  st.animFrame = st.animFrame == kGreyFilmFrames - 1 ? 0 : st.animFrame + 1;
+  st.animDelay = 2;
+  return true;
+}
+
+bool takeFlash1(PlanetState& st, uint32_t flags) {
+  if (!hasFlag(flags, PLANET_FLASH) || st.whiteFlash1 <= 0) return false;
+  --st.whiteFlash1;
+  return true;
+}
+
+bool greyStrobe(const PlanetState& st, uint32_t flags) {
+  return hasFlag(flags, PLANET_GREY_STROBE) && (st.frame & 2) != 0;
+}
+
+int stepFadeIn(PlanetState& st) {
+  if (st.fadeIn >= 256) return -1;
+  const int level = st.fadeIn;
+  st.fadeIn += 2;
+  return level;
+}
+
+bool takeFlash2(PlanetState& st, uint32_t flags) {
+  bool flash = false;
+  for (int k = 0; k < 3; ++k) {
+    if (hasFlag(flags, PLANET_MOON + k) && st.flashes[k] > 0) {
+      --st.flashes[k];
+      flash = true;
+    }
+  }
+  return flash;
+}
+
+void stepCamera(PlanetState& st, worldVertex* axisPoints, bool phase2, uint32_t flags) {
+  rotateVerticesY(axisPoints, SELECT_WORLD, 4, st.eyeYStep);
+  if (st.eyeZStep != 0) rotateVerticesZ(axisPoints, SELECT_WORLD, 4, st.eyeZStep);
+  if (phase2 && st.jumpArmed && hasFlag(flags, PLANET_MOON)) {
+    st.jumpArmed = false;
+    for (int c = 0; c < 3; ++c) st.target[c] = kMoonTarget[c];
+    st.eyeYStep = 1023;
+    st.eyeZStep = 1022;
+    worldVertex& eye = axisPoints[0];
+    eye.x = kMoonEye[0];
+    eye.y = kMoonEye[1];
+    eye.z = kMoonEye[2];
+  }
+}
+
+void seedShell(worldSaturnRingDot* dots, int (*random)()) {
+  for (int n = 0; n < kPlanetDots;) {
+    const float x = static_cast<float>(spread(random, kShellHalf));
+    const float y = static_cast<float>(spread(random, kShellHalf));
+    const float z = static_cast<float>(spread(random, kShellHalf));
+    const double d = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
+    if (d < kShellInner || d > kShellHalf) continue;
+    place(dots[n++], x, y, z);
+  }
+}
+
+void seedRing(worldSaturnRingDot* dots, int (*random)()) {
+  for (int n = 0; n < kPlanetDots;) {
+    const float x = static_cast<float>(spread(random, kRingHalf));
+    const float y = static_cast<float>(spread(random, kRingHalf));
+    const float z = static_cast<float>(spread(random, kRingHalf));
+    const double d = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
+    if (d < kRingInner || d > kRingHalf || z < -kRingThickness || z > kRingThickness) continue;
+    place(dots[n++], x, y, z);
+  }
+}
+
+void moveDots(worldSaturnRingDot* shell, worldSaturnRingDot* ring) {
+  turnDots(shell, 0, kShellTurnX, 1, kShellTurnY, kShellCentre);
+  turnDots(ring, 2, kRingTurnZ, 1, kRingTurnY, kRingCentre);
+}
+
+void fillPlanetTrailRamps(uint32_t ramps[3][8]) {
+  // Per ramp: red and green = trunc(a i + b), blue = trunc(c i + d).
+  const double k[3][4] = {{2.5, 0.0, 8.75, 0.0}, {12.5, 30.0, 12.5, 50.0}, {12.5, 80.0, 12.5, 100.0}};
+  for (int r = 0; r < 3; ++r)
+    for (int i = 0; i < 8; ++i) {
+      const uint32_t rg = static_cast<uint32_t>(k[r][0] * i + k[r][1]);
+      const uint32_t b = static_cast<uint32_t>(k[r][2] * i + k[r][3]);
+      ramps[r][i] = rg << 16 | rg << 8 | b;
+    }
+}
+
+int planetRandom() { return std::rand() & 0x7FFF; }
+
+int logoJitterX(int base, int r) { return static_cast<int>(8.0 * std::sin(r / 32767.0) + base); }
+
+namespace {
+
+// A picture shown while its `on` flag is set and its `off` flag is not.
+struct Cue {
+  int overlay, on, off;
+  int x, y;  // word logos: x is the base of the jitter
+};
+// Two groups of word logos, each shown between its group's flags: the first logo of a group
+// comes with the group, the others on later cues, and each goes on a cue of its own.
+struct LogoGroup {
+  int start, end;
+  Cue logos[3];
+};
+const LogoGroup kLogoGroups[2] = {
+    {PLANET_WORDS1, PLANET_WORDS2,
+     {{OVERLAY_WORD_D, 3, 6, 200, 10}, {OVERLAY_WORD_A, 4, 7, 190, 30}, {OVERLAY_WORD_C, 5, 8, 195, 50}}},
+    {PLANET_WORDS2, PLANET_MOON,
+     {{OVERLAY_WORD_D, 9, 12, 10, 120}, {OVERLAY_WORD_A, 10, 13, 30, 130}, {OVERLAY_WORD_B, 11, 14, 20, 150}}},
+};
+// Emblems blink: shown on frames with bit 3 set.
+const Cue kEmblems[2] = {{OVERLAY_EMBLEM_B, PLANET_MOON, PLANET_EMBLEM_C, 200, 80},
+                         {OVERLAY_EMBLEM_C, PLANET_EMBLEM_C, PLANET_LAST_FLASH, 10, 10}};
+
+bool showing(uint32_t flags, int on, int off) { return hasFlag(flags, on) && !hasFlag(flags, off); }
+
+}  // namespace
+
+int planetStamps(uint32_t flags, uint32_t frame, int (*random)(), PlanetStamp* out) {
+  int n = 0;
+  for (const LogoGroup& g : kLogoGroups) {
+    if (!showing(flags, g.start, g.end)) continue;
+    for (const Cue& c : g.logos)
+      if (showing(flags, c.on, c.off)) out[n++] = {c.overlay, logoJitterX(c.x, random()), c.y};
+  }
+  if (frame & 8)
+    for (const Cue& c : kEmblems)
+      if (showing(flags, c.on, c.off)) out[n++] = {c.overlay, c.x, c.y};
+  return n;
+}

@@ -1,0 +1,169 @@
+// The keyframed 3D scene "dat\1.3ds": one keyframer frame per displayed frame at 35 frames per
+// second, painted with the engine's rasterizers and averaged with the previous frame one pixel
+// over, which leaves a soft trail. Flags of module 2: 54, 55, 57 and 58 flash the screen white
+// for six frames each; 55 to 57 blink emblem A (fast from 56), 57 to 58 blink emblem C; 59 ends
+// the part. The animation starts again from its first frame whenever it reaches its end.
+#include "src/parts/scene3d.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "diag/hrmemio.h"
+#include "display/sdlptc_console.h"
+#include "display/sdlptc_imageloader.h"
+#include "engine/clip.h"
+#include "engine/render.h"
+#include "engine/rendertarget.h"
+#include "engine/textures.h"
+#include "files/cflfile.h"
+#include "platform/clock.h"
+#include "src/cmirellesurface.h"
+#include "src/displaystate.h"
+#include "src/hrclax.h"
+#include "src/input.h"
+#include "src/parts/overlays.h"
+#include "src/parts/scene3d_render.h"
+#include "src/timeline.h"
+#include "src/transitions.h"
+#include "vude/vude.h"
+
+namespace {
+
+constexpr char kSceneFile[] = "dat\\1.3ds";
+constexpr int kFramesPerSecond = 35;
+constexpr int kFrameMs = 1000 / kFramesPerSecond;  // 28
+constexpr uint32_t kBehaviour = VUDE_HIERARCHY | VUDE_NORMALS | VUDE_MORPH | VUDE_TRANSFORM;
+
+// Flash counters: set once per run, never reset.
+SceneFlashes g_flashes;
+
+// One pass of the scene file into the scene; 3 when the member does not open.
+template <typename Pass>
+int readPass(VudeScene* scene, Pass pass) {
+  CFLFile file;
+  const int code = file.open(kSceneFile) ? pass(&file.file(), scene) : VUDE_ERR_CORRUPTED;
+  file.close();
+  return code;
+}
+
+VudeCamera* findCamera(const char* name) {
+  VudeWorldNode* node = nullptr;
+  if (VudeFindByName(name, &node) != VUDE_OK || !node || node->type != VUDE_CAMERA) return nullptr;
+  return static_cast<VudeCamera*>(node->data);
+}
+
+void swapPages() {
+  _qelSurface* t = drawPage;
+  drawPage = shownPage;
+  shownPage = t;
+}
+
+bool showEmblems(const SceneCues& cues) {
+  if (!cues.emblemA && !cues.emblemC) return true;
+  auto* pixels = static_cast<uint32_t*>(drawPage->lock());
+  if (!pixels) return false;
+  if (cues.emblemA) drawOverlay(OVERLAY_EMBLEM_A, pixels, 10, 80);
+  if (cues.emblemC) drawOverlay(OVERLAY_EMBLEM_C, pixels, 210, 10);
+  drawPage->unlock();
+  return true;
+}
+
+// Draws frames until flag 59 or a quit key; true when the part should end.
+bool playPass(VudeScene* scene, VudeCamera* camera, uint32_t& frameCounter) {
+  float frame = 0, endFrame = 0;
+  VudeFrameRange(&frame, &endFrame);
+  for (; frame < endFrame; frame += 1.0f) {
+    const uint32_t deadline = timeGetTime() + kFrameMs;
+    VudeSetFrame(frame);
+    VudeAnimate();
+    projectVudeVertices(scene, camera);
+
+    void* target = drawPage->lock();
+    void* shown = shownPage->lock();
+    if (!target || !shown) {
+      theConsole.error("could not lock surface");
+      exit(1);
+    }
+    renderTarget = static_cast<uint8_t*>(target);
+    environmentImage = static_cast<const uint32_t*>(shown);
+    renderVudeScene(scene, camera);
+    environmentImage = nullptr;
+    shownPage->unlock();
+    drawPage->unlock();
+    averageSurfaces(*drawPage, *shownPage);
+
+    const SceneCues cues = sceneCues(g_flashes, [](int flag) { return syncFlag(2, flag); }, frameCounter);
+    if (cues.flash) fillSurface(*drawPage, kSceneFlashColour);
+    if (!showEmblems(cues)) {
+      theConsole.error("could not lock surface");
+      exit(1);
+    }
+    if (cues.end) return true;  // this frame is not presented
+    if (pollScreenshot()) saveScreenshot(&theConsole, *drawPage);
+    if (pollQuit()) return true;
+    CMirelleSurface::present(*drawPage);
+    partFrame();
+    swapPages();
+    waitUntil(deadline);
+    ++frameCounter;
+  }
+  return false;
+}
+
+}  // namespace
+
+void scenePart() {
+  partBegin("scene");
+  VudeSetup(kBehaviour);
+  VudeScene* scene = nullptr;
+  int code = VudeNewScene(&scene);
+  if (code == VUDE_OK) code = readPass(scene, VudeReadWorld);
+  if (code != VUDE_OK) {
+    logMessage("error(after):%s\n", VudeErrorText(code));
+    exit(1);
+  }
+  code = readPass(scene, VudeReadMotion);
+  if (code != VUDE_OK) {
+    logMessage("error(after): %s\n", VudeErrorText(code));
+    exit(1);
+  }
+  VudeSelectScene(scene);
+  if (!newSceneSortTable(scene)) exit(1);  // checkedCalloc has reported it
+
+  VudeCamera* camera = findCamera("Camera01");
+  if (!camera) camera = findCamera("rolli");
+  if (!camera) {
+    logMessage("\nno camera 'Camera01' or 'rolli' in '%s'!", kSceneFile);
+    exit(1);
+  }
+  camera->sizeX = 320.0f;
+  camera->sizeY = 200.0f;
+  camera->aspect = 0.75f;
+  // Without keyframer frames the loop would never advance.
+  float start = 0, end = 0;
+  if ((code = VudeFrameRange(&start, &end)) != VUDE_OK || !(end > start)) {
+    logMessage("error(after): %s\n", VudeErrorText(code != VUDE_OK ? code : VUDE_ERR_NO_FRAMES));
+    exit(1);
+  }
+
+  if (bindSceneTextures(scene) != 1) {
+    logMessage("\ntextures loading failed!");
+    exit(1);
+  }
+  drawPage = &displaySurface[1];
+  shownPage = &displaySurface[2];
+  screenPitch = displaySurface[1].pitch();
+  clipXMin = 0.0f, clipYMin = 0.0f, clipXMax = 320.0f, clipYMax = 200.0f;
+  VudeSelectCamera(camera);
+
+  uint32_t frameCounter = 0;
+  while (!playPass(scene, camera, frameCounter)) {
+  }
+
+  freeSceneTextures(scene);
+  freeSceneSortTable(scene);
+  VudeFreeWorld(scene);
+  VudeFreeMotion(scene);
+  VudeDeleteScene(scene);
+  partEnd();
+}

@@ -1,0 +1,80 @@
+// The 3D scene part's pure pieces: projection of a keyframed scene to the 320x200 frame, its
+// painter's renderer over the engine's rasterizers, and the music cues of the frame loop.
+//
+// Spaces: after VudeAnimate a vertex's pvert is in camera space (x right, y up, z into the
+// screen, the eye at the origin) while pnorm keeps world orientation and points into the mesh
+// (the scene library's normals face away from the side that the renderer's winding test keeps).
+//
+// Render state: renderVudeScene draws into the engine's render target (renderTarget and
+// screenPitch) inside the clip window; metal faces read environmentImage, a 320x200 frame. The
+// caller sets all of these; nothing here changes them.
+#pragma once
+
+#include <cstdint>
+
+#include "vude/vude.h"
+
+// Screen centre and the depth below which a vertex counts as behind the eye.
+constexpr float kSceneCentreX = 160.0f;
+constexpr float kSceneCentreY = 100.0f;
+constexpr float kSceneNearZ = 1.0f;
+
+// sx, sy and visible of every vertex of every object that is neither hidden nor display-hidden.
+void projectVudeVertices(VudeScene* scene, const VudeCamera* camera);
+
+// Sorts the faces whose vertices are all visible and which wind counter-clockwise on screen
+// (a winding value of exactly 0 is kept) far to near into the scene's face sort table, and draws
+// them with the rasterizer of their material's shading. Returns the number of faces drawn.
+int renderVudeScene(VudeScene* scene, const VudeCamera* camera);
+
+// Sort key of a face: the summed distances of its corners from the eye, x 1000.
+float vudeSortKey(const VudeFace& face);
+// qsort order: larger keys first; keys closer than half a unit compare equal.
+int compareVudeSortEntries(const void* a, const void* b);
+
+// Gouraud light at a vertex, 0..1: the cosine between the direction to `lightCamera` (the light
+// in camera space) and the vertex's outward normal, 0 when the light is behind the surface.
+float vudeLightIntensity(const VudeVertex& vertex, const VudeCamera& camera, const VudeVector& lightCamera);
+
+// ---- music cues ----------------------------------------------------------------------------------
+// Sync flags of module 2 the part reads.
+enum : int {
+  SCENE_FLAG_FLASH1 = 54,
+  SCENE_FLAG_FLASH2 = 55,  // also: emblem A starts blinking slowly
+  SCENE_FLAG_FAST = 56,    // emblem A blinks fast
+  SCENE_FLAG_FLASH3 = 57,  // emblem A stops, emblem C starts
+  SCENE_FLAG_FLASH4 = 58,  // emblem C stops
+  SCENE_FLAG_END = 59,
+};
+constexpr int kSceneFlashFrames = 6;
+constexpr uint32_t kSceneFlashColour = 0xFAFAFA;
+
+// The flash counters live for the whole run: a flash that has been shown never comes back.
+struct SceneFlashes {
+  int left[4] = {kSceneFlashFrames, kSceneFlashFrames, kSceneFlashFrames, kSceneFlashFrames};
+};
+
+struct SceneCues {
+  bool flash = false;    // fill the frame with kSceneFlashColour
+  bool emblemA = false;  // OVERLAY_EMBLEM_A at (10, 80)
+  bool emblemC = false;  // OVERLAY_EMBLEM_C at (210, 10)
+  bool end = false;      // leave without presenting
+};
+
+// One frame's cues from the flags seen set (flag(n) for n = 54..59) and the frame counter;
+// counts down the flashes that fire.
+template <typename FlagFn>
+SceneCues sceneCues(SceneFlashes& flashes, FlagFn flag, uint32_t frameCounter) {
+  SceneCues cues;
+  const int flashFlags[4] = {SCENE_FLAG_FLASH1, SCENE_FLAG_FLASH2, SCENE_FLAG_FLASH3, SCENE_FLAG_FLASH4};
+  for (int i = 0; i < 4; ++i)
+    if (flag(flashFlags[i]) && flashes.left[i] != 0) {
+      cues.flash = true;
+      --flashes.left[i];
+    }
+  if (flag(SCENE_FLAG_FLASH2) && !flag(SCENE_FLAG_FLASH3))
+    cues.emblemA = flag(SCENE_FLAG_FAST) ? (frameCounter & 1) != 0 : (frameCounter & 8) != 0;
+  cues.emblemC = flag(SCENE_FLAG_FLASH3) && !flag(SCENE_FLAG_FLASH4) && (frameCounter & 8) != 0;
+  cues.end = flag(SCENE_FLAG_END);
+  return cues;
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# --capture and --timeline that cannot make their output: status 1, one line on standard error,
+# and nothing left beside the output path or in the temporary folder. A capture that works
+# leaves only its output.
+#   capture_test.sh QUILLIMAR ARCHIVE
+set -u
+bin=$1 data=$2
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/tmp" "$work/out" "$work/fake" "$work/nopath"
+# An encoder that refuses everything, as one that cannot take the size or the codec does.
+printf '#!/bin/sh\nexit 1\n' >"$work/fake/ffmpeg"
+chmod +x "$work/fake/ffmpeg"
+real_path=$PATH
+
+run() {  # run PATH ARGS...: headless, quit in the first part; status in $rc, stderr in $err
+  local path=$1; shift
+  err=$(cd "$work/out" && PATH=$path TMPDIR="$work/tmp" "$bin" --headless --seed 7 --data "$data" \
+        --keys 10000:escape "$@" 2>&1 >/dev/null)
+  rc=$?
+}
+one_line() { [[ "$err" == quillimar:* && $(printf '%s\n' "$err" | wc -l) -eq 1 ]]; }
+nothing_left() { [ -z "$(ls -A "$work/tmp")" ] && [ -z "$(ls -A "$work/out")" ]; }
+
+# Timelines.
+run "$real_path" --timeline "$work/missing/t.json"
+check "timeline into a missing folder: status 1 (got $rc)" '[ $rc -eq 1 ]'
+check "timeline into a missing folder: one line ($err)" 'one_line && [[ "$err" == *"cannot write timeline"* ]]'
+run "$real_path" --timeline /dev/full
+check "timeline to a full device: status 1 (got $rc)" '[ $rc -eq 1 ]'
+check "timeline to a full device: one line ($err)" 'one_line && [[ "$err" == *"No space left"* ]]'
+
+# An encoder that fails.
+run "$work/fake" --size 8x6 --capture "$work/out/show.mp4"
+check "failing encoder: status 1 (got $rc)" '[ $rc -eq 1 ]'
+check "failing encoder: one line ($err)" 'one_line && [[ "$err" == *"capture"*"failed"* ]]'
+check "failing encoder: nothing left" nothing_left
+
+# No encoder: the output is a folder of frames, and a device is no folder.
+run "$work/nopath" --size 8x6 --capture /dev/full
+check "frames to /dev/full: status 1 (got $rc)" '[ $rc -eq 1 ]'
+check "frames to /dev/full: one line ($err)" 'one_line'
+check "frames to /dev/full: nothing left" nothing_left
+
+if command -v ffmpeg >/dev/null; then
+  before=$(ls /dev | sort)
+  run "$real_path" --size 8x6 --capture /dev/full
+  check "video to /dev/full: status 1 (got $rc)" '[ $rc -eq 1 ]'
+  check "video to /dev/full: one line ($err)" 'one_line && [[ "$err" == *"No space left"* ]]'
+  check "video to /dev/full: nothing left in /dev" '[ "$(ls /dev | sort)" = "$before" ]'
+  check "video to /dev/full: nothing left" nothing_left
+  run "$real_path" --size 8x6 --capture "$work/out/missing/show.mp4"
+  check "video into a missing folder: status 1 (got $rc)" '[ $rc -eq 1 ]'
+  check "video into a missing folder: one line ($err)" 'one_line'
+  check "video into a missing folder: nothing left" nothing_left
+  run "$real_path" --size 8x6 --capture "$work/out/show.mp4"
+  check "video: status 0 (got $rc: $err)" '[ $rc -eq 0 ]'
+  check "video: only the video is left" '[ "$(ls -A "$work/out")" = show.mp4 ] && [ -s "$work/out/show.mp4" ] && [ -z "$(ls -A "$work/tmp")" ]'
+else
+  echo "ffmpeg is not installed: the video cases are skipped"
+fi
+exit $fail

@@ -1,0 +1,87 @@
+// The 3D scene part's start-up refusals: a scene it cannot play ends the program with status 1
+// and a message, never a hang. Each case runs the part in a child process over a small archive
+// whose "dat\1.3ds" the test writes.
+#include "src/parts/scene3d.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cfl/cfl.h"
+#include "cfl/cflrh.h"
+#include "diag/hrmemio.h"
+#include "files/archive.h"
+#include "tools/tdswriter/tdswriter.h"
+
+namespace {
+
+// A scene of one camera named `camera` and a keyframer running from frame 0 to `end`.
+std::vector<uint8_t> sceneFile(const char* camera, uint32_t end) {
+  tds::Writer w;
+  w.beginFile();
+  w.begin(tds::kNamedObject).str(camera);
+  w.begin(tds::kCamera).vec(0, -100, 0).vec(0, 0, 0).f32(0).f32(35).end();
+  w.end();
+  w.endEditor();
+  w.begin(tds::kKeyframer);
+  w.begin(tds::kFrames).u32(0).u32(end).end();
+  w.begin(tds::kCameraNode);
+  w.begin(tds::kNodeHeader).nodeHeader(camera, 0, 0xffff).end();
+  w.begin(tds::kPositionTrack).trackHeader(0, 1).keyHeader(0).vec(0, -100, 0).end();
+  w.end();
+  w.end();
+  w.end();
+  return w.data();
+}
+
+void writeArchive(const std::string& path, const std::vector<uint8_t>* scene) {
+  CFLWriter* w = CFLWriter::create(path.c_str());
+  ASSERT_NE(w, nullptr);
+  bool ok = false;
+  const uint8_t other[4] = {1, 2, 3, 4};
+  w->add("dat\\other.bin", other, 4, cfl::kNone, &ok);
+  ASSERT_TRUE(ok);
+  if (scene) {
+    w->add("dat\\1.3ds", scene->data(), static_cast<uint32_t>(scene->size()), cfl::kNone, &ok);
+    ASSERT_TRUE(ok);
+  }
+  ASSERT_TRUE(w->finish(cfl::kNone));
+}
+
+// Runs the part in this (child) process over the archive; its messages go to standard error.
+void playOver(const std::string& path) {
+  setMessageStream(stderr);
+  setErrorStream(stderr);
+  if (!openArchive(path.c_str())) std::exit(3);
+  scenePart();
+  std::exit(0);
+}
+
+TEST(ScenePartDeathTest, RefusesScenesItCannotPlay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<uint8_t> noCamera = sceneFile("Camera02", 100);
+  const std::vector<uint8_t> noFrames = sceneFile("Camera01", 0);
+  const std::vector<uint8_t> damaged = {1, 2, 3};
+  const struct {
+    const char* what;
+    const std::vector<uint8_t>* scene;
+    const char* message;
+  } cases[] = {
+      {"no scene member", nullptr, "error\\(after\\):corrupted file"},
+      {"damaged scene", &damaged, "error\\(after\\):corrupted file"},
+      {"no camera Camera01 or rolli", &noCamera, "no camera 'Camera01' or 'rolli'"},
+      {"no keyframer frames", &noFrames, "error\\(after\\): no frames in keyframer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = "/tmp/scene_part_test_" + std::to_string(getpid()) + ".dat";
+    writeArchive(path, c.scene);
+    EXPECT_EXIT(playOver(path), ::testing::ExitedWithCode(1), c.message);
+    std::remove(path.c_str());
+  }
+}
+
+}  // namespace
