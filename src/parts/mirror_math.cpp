@@ -113,12 +113,6 @@ bool stepDeparture(MirrorState& st, bool departFlag) {
   return true;
 }
 
-bool takeFlash(int& counter, bool flag) {
-  if (!flag || counter <= 0) return false;
-  --counter;
-  return true;
-}
-
 LogoPlace logoPlace(double ax, int bx, double ay, int by) {
   const double s = std::sin(rand15() / 32767.0);
   return {static_cast<int>(ax * s + bx), static_cast<int>(ay * s + by)};

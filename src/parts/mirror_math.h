@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "src/parts/flash.h"
+
 // The module-2 sync flags the part reads.
 enum MirrorFlag {
   MIRROR_LOGOS_1 = 42,       // first logo group: word D
@@ -76,9 +78,6 @@ bool stepApproach(MirrorState& st);
 // Fly-out once `departFlag` is set: orbit stops, departure + 1; after 99 frames the fade starts.
 // True when the object moves by (0, 32, 32) this frame.
 bool stepDeparture(MirrorState& st, bool departFlag);
-
-// A flash shows while its flag is set and its counter lasts; true when it shows (counter - 1).
-bool takeFlash(int& counter, bool flag);
 
 // A logo's place this frame: one r from rand, s = sin(r / 32767) (0 to 0.85), and
 // (trunc(ax s + bx), trunc(ay s + by)).

@@ -11,15 +11,49 @@
 #include "engine/clip.h"
 #include "engine/raster.h"
 
-float wavesCos[kWavesAngles], wavesSin[kWavesAngles];
-
 namespace {
 
 constexpr const char* kFile = "src\\wavesm";
 
+// The line each allocation and release reports to the checked allocators, written once.
+enum Line : int {
+  kLineVertices = 1430,
+  kLineFaces = 1437,
+  kLineAxes = 1444,
+  kLineObject = 1451,
+  kLineObserver = 1458,
+  kLineScene = 1466,
+  kLineSceneObjects = 1468,
+  kLineSortTable = 1563,
+  kLineFreeObserverAxes = 1581,
+  kLineFreeObserverBlock = 1582,
+  kLineFreeObserver = 1583,
+  kLineFreeVertices = 1589,
+  kLineFreeFaces = 1590,
+  kLineFreeAxes = 1591,  // also the object record
+  kLineFreeTables = 1595,  // the object array and the sort table
+  kLineFreeScene = 1596,
+};
+
 template <typename T>
 T* callocOf(int n, int line, const char* what) {
   return static_cast<T*>(checkedCalloc(static_cast<size_t>(n), sizeof(T), kFile, line, what));
+}
+
+struct AngleTables {
+  float cos[kWavesAngles], sin[kWavesAngles];
+  AngleTables() {
+    for (int i = 0; i < kWavesAngles; ++i) {
+      double angle = i * 0.5 * M_PI * (1.0 / 180.0);
+      cos[i] = static_cast<float>(std::cos(angle));
+      sin[i] = static_cast<float>(std::sin(angle));
+    }
+  }
+};
+
+const AngleTables& angleTables() {
+  static const AngleTables tables;
+  return tables;
 }
 
 inline int angleIndex(int index) { return index < 0 ? index + kWavesAngles : index; }
@@ -31,7 +65,7 @@ inline void rotatePair(float& p, float& q, long double c, long double s) {
   q = static_cast<float>(s * P + c * Q);
 }
 
-float* selected(wavesVertex& v, int selector) { return selector ? &v.rx : &v.x; }
+float* selected(wavesVertex& v, int selector) { return selector != SELECT_WORLD ? &v.rx : &v.x; }
 
 // Projection state kept between the set-up and the vertex loop.
 struct Projection {
@@ -57,28 +91,28 @@ int compareKeys(const void* a, const void* b) {
   return -static_cast<int>(std::nearbyint(ka - kb));
 }
 
-}  // namespace
-
-void wavesInitAngleTables() {
-  for (int i = 0; i < kWavesAngles; ++i) {
-    double angle = i * 0.5 * M_PI * (1.0 / 180.0);
-    wavesCos[i] = static_cast<float>(std::cos(angle));
-    wavesSin[i] = static_cast<float>(std::sin(angle));
-  }
+// An object's vertices, faces, axes and record.
+void freeObject(wavesObject* o) {
+  checkedFree(o->vertices, kFile, kLineFreeVertices);
+  checkedFree(o->faces, kFile, kLineFreeFaces);
+  checkedFree(o->axes, kFile, kLineFreeAxes);
+  checkedFree(o, kFile, kLineFreeAxes);
 }
 
-wavesVertex* wavesAllocVertices(int n) { return callocOf<wavesVertex>(n, 1430, "allokacja wierzcholka"); }
-wavesFace* wavesAllocFaces(int n) { return callocOf<wavesFace>(n, 1437, "allokacja sciany"); }
-wavesAxes* wavesAllocAxes() { return callocOf<wavesAxes>(1, 1444, "allokacja worldAxes"); }
-wavesObject* wavesAllocObject() { return callocOf<wavesObject>(1, 1451, "allokacja worldObject"); }
-wavesObserver* wavesAllocObserver() { return callocOf<wavesObserver>(1, 1458, "allokacja worldObserver"); }
+}  // namespace
+
+wavesVertex* wavesAllocVertices(int n) { return callocOf<wavesVertex>(n, kLineVertices, "allokacja wierzcholka"); }
+wavesFace* wavesAllocFaces(int n) { return callocOf<wavesFace>(n, kLineFaces, "allokacja sciany"); }
+wavesAxes* wavesAllocAxes() { return callocOf<wavesAxes>(1, kLineAxes, "allokacja worldAxes"); }
+wavesObject* wavesAllocObject() { return callocOf<wavesObject>(1, kLineObject, "allokacja worldObject"); }
+wavesObserver* wavesAllocObserver() { return callocOf<wavesObserver>(1, kLineObserver, "allokacja worldObserver"); }
 
 wavesScene* wavesNewScene(int capacity) {
-  wavesScene* scene = callocOf<wavesScene>(1, 1466, "allokacja worldScene");
+  wavesScene* scene = callocOf<wavesScene>(1, kLineScene, "allokacja worldScene");
   if (!scene) return nullptr;
-  scene->objects = callocOf<wavesObject*>(capacity, 1468, "allokacja obiektow sceny");
+  scene->objects = callocOf<wavesObject*>(capacity, kLineSceneObjects, "allokacja obiektow sceny");
   if (!scene->objects) {
-    checkedFree(scene, kFile, 1596);
+    checkedFree(scene, kFile, kLineFreeScene);
     return nullptr;
   }
   return scene;
@@ -87,28 +121,25 @@ wavesScene* wavesNewScene(int capacity) {
 bool wavesNewFaceSortTable(wavesScene* scene) {
   int total = 0;
   for (int i = 0; i < scene->count; ++i) total += scene->objects[i]->faceCount;
-  scene->sortTable = callocOf<wavesSortEntry>(total, 1563, "face_sort_table");
+  scene->sortTable = callocOf<wavesSortEntry>(total, kLineSortTable, "face_sort_table");
   scene->sortCapacity = scene->sortTable ? total : 0;
   return scene->sortTable != nullptr;
 }
 
+void wavesFreeObserver(wavesObserver* obs) {
+  if (!obs) return;
+  checkedFree(obs->axes, kFile, kLineFreeObserverAxes);
+  checkedFree(obs->aux, kFile, kLineFreeObserverBlock);
+  checkedFree(obs, kFile, kLineFreeObserver);
+}
+
 void wavesFreeScene(wavesScene* scene) {
   if (!scene) return;
-  if (wavesObserver* obs = scene->observer) {
-    checkedFree(obs->axes, kFile, 1581);
-    checkedFree(obs->aux, kFile, 1582);
-    checkedFree(obs, kFile, 1583);
-  }
-  for (int i = 0; i < scene->count; ++i) {
-    wavesObject* o = scene->objects[i];
-    checkedFree(o->vertices, kFile, 1589);
-    checkedFree(o->faces, kFile, 1590);
-    checkedFree(o->axes, kFile, 1591);
-    checkedFree(o, kFile, 1591);
-  }
-  checkedFree(scene->objects, kFile, 1595);
-  checkedFree(scene->sortTable, kFile, 1595);
-  checkedFree(scene, kFile, 1596);
+  wavesFreeObserver(scene->observer);
+  for (int i = 0; i < scene->count; ++i) freeObject(scene->objects[i]);
+  checkedFree(scene->objects, kFile, kLineFreeTables);
+  checkedFree(scene->sortTable, kFile, kLineFreeTables);
+  checkedFree(scene, kFile, kLineFreeScene);
 }
 
 wavesAxes* wavesMakeAxes(int id, double lx, double ly, double lz) {
@@ -134,10 +165,11 @@ wavesObserver* wavesMakeObserver(double px, double py, double pz, double halfWid
   obs->halfHeight = static_cast<float>(halfHeight);
   obs->axes = wavesMakeAxes(0, halfWidth, halfHeight, 1.0);
   if (!obs->axes) {
-    checkedFree(obs, kFile, 1583);
+    wavesFreeObserver(obs);
     return nullptr;
   }
-  wavesTranslate(&obs->axes->origin, 0, 4, static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz));
+  wavesTranslate(&obs->axes->origin, SELECT_WORLD, kWavesAxesPoints, static_cast<float>(px), static_cast<float>(py),
+                 static_cast<float>(pz));
   wavesLookAt(obs, 0.0f, 0.0f, 0.0f);
   return obs;
 }
@@ -151,10 +183,7 @@ wavesObject* wavesAddMesh(wavesScene* scene, const wavesMeshData& m, int id) {
   o->faces = wavesAllocFaces(m.faceCount);
   o->axes = wavesMakeAxes(id, 1.0, 1.0, 1.0);
   if (!o->vertices || !o->faces || !o->axes) {
-    checkedFree(o->vertices, kFile, 1589);
-    checkedFree(o->faces, kFile, 1590);
-    checkedFree(o->axes, kFile, 1591);
-    checkedFree(o, kFile, 1591);
+    freeObject(o);
     return nullptr;
   }
   scene->objects[scene->count++] = o;
@@ -168,7 +197,7 @@ wavesObject* wavesAddMesh(wavesScene* scene, const wavesMeshData& m, int id) {
     v.v = m.vertices[i].v / 256.0f;
   }
   for (int i = 0; i < m.faceCount; ++i) o->faces[i] = {m.faces[i][0], m.faces[i][1], m.faces[i][2], 0};
-  wavesTranslate(&o->axes->origin, 0, 4, m.position[0], m.position[1], m.position[2]);
+  wavesTranslate(&o->axes->origin, SELECT_WORLD, kWavesAxesPoints, m.position[0], m.position[1], m.position[2]);
   wavesRestFromWorld(o);
   return o;
 }
@@ -188,7 +217,8 @@ void wavesScale(wavesVertex* v, int selector, int count, float fx, float fy, flo
 }
 
 void wavesRotateY(wavesVertex* v, int selector, int count, int index) {
-  const long double c = wavesCos[angleIndex(index)], s = wavesSin[angleIndex(index)];
+  const AngleTables& t = angleTables();
+  const long double c = t.cos[angleIndex(index)], s = t.sin[angleIndex(index)];
   for (int i = 0; i < count; ++i) {
     float* p = selected(v[i], selector);
     // x' = s z + c x, z' = c z - s x
@@ -197,7 +227,8 @@ void wavesRotateY(wavesVertex* v, int selector, int count, int index) {
 }
 
 void wavesRotateZ(wavesVertex* v, int selector, int count, int index) {
-  const long double c = wavesCos[angleIndex(index)], s = wavesSin[angleIndex(index)];
+  const AngleTables& t = angleTables();
+  const long double c = t.cos[angleIndex(index)], s = t.sin[angleIndex(index)];
   for (int i = 0; i < count; ++i) {
     float* p = selected(v[i], selector);
     rotatePair(p[0], p[1], c, s);

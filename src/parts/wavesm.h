@@ -1,8 +1,13 @@
 // The waves part's own world: a lean copy of the engine's records (no normals, no shading modes)
 // with the operations the part needs, all on 720-entry half-degree angle tables.
+//
+// Allocation and release go through the checked allocators with the source name "src\wavesm",
+// each with its own description and line; every record is zero-filled.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/transform.h"  // SELECT_WORLD, SELECT_REST: the selector of the vertex operations
 
 struct wavesObject;
 
@@ -18,10 +23,12 @@ struct wavesFace {
   uint16_t a, b, c, reserved;
 };
 
+constexpr int kWavesAxesPoints = 4;  // origin, forward, right, up
+
 struct wavesAxes {
   int16_t id;
   double unused[3];
-  wavesVertex origin, forward, right, up;  // consecutive: moved as an array of four
+  wavesVertex origin, forward, right, up;  // consecutive: moved as an array of kWavesAxesPoints
   wavesObject* owner;
 };
 
@@ -65,9 +72,9 @@ struct wavesMeshData {
   const int16_t* position;
 };
 
+// Entries of the angle tables: cos and sin of i half degrees (i x 0.5 x pi x (1/180)), built on
+// first use and never changed afterwards.
 constexpr int kWavesAngles = 720;
-extern float wavesCos[kWavesAngles], wavesSin[kWavesAngles];
-void wavesInitAngleTables();
 
 wavesVertex* wavesAllocVertices(int n);
 wavesFace* wavesAllocFaces(int n);
@@ -77,12 +84,18 @@ wavesObserver* wavesAllocObserver();
 wavesScene* wavesNewScene(int capacity);
 // One entry per face of every object now in the scene.
 bool wavesNewFaceSortTable(wavesScene* scene);
+// Frees the observer's axes, its optional block and the observer.
+void wavesFreeObserver(wavesObserver* observer);
+// Frees the observer, then every object's vertices, faces, axes and record, the object array,
+// the sort table and the scene.
 void wavesFreeScene(wavesScene* scene);
 
 wavesAxes* wavesMakeAxes(int id, double lx, double ly, double lz);
 wavesObserver* wavesMakeObserver(double px, double py, double pz, double halfWidth, double halfHeight);
 wavesObject* wavesAddMesh(wavesScene* scene, const wavesMeshData& mesh, int id);
 
+// The vertex operations work on `count` vertices (kWavesAxesPoints for a frame's points) and on
+// the world positions (SELECT_WORLD) or the rest positions (SELECT_REST).
 void wavesTranslate(wavesVertex* v, int selector, int count, float dx, float dy, float dz);
 void wavesScale(wavesVertex* v, int selector, int count, float fx, float fy, float fz);
 // Index into the half-degree tables; a negative index counts from 720.
