@@ -6,6 +6,7 @@
 
 #include "engine/transform.h"
 #include "src/parts/overlays.h"
+#include "src/parts/rand15.h"
 
 const uint32_t kGreyFilmPalette[16] = {0x000000, 0x242424, 0x4A4A4A, 0x525252, 0x5A5A5A, 0x636363,
                                        0x6B6B6B, 0x737373, 0x7B7B7B, 0x848484, 0x8C8C8C, 0x949494,
@@ -152,7 +153,7 @@ void fillPlanetTrailRamps(uint32_t ramps[3][8]) {
     }
 }
 
-int planetRandom() { return std::rand() & 0x7FFF; }
+int planetRandom() { return rand15(); }
 
 int logoJitterX(int base, int r) { return static_cast<int>(8.0 * std::sin(r / 32767.0) + base); }
 

@@ -68,8 +68,8 @@ void stepCamera(PlanetState& st, worldVertex* axisPoints, bool phase2, uint32_t 
 extern const float kMoonEye[3];
 extern const float kMoonTarget[3];
 
-// The standard library's generator cut to 15 bits (0 to 32767): the range the jitter and the dot
-// placement are worked out for. glibc's rand gives 31 bits; a power-of-two range keeps the mask fair.
+// The parts' shared 15-bit generator (rand15, 0 to 32767): the range the jitter and the dot
+// placement are worked out for. A function, so that the tests can hand in their own.
 int planetRandom();
 
 // The dots: a shell of 300 around the planet and a flat ring of 300 around the moon, drawn with
