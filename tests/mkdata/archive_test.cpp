@@ -316,10 +316,12 @@ TEST_F(Archive, EveryCompressionHandlerIsUsedByAMember) {
 
 // ---- reproducibility ------------------------------------------------------------------------------
 
+#ifndef MKDATA_PREBUILT
 std::vector<char> readFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
+#endif
 
 TEST(Mkdata, ASecondRunWritesTheSameArchiveByteForByte) {
 #ifdef MKDATA_PREBUILT

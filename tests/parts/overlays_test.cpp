@@ -75,7 +75,9 @@ TEST(Overlays, DrawWritesExactlyTheOpaquePixels) {
   std::set<uint32_t> opaque;
   for (const OverlayPixel& p : overlayImage(OVERLAY_EMBLEM_D).pixels) opaque.insert(p.offset + 90 * 320 + 10);
   for (size_t i = 0; i < base.size(); ++i) {
-    if (!opaque.count(static_cast<uint32_t>(i))) ASSERT_EQ(drawn[i], base[i]) << i;
+    if (!opaque.count(static_cast<uint32_t>(i))) {
+      ASSERT_EQ(drawn[i], base[i]) << i;
+    }
   }
 }
 
