@@ -17,9 +17,8 @@ constexpr int kTextureSize = 256;
 
 uintptr_t alignUp(uintptr_t at, uintptr_t to) { return (at + to - 1) / to * to; }
 
-// What one material's texture load gives: the slot was filled, or the binding failed.
-bool loadGouraud(VudeMaterial& mat, const std::string& path, uint8_t* slot) {
-  _qelSurface image;
+// Loads a material's texture and checks its size; false after the message.
+bool loadSized(_qelSurface& image, const VudeMaterial& mat, const std::string& path) {
   if (!image.load(path.c_str(), MEM_SYSTEM, 0)) {
     logError("\nCouldn't load texture file: '%s' from material %s!", path.c_str(), mat.name);
     return false;
@@ -28,6 +27,13 @@ bool loadGouraud(VudeMaterial& mat, const std::string& path, uint8_t* slot) {
     logError("\nFile '%s' in %s: bad texture size(should be 256x256)!", path.c_str(), mat.name);
     return false;
   }
+  return true;
+}
+
+// Each loader fills its slot from one material's texture; false when the binding failed.
+bool loadGouraud(VudeMaterial& mat, const std::string& path, uint8_t* slot) {
+  _qelSurface image;
+  if (!loadSized(image, mat, path)) return false;
   if (image.bits() != 8) {
     logError("\nTexture '%s' in gouraud material %s should have only 256 colors!", path.c_str(), mat.name);
     return false;
@@ -55,14 +61,7 @@ bool loadGouraud(VudeMaterial& mat, const std::string& path, uint8_t* slot) {
 
 bool loadStrip(VudeMaterial& mat, const std::string& path, uint8_t* slot) {
   _qelSurface image;
-  if (!image.load(path.c_str(), MEM_SYSTEM, 0)) {
-    logError("\nCouldn't load texture file: '%s' from material %s!", path.c_str(), mat.name);
-    return false;
-  }
-  if (image.width() != kTextureSize || image.height() != kTextureSize) {
-    logError("\nFile '%s' in %s: bad texture size(should be 256x256)!", path.c_str(), mat.name);
-    return false;
-  }
+  if (!loadSized(image, mat, path)) return false;
   const int bits = image.bits();
   if (!image.convert(FORMAT_XRGB8888) || !toStripLayout(image, reinterpret_cast<uint32_t*>(slot))) {
     logError("\n Couldn't convert texture '%s' to ARGB format!", path.c_str());

@@ -25,14 +25,14 @@ constexpr int kEndFlag = 60;
 constexpr size_t kBoundary = 0x10000;
 constexpr size_t kBlockBytes = 7 * kBoundary;  // six 64 KiB tables and room to align them
 
-struct LayerSpec {
+struct LayerSetup {
   const char* texture;
   float speed;   // du = dv
   float factor;  // brightness of the shade table's top level
   int slot;      // the 64 KiB slot of its texture in the block; the shade table's slot follows
 };
 // Slots: texture 0, texture 1, shade 0, shade 1, texture 2, shade 2.
-const LayerSpec kLayers[3] = {
+const LayerSetup kLayers[3] = {
     {"tex\\layer0.tga", 1.0f, 2.4f, 0},
     {"tex\\layer1.tga", 2.0f, 2.04f, 1},
     {"tex\\layer2.tga", 4.5f, 2.4f, 4},
@@ -80,12 +80,12 @@ int tunnelPart() {
   _qelPalette palette;
   qelTunnel layers[3];
   for (int k = 0; k < 3; ++k) {
-    const LayerSpec& spec = kLayers[k];
-    uint8_t* texture = aligned + spec.slot * kBoundary;
+    const LayerSetup& setup = kLayers[k];
+    uint8_t* texture = aligned + setup.slot * kBoundary;
     uint32_t* shade = reinterpret_cast<uint32_t*>(aligned + kShadeSlot[k] * kBoundary);
-    loadLayerTexture(spec.texture, texture, palette);
+    loadLayerTexture(setup.texture, texture, palette);
     qelTunnel& layer = layers[k];
-    layer.du = layer.dv = spec.speed;
+    layer.du = layer.dv = setup.speed;
     layer.table = new ("src\\tunnel", __LINE__, "tunnel table") uint32_t[kTunnelEntries];
     buildTunnelTable(layer.table);
     layer.texture = texture;
@@ -95,7 +95,7 @@ int tunnelPart() {
       logMessage("can't lock palette!");
       exit(1);
     }
-    buildTunnelShadeTable(colours, spec.factor, shade);
+    buildTunnelShadeTable(colours, setup.factor, shade);
     palette.unlock();
   }
 

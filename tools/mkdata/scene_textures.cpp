@@ -18,14 +18,14 @@ Col clamp01(Col c) { return {m::clamp(c.r, 0, 1), m::clamp(c.g, 0, 1), m::clamp(
 
 // Diffuse light on a tileable height field, light from the top left, plus a tight highlight.
 template <typename HeightFn>
-double relief(HeightFn h, int x, int y, double strength, double* spec) {
+double relief(HeightFn h, int x, int y, double strength, double* specular) {
   double hx = h(m::wrap(x + 1, S), y) - h(m::wrap(x - 1, S), y);
   double hy = h(x, m::wrap(y + 1, S)) - h(x, m::wrap(y - 1, S));
   double nx = -hx * strength, ny = -hy * strength, nl = m::sqrt(nx * nx + ny * ny + 1);
   nx /= nl, ny /= nl;
   const double nz = 1 / nl, lx = -0.45, ly = -0.55, lz = 0.70;
   double hvz = lz + 1, hl = m::sqrt(lx * lx + ly * ly + hvz * hvz);
-  *spec = m::pow(std::max(0.0, (nx * lx + ny * ly + nz * hvz) / hl), 40);
+  *specular = m::pow(std::max(0.0, (nx * lx + ny * ly + nz * hvz) / hl), 40);
   return std::max(0.0, nx * lx + ny * ly + nz * lz);
 }
 
@@ -61,10 +61,10 @@ Canvas paintSceneFloor() {
   Canvas c(S, S);
   for (int y = 0; y < S; ++y)
     for (int x = 0; x < S; ++x) {
-      double spec = 0, d = relief(H, x, y, 6, &spec);
+      double specular = 0, d = relief(H, x, y, 6, &specular);
       double wear = m::fbm(x / 64.0, y / 64.0, 4, 4, 4, 907);
       Col metal = mixc(hexc(0x20262e), hexc(0x4a5462), 0.5 + 0.5 * wear);
-      Col col = metal * (0.35 + 0.9 * d) + Col(0.7, 0.8, 0.9) * (spec * 0.6);
+      Col col = metal * (0.35 + 0.9 * d) + Col(0.7, 0.8, 0.9) * (specular * 0.6);
       int px = x & 127, py = y & 127;
       double seam = std::min({px, 127 - px, py, 127 - py}) * 1.0;
       col += hexc(0x20d8ff) * (0.9 * (1 - m::smoothstep(0, 2.2, seam)));
@@ -90,10 +90,10 @@ Canvas paintSceneWall() {
   Canvas c(S, S);
   for (int y = 0; y < S; ++y)
     for (int x = 0; x < S; ++x) {
-      double spec = 0, d = relief(H, x, y, 5, &spec);
+      double specular = 0, d = relief(H, x, y, 5, &specular);
       double tint = m::fbm(x / 64.0, y / 64.0, 3, 4, 4, 913);
       Col base = mixc(hexc(0x1c2233), hexc(0x38425c), 0.5 + 0.5 * tint);
-      Col col = base * (0.3 + 0.85 * d) + Col(0.6, 0.7, 0.9) * (spec * 0.4);
+      Col col = base * (0.3 + 0.85 * d) + Col(0.6, 0.7, 0.9) * (specular * 0.4);
       double strip = std::abs(y - 80.0);
       int px = x & 63;
       if (strip < 5 && px > 3 && px < 60) col += hexc(0xffa040) * (1 - strip / 5);
@@ -142,12 +142,12 @@ Canvas paintScenePillar() {
   Canvas c(S, S);
   for (int y = 0; y < S; ++y)
     for (int x = 0; x < S; ++x) {
-      double spec = 0, d = relief(H, x, y, 4, &spec);
+      double specular = 0, d = relief(H, x, y, 4, &specular);
       double band = std::abs((y & 63) - 32.0);
       double grime = m::fbm(x / 32.0, y / 32.0, 4, 8, 8, 937);
       Col stone = mixc(hexc(0x8a7660), hexc(0xb8a486), 0.5 + 0.5 * grime);
       Col bronze = hexc(0xa06a2a);
-      Col col = (band > 26 ? bronze : stone) * (0.45 + 0.6 * d) + Col(1, 0.9, 0.7) * (spec * 0.3);
+      Col col = (band > 26 ? bronze : stone) * (0.45 + 0.6 * d) + Col(1, 0.9, 0.7) * (specular * 0.3);
       c.at(x, y) = clamp01(col);
     }
   return c;
