@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "files/syncs.h"
+
 struct TimelinePart {
   std::string name;
   uint32_t firstFrame = 0, lastFrame = 0;  // virtual ms of the first and last presented frame
@@ -36,6 +38,8 @@ void partEnd();
 // Reads sync flag `flag` of music module `module` (1 or 2) and notes the virtual time at which
 // the current part first saw it set.
 bool syncFlag(int module, int flag);
+// The same for a named point, e.g. syncFlag(syncs::tunnelEnd).
+inline bool syncFlag(const syncs::Point& point) { return syncFlag(point.module, point.flag); }
 
 // Writes the benchmark table (per part: frames, median and p99 work per frame) and the run's
 // speed as a multiple of real time, given the show's virtual length in ms.
