@@ -177,24 +177,28 @@ void audioCallback(void*, Uint8* stream, int len) {
   fire(fired);
 }
 
+// Renders exactly up to the clock reading `now`; the next render counts from it.
+void renderToLocked(Player& p, uint32_t now, std::vector<Fired>& fired) {
+  const int32_t delta = static_cast<int32_t>(now - p.lastNow);
+  p.lastNow = now;
+  if (delta <= 0) return;  // the clock was set back: nothing to render
+  p.elapsedMs += static_cast<uint32_t>(delta);
+  const uint64_t target = p.elapsedMs * p.rate / 1000;
+  while (p.deviceFrames < target) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(target - p.deviceFrames, kPumpBlockFrames));
+    renderLocked(p, p.pumpBuf.data(), n, fired);
+    p.deviceFrames += n;
+    if (p.sink) p.sink(p.pumpBuf.data(), n, p.sinkUser);
+  }
+}
+
 // Virtual time: render exactly up to the new reading and fire what was passed.
 void pumpHook(uint32_t now, void*) {
   std::vector<Fired> fired;
   {
     std::lock_guard<std::mutex> lock(g_player.mu);
-    Player& p = g_player;
-    if (!p.initialized) return;
-    const int32_t delta = static_cast<int32_t>(now - p.lastNow);
-    p.lastNow = now;
-    if (delta <= 0) return;  // the clock was set back: nothing to render
-    p.elapsedMs += static_cast<uint32_t>(delta);
-    const uint64_t target = p.elapsedMs * p.rate / 1000;
-    while (p.deviceFrames < target) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(target - p.deviceFrames, kPumpBlockFrames));
-      renderLocked(p, p.pumpBuf.data(), n, fired);
-      p.deviceFrames += n;
-      if (p.sink) p.sink(p.pumpBuf.data(), n, p.sinkUser);
-    }
+    if (!g_player.initialized) return;
+    renderToLocked(g_player, now, fired);
   }
   fire(fired);
 }
@@ -206,7 +210,13 @@ void clockRenderBody() {
   while (!g_clockRender.cv.wait_for(lock, std::chrono::milliseconds(kClockRenderMs),
                                     [] { return g_clockRender.stop; })) {
     lock.unlock();
-    pumpHook(timeGetTime(), nullptr);
+    std::vector<Fired> fired;
+    {
+      std::lock_guard<std::mutex> playerLock(g_player.mu);
+      // The reading is taken with the lock held, so no render runs ahead of a play.
+      if (g_player.initialized) renderToLocked(g_player, timeGetTime(), fired);
+    }
+    fire(fired);
     lock.lock();
   }
 }
@@ -425,6 +435,12 @@ bool modMusicPlay() {
   std::lock_guard<std::mutex> lock(g_player.mu);
   Player& p = g_player;
   if (!p.initialized || !p.mod) return false;
+  // Without a device the silence up to now is rendered first, so the module starts now and not
+  // at the last render (as a device starts it at its next buffer).
+  if (p.clockThread && !p.playing) {
+    std::vector<Fired> none;
+    renderToLocked(p, timeGetTime(), none);
+  }
   if (p.ended) {  // a module that ran out starts again from the top
     openmpt_module_set_position_order_row(p.mod, 0, 0);
     p.ended = false;

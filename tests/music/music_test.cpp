@@ -382,6 +382,7 @@ TEST(MusicRealTime, InitFailsWithoutAnAudioDevice) {
 // bounded by the clock) and not much later (it catches up every 10 ms).
 TEST(MusicRealTime, WithoutADeviceTheClockPacesTheSyncs) {
   clockSetMode(ClockMode::Real);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);  // as earlier tests in this process may have left it
   setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
   const uint32_t initAt = timeGetTime();
   ASSERT_TRUE(musicInit(false));
