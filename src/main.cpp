@@ -11,6 +11,7 @@
 #include "src/parts/animation.h"
 #include "src/configdialog.h"
 #include "diag/hrmemio.h"
+#include "diag/printable.h"
 #include "src/displaystate.h"
 #include "src/driver.h"
 #include "files/archive.h"
@@ -72,7 +73,7 @@ int demoMain() {
   // 10. The archive.
   const std::string dataPath = dataFilePath(g_options);
   if (!openArchive(dataPath.c_str())) {
-    logMessage("Couldn't open data file '%s'!\n", dataPath.c_str());
+    logMessage("Couldn't open data file '%s'!\n", printable(dataPath).c_str());
     exit(1);
   }
   // 11. From here on every exit runs the shutdown routine.
@@ -81,8 +82,9 @@ int demoMain() {
   startRunModes(g_options);
   // 12. Audio.
   logMessage("\nsetting up audio...");
-  if (!musicInit()) {
+  if (!musicInit(!g_options.noSound)) {
     logMessage("..failed!");
+    if (!g_options.noSound) logMessage("\n--no-sound plays the show without sound.\n");
     exit(1);
   }
   logMessage("ok!");
