@@ -101,7 +101,7 @@ void dims(int faces, int& cols, int& rows) {
 }
 
 // A small file of many keyframe chunks: eight little objects, each animated by a node with
-// position, rotation and scale tracks (4.3 KB, about 200 chunks).
+// position, rotation and scale tracks (3.9 KB: 94 chunks holding 120 keys).
 std::vector<uint8_t> keyframedScene() {
   tds::Writer w;
   w.beginFile();
