@@ -328,6 +328,23 @@ TEST_F(VudeTest, LocalAxesMoveVerticesIntoObjectSpace) {
   EXPECT_NEAR(o->vertices[0].vert.y, 0, 1e-6);
   EXPECT_NEAR(o->vertices[0].vert.z, 0, 1e-6);
 
+  // Axes that are not unit length and not the file's own: x = (1, 1, 0), y = (-2, 2, 0),
+  // z = (0, 0, 3), origin (1, 2, 3). A vertex off every axis, (3, 1, 9) from the origin, gets
+  // the coordinates d . axis / |axis|^2 along each: 4 / 2 = 2, -4 / 8 = -0.5, 27 / 9 = 3, which
+  // with y and z exchanged are (2, 3, -0.5).
+  const auto skewed = worldFile([](tds::Writer& w) {
+    w.begin(tds::kNamedObject).str("Skew").begin(tds::kTriMesh);
+    w.begin(tds::kVertices).u16(1).vec(4, 3, 12).end();
+    w.begin(tds::kLocalAxes).vec(1, 1, 0).vec(-2, 2, 0).vec(0, 0, 3).vec(1, 2, 3).end();
+    w.end().end();
+  });
+  ASSERT_EQ(world(skewed), VUDE_OK);
+  const VudeObject* skew = find<VudeObject>("Skew");
+  ASSERT_NE(skew, nullptr);
+  EXPECT_NEAR(skew->vertices[0].vert.x, 2, 1e-6);
+  EXPECT_NEAR(skew->vertices[0].vert.y, 3, 1e-6);
+  EXPECT_NEAR(skew->vertices[0].vert.z, -0.5f, 1e-6);
+
   const auto singular = worldFile([](tds::Writer& w) {
     w.begin(tds::kNamedObject).str("Flat").begin(tds::kTriMesh);
     w.begin(tds::kVertices).u16(1).vec(1, 1, 1).end();
@@ -335,6 +352,7 @@ TEST_F(VudeTest, LocalAxesMoveVerticesIntoObjectSpace) {
     w.end().end();
   });
   EXPECT_EQ(world(singular), VUDE_ERR_SINGULAR);
+  EXPECT_TRUE(reasonHolds("an axis of object 'Flat' has length 0"));
   EXPECT_EQ(scene->worldFirst, nullptr);  // the failed pass left nothing
 }
 
