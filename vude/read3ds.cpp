@@ -162,8 +162,9 @@ struct Reader {
     return VUDE_OK;
   }
 
-  // The chunk header at `at` inside a level ending at `levelEnd`: its id and end.
-  int header(int32_t at, int32_t levelEnd, uint16_t& id, int32_t& chunkEnd);
+  // The chunk header at `at` inside the level of chunk `parent` that ends at `levelEnd`: its id
+  // and end.
+  int header(int32_t at, int32_t levelEnd, uint32_t parent, uint16_t& id, int32_t& chunkEnd);
   int walk(int32_t levelEnd, uint32_t parent);
 };
 
@@ -176,11 +177,12 @@ int Reader::fail(int code, const char* format, ...) {
   return refuse(code, "chunk 0x%04x at offset %d: %s", unsigned(chunkId), chunkStart, detail);
 }
 
-int Reader::header(int32_t at, int32_t levelEnd, uint16_t& id, int32_t& chunkEnd) {
+int Reader::header(int32_t at, int32_t levelEnd, uint32_t parent, uint16_t& id,
+                   int32_t& chunkEnd) {
   if (levelEnd - at < kHeaderSize)
     return refuse(VUDE_ERR_CORRUPTED,
                   "a chunk header at offset %d: only %d bytes are left in chunk 0x%04x", at,
-                  levelEnd - at, unsigned(parentId));
+                  levelEnd - at, unsigned(parent));
   id = u16At(data + at);
   const uint32_t length = u32At(data + at + 2);
   // A length below the header's own would never advance; one past the parent's end would
@@ -201,7 +203,7 @@ int Reader::walk(int32_t levelEnd, uint32_t parent) {
     const int32_t start = pos;
     uint16_t id = 0;
     int32_t chunkEnd = 0;
-    if (int code = header(start, levelEnd, id, chunkEnd)) return code;
+    if (int code = header(start, levelEnd, parent, id, chunkEnd)) return code;
     chunkId = id;
     chunkStart = start;
     const Entry* entry = nullptr;

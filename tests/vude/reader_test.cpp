@@ -752,6 +752,13 @@ TEST_F(VudeTest, DamagedFilesAreRefused) {
          w.end();
        },
        VUDE_ERR_CORRUPTED, "chunk 0xa000 at offset 38: length 200, 8 bytes are left in its parent"},
+      {"stray bytes too few for a header after a nested level",
+       [](tds::Writer& w) {
+         w.begin(tds::kMaterial).begin(tds::kMatDiffuse).color24(1, 2, 3).end();
+         w.bytes("abc", 3).end();
+       },
+       VUDE_ERR_CORRUPTED,
+       "a chunk header at offset 53: only 3 bytes are left in chunk 0xafff"},
       {"name without its zero byte",
        [](tds::Writer& w) {
          w.begin(tds::kMaterial).begin(tds::kMatName).bytes("abc", 3).end().end();
