@@ -11,22 +11,22 @@
 #include "src/parts/animation.h"
 #include "src/configdialog.h"
 #include "diag/hrmemio.h"
-#include "src/displaystate.h"
+#include "src/toolkit/displaystate.h"
 #include "src/driver.h"
 #include "files/archive.h"
 #include "files/packed.h"
 #include "src/input.h"
-#include "src/cmirellesurface.h"
-#include "src/parts/lights32.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/parts/lights.h"
 #include "src/parts/mirror.h"
 #include "src/parts/planet.h"
-#include "src/parts/scene3d.h"
+#include "src/parts/scene.h"
 #include "src/parts/translucent.h"
-#include "src/multable.h"
+#include "src/toolkit/multable.h"
 #include "src/music.h"
 #include "src/options.h"
 #include "src/runmodes.h"
-#include "src/transitions.h"
+#include "src/toolkit/transitions.h"
 #include "src/parts/waves.h"
 #include "src/parts/tunnel.h"
 #include "src/parts/credits.h"
@@ -45,6 +45,8 @@ bool loadModuleIntoPlayer(const void* block, uint32_t size) { return musicLoadMe
 }
 
 int demoMain() {
+  // Every presented frame passes the run modes (the capture samples them).
+  CMirelleSurface::setPresentHook(notePresented);
   // 1. New-handler: failed allocations give up at once.
   installNewHandler();
   // 2. Both report streams on standard output.

@@ -4,12 +4,11 @@
 
 #include "display/sdlptc_imageloader.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
+#include "src/toolkit/cmirellesurface.h"
 #include "diag/hrmemio.h"
-#include "src/displaystate.h"
+#include "src/toolkit/displaystate.h"
 #include "files/packed.h"
-#include "src/input.h"
-#include "src/timeline.h"
+#include "src/toolkit/partlink.h"
 #include "files/members.h"
 
 namespace {

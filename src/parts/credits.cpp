@@ -13,13 +13,11 @@
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "src/displaystate.h"
-#include "src/input.h"
-#include "src/music.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/partlink.h"
 #include "src/parts/credits_math.h"
-#include "src/timeline.h"
-#include "src/transitions.h"
+#include "src/toolkit/transitions.h"
 
 namespace {
 
@@ -59,8 +57,8 @@ void loadBandImage(BandImage& image, const char* path, int minWidth, int minHeig
 
 void creditsPart() {
   partBegin("credits");
-  syncFlags2[kGreetingsFlag].store(1, std::memory_order_release);
-  syncFlags2[kCreditsFlag].store(1, std::memory_order_release);
+  raiseSyncFlag(2, kGreetingsFlag);
+  raiseSyncFlag(2, kCreditsFlag);
 
   CreditsTables tables;
   fillCreditsTables(tables);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "src/parts/rand15.h"
+#include "src/toolkit/rand15.h"
 
 namespace {
 

@@ -22,14 +22,13 @@
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "src/displaystate.h"
-#include "src/input.h"
-#include "src/parts/knotmeshes.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/partlink.h"
+#include "src/toolkit/knotmeshes.h"
 #include "src/parts/mirror_math.h"
-#include "src/parts/overlays.h"
-#include "src/timeline.h"
-#include "src/transitions.h"
+#include "src/toolkit/overlays.h"
+#include "src/toolkit/transitions.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "src/multable.h"
-#include "src/parts/rand15.h"
+#include "src/toolkit/multable.h"
+#include "src/toolkit/rand15.h"
 
 void fillRotoTables(RotoTables& t) {
   for (int i = 0; i < 1024; ++i) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "src/parts/flash.h"
+#include "src/toolkit/flash.h"
 
 // The module-2 sync flags the part reads.
 enum MirrorFlag {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "engine/transform.h"
-#include "src/parts/overlays.h"
-#include "src/parts/rand15.h"
+#include "src/toolkit/overlays.h"
+#include "src/toolkit/rand15.h"
 
 const uint32_t kGreyFilmPalette[16] = {0x000000, 0x242424, 0x4A4A4A, 0x525252, 0x5A5A5A, 0x636363,
                                        0x6B6B6B, 0x737373, 0x7B7B7B, 0x848484, 0x8C8C8C, 0x949494,

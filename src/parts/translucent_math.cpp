@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "src/multable.h"
-#include "src/parts/rand15.h"
+#include "src/toolkit/multable.h"
+#include "src/toolkit/rand15.h"
 
 namespace {
 

@@ -12,11 +12,10 @@
 #include "display/sdlptc_palette.h"
 #include "engine/textures.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "src/displaystate.h"
-#include "src/input.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/partlink.h"
 #include "src/parts/tunnel_math.h"
-#include "src/timeline.h"
 
 namespace {
 

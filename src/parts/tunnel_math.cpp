@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "src/multable.h"
+#include "src/toolkit/multable.h"
 
 namespace {
 

@@ -10,17 +10,16 @@
 #include "display/sdlptc_console.h"
 #include "display/sdlptc_imageloader.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
+#include "src/toolkit/cmirellesurface.h"
 #include "diag/hrmemio.h"
-#include "src/displaystate.h"
+#include "src/toolkit/displaystate.h"
 #include "engine/clip.h"
 #include "engine/rendertarget.h"
 #include "engine/textures.h"
-#include "src/input.h"
-#include "src/parts/overlays.h"
+#include "src/toolkit/partlink.h"
+#include "src/toolkit/overlays.h"
 #include "src/parts/waves_math.h"
-#include "src/timeline.h"
-#include "src/transitions.h"
+#include "src/toolkit/transitions.h"
 
 namespace {
 

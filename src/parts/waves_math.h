@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "engine/transform.h"
-#include "src/parts/flash.h"
-#include "src/parts/wavesm.h"
+#include "src/toolkit/flash.h"
+#include "src/toolkit/wavesm.h"
 
 // The module-1 sync flags the part reads.
 enum WavesFlag {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "src/multable.h"
+#include "src/toolkit/multable.h"
 #include "src/music.h"
 #include "src/parts/mirror_math.h"
-#include "src/parts/overlays.h"
+#include "src/toolkit/overlays.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "engine/render.h"
 #include "engine/rendertarget.h"
 #include "engine/transform.h"
-#include "src/multable.h"
-#include "src/parts/overlays.h"
+#include "src/toolkit/multable.h"
+#include "src/toolkit/overlays.h"
 #include "src/parts/planet_math.h"
 #include "src/parts/planet_mesh.h"
-#include "src/transitions.h"
+#include "src/toolkit/transitions.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "src/multable.h"
+#include "src/toolkit/multable.h"
 #include "src/music.h"
-#include "src/parts/overlays.h"
+#include "src/toolkit/overlays.h"
 #include "src/parts/translucent_math.h"
 
 namespace {

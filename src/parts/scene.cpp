@@ -3,7 +3,7 @@
 // over, which leaves a soft trail. Flags of module 2: 54, 55, 57 and 58 flash the screen white
 // for six frames each; 55 to 57 blink emblem A (fast from 56), 57 to 58 blink emblem C; 59 ends
 // the part. The animation starts again from its first frame whenever it reaches its end.
-#include "src/parts/scene3d.h"
+#include "src/parts/scene.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,14 +17,13 @@
 #include "engine/textures.h"
 #include "files/cflfile.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "src/displaystate.h"
-#include "src/hrclax.h"
-#include "src/input.h"
-#include "src/parts/overlays.h"
-#include "src/parts/scene3d_render.h"
-#include "src/timeline.h"
-#include "src/transitions.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/hrclax.h"
+#include "src/toolkit/partlink.h"
+#include "src/toolkit/overlays.h"
+#include "src/parts/scene_render.h"
+#include "src/toolkit/transitions.h"
 #include "vude/vude.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "src/parts/lights32_math.h"
+#include "src/parts/lights_math.h"
 
 #include <algorithm>
 #include <cmath>

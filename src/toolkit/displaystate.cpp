@@ -1,10 +1,10 @@
-#include "src/displaystate.h"
+#include "src/toolkit/displaystate.h"
 
 #include <cstdlib>
 
-#include "src/cmirellesurface.h"
+#include "src/toolkit/cmirellesurface.h"
 #include "diag/hrmemio.h"
-#include "src/transitions.h"
+#include "src/toolkit/transitions.h"
 
 // Defined before the surfaces so that at exit the surfaces go first, then the console.
 _qelPTC theConsole{_qelPTC::DeferVideo{}};

@@ -1,7 +1,7 @@
 // Five inverse-distance point lights summed per pixel into a grey image that lights a
 // full-screen texture. Flags of module 1: 0 kicks two lights and flashes the screen, 1 burns the
 // picture out, 2 ends the part.
-#include "src/parts/lights32.h"
+#include "src/parts/lights.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,15 +10,14 @@
 #include "display/sdlptc_console.h"
 #include "display/sdlptc_imageloader.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
+#include "src/toolkit/cmirellesurface.h"
 #include "diag/hrmemio.h"
-#include "src/displaystate.h"
+#include "src/toolkit/displaystate.h"
 #include "engine/textures.h"
 #include "files/packed.h"
-#include "src/input.h"
-#include "src/parts/lights32_math.h"
-#include "src/timeline.h"
-#include "src/transitions.h"
+#include "src/toolkit/partlink.h"
+#include "src/parts/lights_math.h"
+#include "src/toolkit/transitions.h"
 #include "files/members.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Projection and painter's rendering of a keyframed scene with the engine's rasterizers.
-#include "src/parts/scene3d_render.h"
+#include "src/parts/scene_render.h"
 
 #include <cmath>
 #include <cstdlib>
