@@ -125,7 +125,7 @@ int demoMain() {
     fillSurface(ds0, 0x000000);
     if (!pollQuit()) crossFade(ds1, ds0, ds2, 22, 8);
     // 24. Waves.
-    if (!pollQuit()) wavesPart(0);
+    if (!pollQuit()) wavesPart();
   }
   if (plays(ShowPart::Picture)) {
     // 25. Module 1 ends.

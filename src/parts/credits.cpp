@@ -5,7 +5,6 @@
 #include "src/parts/credits.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "diag/hrmemio.h"
@@ -13,10 +12,13 @@
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
+#include "src/parts/credits_math.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
+#include "src/toolkit/fatal.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/frametail.h"
 #include "src/toolkit/partlink.h"
-#include "src/parts/credits_math.h"
 #include "src/toolkit/transitions.h"
 
 namespace {
@@ -24,7 +26,7 @@ namespace {
 constexpr int kFrameMs = 33;
 constexpr int kGreetingsFlag = 61;
 constexpr int kCreditsFlag = 62;
-constexpr int kGreetingsMaxHeight = 200 - kCreditsBandTop;
+constexpr int kGreetingsMaxHeight = kFrameHeight - kCreditsBandTop;
 
 struct BandImage {
   _qelSurface surface;
@@ -37,19 +39,10 @@ void loadBandImage(BandImage& image, const char* path, int minWidth, int minHeig
   image.surface.setConsole(&theConsole);
   if (!image.surface.load(path, MEM_SYSTEM) || image.surface.width() < minWidth ||
       image.surface.height() < minHeight || image.surface.height() > maxHeight) {
-    theConsole.error("%s", "");
-    logMessage("\n coudn't read file '%s'!", path);
-    exit(1);
+    failConsoleThenLog("\n coudn't read file '%s'!", path);
   }
-  if (!image.surface.convert(FORMAT_XRGB8888)) {
-    theConsole.error("\n coudn't convert image!");
-    exit(1);
-  }
-  image.pixels = static_cast<const uint32_t*>(image.surface.lock());
-  if (!image.pixels) {
-    theConsole.error("can't lock surface!");
-    exit(1);
-  }
+  if (!image.surface.convert(FORMAT_XRGB8888)) failConsole("\n coudn't convert image!");
+  image.pixels = lockOrEnd<const uint32_t>(image.surface, "can't lock surface!");
   image.pitch = image.surface.pitch();
 }
 
@@ -68,29 +61,21 @@ void creditsPart() {
   _qelSurface& frame = displaySurface[0];
   _qelSurface& bandSurface = displaySurface[1];
   _qelSurface& backgroundSurface = displaySurface[2];
-  auto* background = static_cast<uint32_t*>(backgroundSurface.lock());
-  if (!background) {
-    theConsole.error("could not lock surface");
-    exit(1);
-  }
+  auto* background = lockOrEnd<uint32_t>(backgroundSurface, "could not lock surface");
   loadPacked(background, members::kPictureCredits.unpacked, members::kPictureCredits.name,
              members::kPictureCredits.packed);
   if (!pollQuit()) crossFade(frame, backgroundSurface, bandSurface, 28, 12);
 
   BandImage greetings, credits;
-  loadBandImage(greetings, "tex\\greetz.tga", 320, 1, kGreetingsMaxHeight);
+  loadBandImage(greetings, "tex\\greetz.tga", kFrameWidth, 1, kGreetingsMaxHeight);
   loadBandImage(credits, "tex\\credits2.tga", kCreditsWidth, kCreditsHeight, 0x7FFFFFFF);
   const int greetingsWidth = greetings.surface.width();
   const int greetingsHeight = greetings.surface.height();
 
   while (!pollQuit()) {
     const uint32_t deadline = timeGetTime() + kFrameMs;
-    auto* out = static_cast<uint32_t*>(frame.lock());
-    if (!out) {
-      theConsole.error("could not lock surface");
-      exit(1);
-    }
-    memcpy(out, background, 320 * 200 * 4);
+    auto* out = lockOrEnd<uint32_t>(frame, "could not lock surface");
+    memcpy(out, background, kFramePixels * sizeof(uint32_t));
     ++st.t;
     for (CreditsBar& bar : st.bars) {
       const BarSpan span = barSpan(bar, st.t, tables);
@@ -105,9 +90,9 @@ void creditsPart() {
       break;
     }
     if (draw == CreditsDraw::MixBackground) {
-      mixPixels(out, 1280, out, 1280, background, 1280, 320, 200, weight);
+      mixPixels(out, kFramePitch, out, kFramePitch, background, kFramePitch, kFrameWidth, kFrameHeight, weight);
     } else if (draw != CreditsDraw::Nothing) {
-      auto* band = static_cast<uint32_t*>(bandSurface.lock());
+      auto* band = lockOrEnd<uint32_t>(bandSurface, "could not lock surface");
       if (draw == CreditsDraw::Greetings)
         drawBand(band, greetings.pixels[0], greetings.pixels, greetings.pitch, greetingsHeight,
                  scrollWindow(st.n, greetingsWidth));
@@ -116,13 +101,11 @@ void creditsPart() {
                  scrollWindow(st.g, kCreditsWidth));
       else
         drawBand(band, credits.pixels[0], nullptr, 0, 0, ScrollWindow{});
-      mixPixels(out, 1280, out, 1280, band, 1280, 320, 200, weight);
+      mixPixels(out, kFramePitch, out, kFramePitch, band, kFramePitch, kFrameWidth, kFrameHeight, weight);
       bandSurface.unlock();
     }
     frame.unlock();
-    CMirelleSurface::present(frame);
-    partFrame();
-    if (pollScreenshot()) saveScreenshot(&theConsole, frame);
+    presentAndShoot(frame);  // the loop's own test polls for quitting
     waitUntil(deadline);
     ++st.frameCount;
   }

@@ -5,20 +5,22 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
+#include "diag/hrmemio.h"
 #include "display/sdlptc_console.h"
 #include "display/sdlptc_imageloader.h"
-#include "platform/clock.h"
-#include "src/toolkit/cmirellesurface.h"
-#include "diag/hrmemio.h"
-#include "src/toolkit/displaystate.h"
 #include "engine/textures.h"
-#include "files/packed.h"
-#include "src/toolkit/partlink.h"
-#include "src/parts/lights_math.h"
-#include "src/toolkit/transitions.h"
 #include "files/members.h"
+#include "files/packed.h"
+#include "platform/clock.h"
+#include "src/parts/lights_math.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/fatal.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/frametail.h"
+#include "src/toolkit/partlink.h"
+#include "src/toolkit/transitions.h"
 
 namespace {
 
@@ -36,10 +38,8 @@ void lightsPart() {
   fillLightTables(tables);
 
   _qelSurface light;
-  if (!light.createOn(&theConsole, 320, 200, _qelFormat(FORMAT_INDEX8), MEM_SYSTEM, 0)) {
-    theConsole.error("\n couldn't initialize 320x200 32bpp vesa 2.0 mode!");
-    exit(1);
-  }
+  if (!light.createOn(&theConsole, kFrameWidth, kFrameHeight, _qelFormat(FORMAT_INDEX8), MEM_SYSTEM, 0))
+    failConsole("\n couldn't initialize 320x200 32bpp vesa 2.0 mode!");
   _qelSurface& texture = displaySurface[1];
   _qelSurface& frame = displaySurface[2];
   void* texPixels = texture.lock();
@@ -60,7 +60,7 @@ void lightsPart() {
     stepBrightness(st);
     paletteToRgb(frame, light, grey);
     uint32_t* out = static_cast<uint32_t*>(frame.lock());
-    mixPixels(out, frame.pitch(), out, frame.pitch(), texWords, texture.pitch(), 320, 200, st.brightness);
+    mixPixels(out, frame.pitch(), out, frame.pitch(), texWords, texture.pitch(), kFrameWidth, kFrameHeight, st.brightness);
     frame.unlock();
     stepOffsets(st, tables);
     bool kick = syncFlag(1, 0);
@@ -72,11 +72,8 @@ void lightsPart() {
     st.a += 13;
     st.b += 17;
     if (stepScale(st) && syncFlag(1, 2)) break;  // the ending leaves before presenting
-    CMirelleSurface::present(frame);
-    partFrame();
     if (syncFlag(1, 1)) st.ending = true;
-    if (pollScreenshot()) saveScreenshot(&theConsole, frame);
-    if (pollQuit()) break;
+    if (!presentThenPoll(frame)) break;
     waitUntil(deadline);
     ++st.frameCount;
   }

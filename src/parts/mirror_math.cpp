@@ -4,15 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "src/toolkit/frame.h"
 #include "src/toolkit/multable.h"
 #include "src/toolkit/rand15.h"
 
 void fillRotoTables(RotoTables& t) {
-  for (int i = 0; i < 1024; ++i) {
-    const double a = i * 2.0 * M_PI / 1024.0;
-    t.sine[i] = static_cast<int16_t>(256.0 * std::sin(a));
-    t.cosine[i] = static_cast<int16_t>(256.0 * std::cos(a));
-  }
+  buildAngleTable(t.sine, [](double a) { return static_cast<int16_t>(256.0 * std::sin(a)); });
+  buildAngleTable(t.cosine, [](double a) { return static_cast<int16_t>(256.0 * std::cos(a)); });
 }
 
 void stepTwist(MirrorState& st) {
@@ -28,9 +26,9 @@ void rotozoom(MirrorState& st, const RotoTables& t, const uint8_t* texture, uint
   uint16_t uStart = static_cast<uint16_t>(0x8000 - 160 * du - 100 * eu);
   uint16_t vStart = static_cast<uint16_t>(0x8000 - 160 * dv - 100 * ev);
   int h = st.angle, k = st.angle;
-  for (int y = 0; y < 200; ++y, out += pitch) {
+  for (int y = 0; y < kFrameHeight; ++y, out += pitch) {
     uint16_t u = uStart, v = vStart;
-    for (int x = 0; x < 320; ++x) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       out[x] = texture[(v & 0xFF00) | (u >> 8)];
       u = static_cast<uint16_t>(u + du);
       v = static_cast<uint16_t>(v + dv);
@@ -68,7 +66,7 @@ bool stepLevel(MirrorState& st) {
 void mixPictureRoto(uint32_t* out, const uint32_t* picture, const uint32_t* roto, int level) {
   const uint8_t* keep = mulRow(level);
   const uint8_t* add = mulRow(255 - level);
-  for (int i = 0; i < 64000; ++i) {
+  for (int i = 0; i < kFramePixels; ++i) {
     const uint32_t p = picture[i], r = roto[i];
     uint32_t c = static_cast<uint32_t>(keep[p & 0xFF]) | keep[p >> 8 & 0xFF] << 8 | keep[p >> 16 & 0xFF] << 16;
     // No channel overflows: level x P + (255 - level) x R stays below 256 x 256.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "src/toolkit/angles.h"
 #include "src/toolkit/flash.h"
 
 // The module-2 sync flags the part reads.
@@ -45,8 +46,8 @@ struct MirrorState {
 
 // trunc(256 sin) and trunc(256 cos) of i x 2 pi / 1024: 256 stands for one texel.
 struct RotoTables {
-  int16_t sine[1024];
-  int16_t cosine[1024];
+  int16_t sine[ANGLE_STEPS];
+  int16_t cosine[ANGLE_STEPS];
 };
 void fillRotoTables(RotoTables& t);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/transform.h"
+#include "src/toolkit/frame.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/rand15.h"
 
@@ -54,8 +55,8 @@ void turnDots(worldSaturnRingDot* dots, int first, int firstAngle, int second, i
 }  // namespace
 
 void decodeGreyFilmFrame(const uint8_t* frame, uint32_t* out, int pitch) {
-  // 40 words of eight pixels make a 320-pixel row.
-  for (int row = 0; row < 200; ++row) {
+  // 40 words of eight pixels make a frame row.
+  for (int row = 0; row < kFrameHeight; ++row) {
     uint32_t* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + row * pitch);
     for (int w = 0; w < 40; ++w, dst += 8) {
       const uint8_t* p = frame + (row * 40 + w) * 4;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/transform.h"
+#include "src/toolkit/angles.h"
 #include "src/toolkit/flash.h"
 #include "src/toolkit/wavesm.h"
 
@@ -26,7 +27,7 @@ constexpr int kWaveRows = 32;
 
 // The wave tables follow the engine's sine table convention, ANGLE_STEPS entries a turn, so one
 // step is 2 pi / ANGLE_STEPS radians (0.006135923151542565).
-constexpr double kWaveStepRadians = 2.0 * M_PI / ANGLE_STEPS;
+constexpr double kWaveStepRadians = kAngleStepRadians;
 constexpr int kWaveMask = ANGLE_STEPS - 1;
 struct WaveTables {
   float sine[ANGLE_STEPS];    // sin(i x kWaveStepRadians), in double, rounded once

@@ -4,8 +4,8 @@
 #include "platform/clock.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
-#include "src/toolkit/partlink.h"
 #include "src/toolkit/multable.h"
+#include "src/toolkit/partlink.h"
 
 void mixPixels(uint32_t* destination, int destPitch, const uint32_t* target, int targetPitch,
                const uint32_t* start, int startPitch, int count, int rows, int c) {
