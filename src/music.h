@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/syncs.h"
+
 // Every wrapper returns the player's success and reports nothing itself.
 bool musicInit();  // version must be exactly 0x60001; default device, 44100 Hz, no flags
 // Loads an XM module from a block the caller frees afterwards; ramping and looping.
@@ -29,23 +31,27 @@ bool setSync(int order, int row, std::atomic<uint8_t>* flag);
 bool fadeOut();
 bool isFading();
 
-// Sync flags: set once by the player, never cleared; parts read them by number.
-constexpr int kModule1SyncCount = 10;
-constexpr int kModule2SyncCount = 63;
+// Sync flags: set once by the player, never cleared, stored under each point's flag number.
+constexpr int kModule1SyncCount = syncs::kModule1Count;
+constexpr int kModule2SyncCount = syncs::kModule2Count;
 extern std::atomic<uint8_t> syncFlags1[kModule1SyncCount];
 extern std::atomic<uint8_t> syncFlags2[kModule2SyncCount];
 
 inline bool syncReached1(int flag) { return syncFlags1[flag].load(std::memory_order_acquire) != 0; }
 inline bool syncReached2(int flag) { return syncFlags2[flag].load(std::memory_order_acquire) != 0; }
+// Whether the music has reached a named point, e.g. syncReached(syncs::mirrorObject).
+inline bool syncReached(const syncs::Point& point) {
+  return point.module == 1 ? syncReached1(point.flag) : syncReached2(point.flag);
+}
+// The flag byte of a named point.
+inline std::atomic<uint8_t>& syncFlagByte(const syncs::Point& point) {
+  return point.module == 1 ? syncFlags1[point.flag] : syncFlags2[point.flag];
+}
 
-// The sync tables in registration order.
-struct SyncPoint {
-  uint8_t flag;
-  uint8_t order;
-  uint8_t row;
-};
-extern const SyncPoint kModule1Syncs[kModule1SyncCount];
-extern const SyncPoint kModule2Syncs[kModule2SyncCount];
+// The sync tables in registration order (files/syncs.h).
+using SyncPoint = syncs::Point;
+inline constexpr const SyncPoint (&kModule1Syncs)[kModule1SyncCount] = syncs::kModule1;
+inline constexpr const SyncPoint (&kModule2Syncs)[kModule2SyncCount] = syncs::kModule2;
 
 // Register a module's sync points (after loading it, before playing it); false at the first
 // registration that fails, leaving the rest unregistered.
@@ -53,7 +59,7 @@ bool setSyncsModule1();
 bool setSyncsModule2();
 
 struct PartStart;
-// Where a part begins in its module: the position of its start flag, (0, 0) for the top.
+// Where a part begins in its module: its start point, or (order 0, row 0) for the top.
 SyncPoint startPosition(const PartStart& start);
 // Whether sync point `point` lies at or before `start` in playback (the modules play their
 // order lists straight through), so that a run started there has its flag set.

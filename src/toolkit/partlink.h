@@ -3,6 +3,8 @@
 // see only these declarations, so that nothing below the driver includes it.
 #pragma once
 
+#include "files/syncs.h"
+
 // Keys. pollQuit polls once, notes a quit key and returns whether the show is ending (a
 // screenshot key it drains is remembered for pollScreenshot). pollScreenshot polls once; true
 // for a screenshot key, in this poll or remembered from a quit poll since the last one.
@@ -19,7 +21,10 @@ void partFrame();
 void partEnd();
 
 // Sync flag `flag` of music module `module` (1 or 2): whether the music has passed it (noted in
-// the timeline the first time the current part sees it set).
+// the timeline the first time the current part sees it set). Parts name their points
+// (files/syncs.h): syncFlag(syncs::tunnelEnd).
 bool syncFlag(int module, int flag);
+inline bool syncFlag(const syncs::Point& point) { return syncFlag(point.module, point.flag); }
 // Sets a flag as if the music had passed it (a part that does not wait for its own cues).
 void raiseSyncFlag(int module, int flag);
+inline void raiseSyncFlag(const syncs::Point& point) { raiseSyncFlag(point.module, point.flag); }

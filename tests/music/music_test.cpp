@@ -250,7 +250,7 @@ TEST_F(VirtualMusic, Module2TableSetsEveryFlagAtItsPosition) {
     EXPECT_GE(seenAt[p.flag], static_cast<uint32_t>(t)) << "flag " << int{p.flag};
     EXPECT_LE(seenAt[p.flag], static_cast<uint32_t>(t) + 1) << "flag " << int{p.flag};
   }
-  EXPECT_EQ(seenAt[47], seenAt[50]);
+  EXPECT_EQ(seenAt[syncs::mirrorLogos2A.flag], seenAt[syncs::mirrorObject.flag]);
 }
 
 // A run started at a part: playback moves to the start of the part's row and goes on from there
@@ -270,28 +270,29 @@ TEST_F(VirtualMusic, PlaybackStartsAtAPosition) {
   const uint32_t start = timeGetTime();
   ASSERT_TRUE(musicPlay());
   runTo(start + 1);
-  EXPECT_TRUE(syncReached2(59));  // its row is the first one played
-  EXPECT_FALSE(syncReached2(58));
-  runTo(start + static_cast<uint32_t>(fixtureRowMs(params, 40, 0) - fixtureRowMs(params, 37, 61)));
-  EXPECT_FALSE(syncReached2(60));
+  EXPECT_TRUE(syncReached(syncs::sceneEnd));  // its row is the first one played
+  EXPECT_FALSE(syncReached(syncs::sceneFlash4));
+  runTo(start + static_cast<uint32_t>(fixtureRowMs(params, syncs::tunnelEnd.order, syncs::tunnelEnd.row) -
+                                      fixtureRowMs(params, at.order, at.row)));
+  EXPECT_FALSE(syncReached(syncs::tunnelEnd));
   runTo(timeGetTime() + 2);
-  EXPECT_TRUE(syncReached2(60));
-  EXPECT_FALSE(syncReached2(58));
+  EXPECT_TRUE(syncReached(syncs::tunnelEnd));
+  EXPECT_FALSE(syncReached(syncs::sceneFlash4));
 }
 
 TEST(MusicStarts, EachPartBeginsAtTheEndOfThePartBefore) {
   // The flags a started run sets are those at or before the start, in playback order.
   const PartStart& tunnel = partStart(ShowPart::Tunnel);
-  EXPECT_TRUE(syncBeforeStart({59, 37, 61}, tunnel));
-  EXPECT_TRUE(syncBeforeStart({58, 36, 0}, tunnel));
-  EXPECT_FALSE(syncBeforeStart({60, 40, 0}, tunnel));  // the tunnel's own end
+  EXPECT_TRUE(syncBeforeStart(syncs::sceneEnd, tunnel));
+  EXPECT_TRUE(syncBeforeStart(syncs::sceneFlash4, tunnel));
+  EXPECT_FALSE(syncBeforeStart(syncs::tunnelEnd, tunnel));  // the tunnel's own end
   const SyncPoint waves = startPosition(partStart(ShowPart::Waves));
   EXPECT_EQ(waves.order, 7);
   EXPECT_EQ(waves.row, 48);
   const SyncPoint planet = startPosition(partStart(ShowPart::Planet));
   EXPECT_EQ(planet.order, 0);
   EXPECT_EQ(planet.row, 0);
-  EXPECT_FALSE(syncBeforeStart({0, 3, 5}, partStart(ShowPart::Planet)));
+  EXPECT_FALSE(syncBeforeStart(syncs::planetStrobe, partStart(ShowPart::Planet)));
   // Within a module the starts move forward through the music.
   for (int i = 1; i < kPartStartCount; ++i) {
     if (kPartStarts[i].module != kPartStarts[i - 1].module) continue;
