@@ -1,7 +1,8 @@
 // The last part: eight swaying light bars over a picture, the greetings and then the credits
 // scrolling right to left through a translucent band, the band and the bars fading out and the
-// picture fading to black. Runs on its own state machine; it sets flags 61 and 62 of module 2
-// itself, so its two waits on the music pass at once.
+// picture fading to black. Runs on its own state machine; it raises syncs::creditsGreetings
+// and syncs::creditsNames (flags 61 and 62 of module 2) itself, so its two waits on the music pass
+// at once.
 #include "src/parts/credits.h"
 
 #include <cstdint>
@@ -24,8 +25,6 @@
 namespace {
 
 constexpr int kFrameMs = 33;
-constexpr int kGreetingsFlag = 61;
-constexpr int kCreditsFlag = 62;
 constexpr int kGreetingsMaxHeight = kFrameHeight - kCreditsBandTop;
 
 struct BandImage {
@@ -50,8 +49,8 @@ void loadBandImage(BandImage& image, const char* path, int minWidth, int minHeig
 
 void creditsPart() {
   partBegin("credits");
-  raiseSyncFlag(2, kGreetingsFlag);
-  raiseSyncFlag(2, kCreditsFlag);
+  raiseSyncFlag(syncs::creditsGreetings);
+  raiseSyncFlag(syncs::creditsNames);
 
   CreditsTables tables;
   fillCreditsTables(tables);
@@ -83,8 +82,8 @@ void creditsPart() {
       drawBar(out, span, bar.brightness);
     }
     int weight = 0;
-    const CreditsDraw draw = stepCreditsState(st, greetingsWidth, syncFlag(2, kGreetingsFlag),
-                                              syncFlag(2, kCreditsFlag), weight);
+    const CreditsDraw draw = stepCreditsState(st, greetingsWidth, syncFlag(syncs::creditsGreetings),
+                                              syncFlag(syncs::creditsNames), weight);
     if (draw == CreditsDraw::Leave) {
       frame.unlock();
       break;

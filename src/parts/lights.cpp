@@ -1,6 +1,6 @@
 // Five inverse-distance point lights summed per pixel into a grey image that lights a
-// full-screen texture. Flags of module 1: 0 kicks two lights and flashes the screen, 1 burns the
-// picture out, 2 ends the part.
+// full-screen texture. Module 1's syncs::lightsKick (flag 0) kicks two lights and flashes the
+// screen, syncs::lightsBurnOut (1) burns the picture out, syncs::lightsEnd (2) ends the part.
 #include "src/parts/lights.h"
 
 #include <cmath>
@@ -63,7 +63,7 @@ void lightsPart() {
     mixPixels(out, frame.pitch(), out, frame.pitch(), texWords, texture.pitch(), kFrameWidth, kFrameHeight, st.brightness);
     frame.unlock();
     stepOffsets(st, tables);
-    bool kick = syncFlag(1, 0);
+    bool kick = syncFlag(syncs::lightsKick);
     stepIntensities(st, tables, kick);
     if (kick && st.flashes != 0) {
       --st.flashes;
@@ -71,8 +71,8 @@ void lightsPart() {
     }
     st.a += 13;
     st.b += 17;
-    if (stepScale(st) && syncFlag(1, 2)) break;  // the ending leaves before presenting
-    if (syncFlag(1, 1)) st.ending = true;
+    if (stepScale(st) && syncFlag(syncs::lightsEnd)) break;  // the ending leaves before presenting
+    if (syncFlag(syncs::lightsBurnOut)) st.ending = true;
     if (!presentThenPoll(frame)) break;
     waitUntil(deadline);
     ++st.frameCount;

@@ -144,8 +144,8 @@ void mirrorPart() {
       frameSurface.unlock();
       break;
     }
-    if (syncFlag(2, MIRROR_OBJECT)) st.objectHidden = false;
-    if (syncFlag(2, MIRROR_END)) {
+    if (syncFlag(syncs::mirrorObject)) st.objectHidden = false;
+    if (syncFlag(syncs::mirrorEnd)) {
       frameSurface.unlock();
       break;
     }
@@ -158,23 +158,23 @@ void mirrorPart() {
       drawKnot(scene, st, frame, drawing);
       worldVertex* axes = scene->objects[0]->axes->points;
       if (stepApproach(st)) translateVertices(axes, SELECT_WORLD, 4, 8, -8, 0);
-      if (stepDeparture(st, syncFlag(2, MIRROR_DEPART))) translateVertices(axes, SELECT_WORLD, 4, 0, 32, 32);
+      if (stepDeparture(st, syncFlag(syncs::mirrorDepart))) translateVertices(axes, SELECT_WORLD, 4, 0, 32, 32);
     }
-    if (takeFlash(st.flashA, syncFlag(2, MIRROR_FLASH_A))) fillFrame(frame, kMirrorFlashColour);
-    if (takeFlash(st.flashB, syncFlag(2, MIRROR_FLASH_B))) fillFrame(frame, kMirrorFlashColour);
-    if (takeFlash(st.flashC, syncFlag(2, MIRROR_FLASH_C))) fillFrame(frame, kMirrorFlashColour);
+    if (takeFlash(st.flashA, syncFlag(syncs::mirrorFlashA))) fillFrame(frame, kMirrorFlashColour);
+    if (takeFlash(st.flashB, syncFlag(syncs::mirrorFlashB))) fillFrame(frame, kMirrorFlashColour);
+    if (takeFlash(st.flashC, syncFlag(syncs::mirrorFlashC))) fillFrame(frame, kMirrorFlashColour);
 
-    if (syncFlag(2, MIRROR_LOGOS_1)) {
+    if (syncFlag(syncs::mirrorLogos1)) {
       const LogoPlace d = logoPlace(3, 200, 2, 10), a = logoPlace(3, 190, 2, 30), c = logoPlace(3, 195, 2, 50);
       drawLogo(st.logo[0], true, OVERLAY_WORD_D, frame, d.x, d.y);
-      drawLogo(st.logo[1], syncFlag(2, MIRROR_LOGOS_1_A), OVERLAY_WORD_A, frame, a.x, a.y);
-      drawLogo(st.logo[2], syncFlag(2, MIRROR_LOGOS_1_C), OVERLAY_WORD_C, frame, c.x, c.y);
+      drawLogo(st.logo[1], syncFlag(syncs::mirrorLogos1A), OVERLAY_WORD_A, frame, a.x, a.y);
+      drawLogo(st.logo[2], syncFlag(syncs::mirrorLogos1C), OVERLAY_WORD_C, frame, c.x, c.y);
     }
-    if (syncFlag(2, MIRROR_LOGOS_2) && !syncFlag(2, MIRROR_FLASH_B)) {
+    if (syncFlag(syncs::mirrorLogos2) && !syncFlag(syncs::mirrorFlashB)) {
       const LogoPlace d = logoPlace(5, 10, 0, 120), a = logoPlace(5, 30, 0, 130), b = logoPlace(5, 20, 0, 150);
       drawLogo(st.logo[3], true, OVERLAY_WORD_D, frame, d.x, d.y);
-      drawLogo(st.logo[4], syncFlag(2, MIRROR_LOGOS_2_A), OVERLAY_WORD_A, frame, a.x, a.y);
-      drawLogo(st.logo[5], syncFlag(2, MIRROR_LOGOS_2_B), OVERLAY_WORD_B, frame, b.x, b.y);
+      drawLogo(st.logo[4], syncFlag(syncs::mirrorLogos2A), OVERLAY_WORD_A, frame, a.x, a.y);
+      drawLogo(st.logo[5], syncFlag(syncs::mirrorLogos2B), OVERLAY_WORD_B, frame, b.x, b.y);
     }
 
     frameSurface.unlock();

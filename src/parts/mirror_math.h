@@ -5,24 +5,11 @@
 
 #include <cstdint>
 
+#include "files/syncs.h"
 #include "src/toolkit/angles.h"
 #include "src/toolkit/flash.h"
 
-// The module-2 sync flags the part reads.
-enum MirrorFlag {
-  MIRROR_LOGOS_1 = 42,       // first logo group: word D
-  MIRROR_LOGOS_1_A = 43,     //   word A joins
-  MIRROR_LOGOS_1_C = 44,     //   word C joins
-  MIRROR_FLASH_A = 45,       // pale flash
-  MIRROR_LOGOS_2 = 46,       // second logo group, until MIRROR_FLASH_B: word D
-  MIRROR_LOGOS_2_A = 47,     //   word A joins
-  MIRROR_LOGOS_2_B = 48,     //   word B joins
-  MIRROR_FLASH_B = 49,       // pale flash; ends the second logo group
-  MIRROR_OBJECT = 50,        // the object shows and flies in
-  MIRROR_FLASH_C = 51,       // pale flash
-  MIRROR_DEPART = 52,        // orbit stops, the object flies out, then the fade
-  MIRROR_END = 53,           // the part ends
-};
+// The part reads module 2's points syncs::mirrorLogos1 .. syncs::mirrorEnd.
 
 constexpr int kMirrorFrameMs = 30;
 constexpr uint32_t kMirrorFlashColour = 0xC8C8C8;

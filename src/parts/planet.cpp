@@ -139,11 +139,11 @@ void fillPixels(uint32_t* pixels, int pitch, uint32_t colour) {
   }
 }
 
-// Module 2's flags first..last as a mask (bit n = flag n).
-uint32_t readFlags(int first, int last) {
+// The points first..last of module 2 (in flag order) as a mask (bit n = flag n).
+uint32_t readFlags(const syncs::Point& first, const syncs::Point& last) {
   uint32_t mask = 0;
-  for (int f = first; f <= last; ++f)
-    if (syncFlag(2, f)) mask |= 1u << f;
+  for (int f = first.flag; f <= last.flag; ++f)
+    if (syncFlag(first.module, f)) mask |= 1u << f;
   return mask;
 }
 
@@ -170,10 +170,10 @@ bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSur
   const int filmPitch = backdrop.pitch();
   decodeGreyFilmFrame(film, filmPixels, filmPitch);
   bool playing = true;
-  while (!syncFlag(2, PLANET_PHASE2)) {
+  while (!syncFlag(syncs::planetPhase2)) {
     const uint32_t deadline = timeGetTime() + kPlanetFrameMs;
     moveWorld(w);
-    const uint32_t flags = readFlags(PLANET_GREY_STROBE, PLANET_FLASH);
+    const uint32_t flags = readFlags(syncs::planetStrobe, syncs::planetFlash);
     uint32_t* page = renderFrame(w, st, false, flags, drawing);
     const int pitch = drawPage->pitch();
     if (stepFilm(st)) decodeGreyFilmFrame(film + st.animFrame * kGreyFilmFrameBytes, filmPixels, filmPitch);
@@ -204,10 +204,10 @@ bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSur
 
 // Phase 2: the scene alone, each frame averaged with the last one a pixel to the right.
 void playBlurPhase(PlanetWorld& w, PlanetState& st, FullFrameDrawing& drawing) {
-  while (!syncFlag(2, PLANET_END)) {
+  while (!syncFlag(syncs::planetEnd)) {
     const uint32_t deadline = timeGetTime() + kPlanetFrameMs;
     moveWorld(w);
-    const uint32_t flags = readFlags(PLANET_WORDS1, PLANET_LAST_FLASH);
+    const uint32_t flags = readFlags(syncs::planetWordsD1, syncs::planetLastFlash);
     uint32_t* page = renderFrame(w, st, true, flags, drawing);
     PlanetStamp stamps[kMaxPlanetStamps];
     const int n = planetStamps(flags, st.frame, planetRandom, stamps);

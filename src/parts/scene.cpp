@@ -90,7 +90,7 @@ bool playPass(VudeScene* scene, VudeCamera* camera, uint32_t& frameCounter, Full
     drawPage->unlock();
     averageSurfaces(*drawPage, *shownPage);
 
-    const SceneCues cues = sceneCues(g_flashes, [](int flag) { return syncFlag(2, flag); }, frameCounter);
+    const SceneCues cues = sceneCues(g_flashes, [](int flag) { return syncFlag(syncs::sceneEnd.module, flag); }, frameCounter);
     if (cues.flash) fillSurface(*drawPage, kSceneFlashColour);
     if (!showEmblems(cues)) failConsole("could not lock surface");
     if (cues.end) return true;  // this frame is not presented

@@ -121,33 +121,33 @@ void translucentPart() {
     for (int y = 0; y < kFrameHeight; ++y)
       memcpy(back + y * kFrameWidth, picture + y * picturePitch, kFrameWidth * sizeof(uint32_t));
     drawInset(back, front, insetWeight(st));
-    if (syncFlag(2, TRANSLUCENT_STROBE) && (st.frame & 1)) {
+    if (syncFlag(syncs::translucentStrobe) && (st.frame & 1)) {
       for (int y = 0; y < kFrameHeight; ++y)
         memcpy(reinterpret_cast<uint8_t*>(out) + y * pitch, back + y * kFrameWidth, kFrameWidth * sizeof(uint32_t));
     } else {
       composeFinal(out, pitch, front, back, st.level);
     }
     stepFadeIn(st);
-    if (st.flash[1] > 0 && syncFlag(2, TRANSLUCENT_FLASH_ENV)) {
+    if (st.flash[1] > 0 && syncFlag(syncs::translucentFlashEnv)) {
       scene->objects[0]->shadingMode = SHADE_ENV_TEXTURE;
       fillFrame(out, pitch, kTranslucentFlashColour);
       --st.flash[1];
     }
-    if (st.flash[0] > 0 && syncFlag(2, TRANSLUCENT_FLASH_1)) {
+    if (st.flash[0] > 0 && syncFlag(syncs::translucentFlash1)) {
       fillFrame(out, pitch, kTranslucentFlashColour);
       --st.flash[0];
     }
-    if (st.flash[2] > 0 && syncFlag(2, TRANSLUCENT_FLASH_3)) {
+    if (st.flash[2] > 0 && syncFlag(syncs::translucentFlash3)) {
       fillFrame(out, pitch, kTranslucentFlashColour);
       --st.flash[2];
     }
-    stepFadeOut(st, syncFlag(2, TRANSLUCENT_FADE));
-    if (syncFlag(2, TRANSLUCENT_END)) {
+    stepFadeOut(st, syncFlag(syncs::translucentFade));
+    if (syncFlag(syncs::translucentEnd)) {
       drawPage->unlock();
       break;
     }
     for (int n = 0; n < kTranslucentReadouts; ++n) {
-      if (stepReadout(st, n, syncFlag(2, TRANSLUCENT_READOUT_0 + n)))
+      if (stepReadout(st, n, syncFlag(syncs::translucentReadouts[n])))
         drawOverlay(OVERLAY_READOUT_B, out, st.readoutX, st.readoutY);
     }
     drawPage->unlock();

@@ -5,17 +5,11 @@
 
 #include <cstdint>
 
-// The module-2 sync flags the part reads.
-enum TranslucentFlag {
-  TRANSLUCENT_FLASH_1 = 19,     // pale flash
-  TRANSLUCENT_FLASH_ENV = 20,   // pale flash; the knot turns to environment mapping
-  TRANSLUCENT_FLASH_3 = 21,     // pale flash
-  TRANSLUCENT_FADE = 22,        // the knot fades out
-  TRANSLUCENT_STROBE = 23,      // the knot shows on even frames only
-  TRANSLUCENT_END = 24,         // the part ends
-  TRANSLUCENT_READOUT_0 = 26,   // 26..40: one readout blink each
-};
-constexpr int kTranslucentReadouts = 15;
+#include "files/syncs.h"
+
+// The part reads module 2's points syncs::translucentFlash1 .. syncs::translucentEnd and the
+// readout blinks syncs::translucentReadouts.
+constexpr int kTranslucentReadouts = syncs::kTranslucentReadoutCount;
 constexpr int kTranslucentFrameMs = 38;
 constexpr uint32_t kTranslucentFlashColour = 0xC8C8C8;
 

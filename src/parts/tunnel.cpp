@@ -1,6 +1,7 @@
 // Three tunnels seen end-on, each its own texture scrolling around and along the axis, shaded
-// from black at the vanishing point, mixed into one picture at most 20 times a second. Sync
-// flag 60 of module 2 ends the part; its last picture stays in display surface 1.
+// from black at the vanishing point, mixed into one picture at most 20 times a second.
+// syncs::tunnelEnd (flag 60 of module 2) ends the part; its last picture stays in display
+// surface 1.
 #include "src/parts/tunnel.h"
 
 #include <cstdint>
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int kFrameMs = 50;
-constexpr int kEndFlag = 60;
 constexpr size_t kBoundary = 0x10000;
 constexpr size_t kBlockBytes = 7 * kBoundary;  // six 64 KiB tables and room to align them
 
@@ -108,7 +108,7 @@ void tunnelPart() {
     layerFrame.unlock();
     mixed.unlock();
     if (!pollThenPresent(mixed)) break;
-    if (syncFlag(2, kEndFlag)) break;
+    if (syncFlag(syncs::tunnelEnd)) break;
     waitUntil(deadline);
   }
 

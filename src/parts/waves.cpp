@@ -191,12 +191,12 @@ void mixInto(_qelSurface& page, _qelSurface& other, int level) {
   page.unlock();
 }
 
-// Phase 1: after WAVES_PICTURE (a wait that does not react to keys) the picture fades in from
-// black on display surface 2 until WAVES_BLEND. False when the viewer quits.
+// Phase 1: after syncs::wavesPicture (a wait that does not react to keys) the picture fades in from
+// black on display surface 2 until syncs::wavesBlend. False when the viewer quits.
 bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored) {
-  while (!syncFlag(1, WAVES_PICTURE)) spinStep();
+  while (!syncFlag(syncs::wavesPicture)) spinStep();
   _qelSurface& page = displaySurface[2];
-  while (!syncFlag(1, WAVES_BLEND)) {
+  while (!syncFlag(syncs::wavesBlend)) {
     const PhaseFrame frame(kPicturePace);
     _qelPalette current;
     picture.getPalette(current);
@@ -213,11 +213,11 @@ bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored
 }
 
 // Phase 2: the 3D view blends in over the picture (still in display surface 2); the waves grow
-// and WAVES_SLIDE slides the camera until the phase ends. False when the viewer quits.
+// and syncs::wavesSlide slides the camera until the phase ends. False when the viewer quits.
 bool viewBlendsIn(WavesState& st, View& v) {
   for (bool slid = false; !slid;) {
     const PhaseFrame frame(kBlendPace);
-    if (stepAmplitude(st) && syncFlag(1, WAVES_SLIDE)) {
+    if (stepAmplitude(st) && syncFlag(syncs::wavesSlide)) {
       if (stepSlide(st))
         wavesTranslate(v.eye, SELECT_WORLD, kWavesAxesPoints, kSlideX, kSlideY, 0.0f);
       else
@@ -226,15 +226,15 @@ bool viewBlendsIn(WavesState& st, View& v) {
     drawView(v, st, st.amplitude * kBlendAmplitudeScale, kOrigin);
     int weight;
     if (stepBlend(st, weight)) mixInto(*drawPage, displaySurface[2], weight);
-    if (takeFlash(st.blendFlashes, syncFlag(1, WAVES_BLEND))) fillSurface(*drawPage, kWhiteFlash);
+    if (takeFlash(st.blendFlashes, syncFlag(syncs::wavesBlend))) fillSurface(*drawPage, kWhiteFlash);
     frame.end(*drawPage);
     if (pollQuit()) return false;
   }
   return true;
 }
 
-// Phase 3: the camera circles and moves in and out; WAVES_EMBLEM flashes and blinks the emblem
-// until WAVES_EMBLEM_STOP, WAVES_FADE fades to black (display surface 2), WAVES_END ends the part.
+// Phase 3: the camera circles and moves in and out; syncs::wavesEmblem flashes and blinks the emblem
+// until syncs::wavesEmblemStop, syncs::wavesFade fades to black (display surface 2), syncs::wavesEnd ends the part.
 void flight(WavesState& st, View& v) {
   fillSurface(displaySurface[2], kBlack);
   for (int count = 0; !pollQuit(); ++count) {
@@ -243,15 +243,15 @@ void flight(WavesState& st, View& v) {
     wavesRotateZ(v.eye, SELECT_WORLD, kWavesAxesPoints, kOrbitZ);
     wavesTranslate(v.eye, SELECT_WORLD, kWavesAxesPoints, 0.0f, 0.0f, stepDolly(st));
     drawView(v, st, kFlightAmplitude, kFlightTarget);
-    const bool emblem = syncFlag(1, WAVES_EMBLEM);
+    const bool emblem = syncFlag(syncs::wavesEmblem);
     if (takeFlash(st.emblemFlashes, emblem)) fillSurface(*drawPage, kWhiteFlash);
-    if (emblem && !syncFlag(1, WAVES_EMBLEM_STOP) && emblemBlinkOn(count)) {
+    if (emblem && !syncFlag(syncs::wavesEmblemStop) && emblemBlinkOn(count)) {
       drawOverlay(OVERLAY_EMBLEM_D, static_cast<uint32_t*>(drawPage->lock()), kEmblemX, kEmblemY);
       drawPage->unlock();
     }
-    if (syncFlag(1, WAVES_FADE)) mixInto(*drawPage, displaySurface[2], stepFadeOut(st));
+    if (syncFlag(syncs::wavesFade)) mixInto(*drawPage, displaySurface[2], stepFadeOut(st));
     frame.end(*drawPage);
-    if (syncFlag(1, WAVES_END)) break;
+    if (syncFlag(syncs::wavesEnd)) break;
   }
 }
 

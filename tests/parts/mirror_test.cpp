@@ -41,10 +41,10 @@ TEST(MirrorMath, StartStateAndFlags) {
   EXPECT_TRUE(st.flashA == 2 && st.flashB == 2 && st.flashC == 2);
   EXPECT_TRUE(st.ringsTimer == 0 && st.readoutTimer == 0);
   for (int c : st.logo) EXPECT_EQ(c, 130);
-  expectFlagsAt({{MIRROR_LOGOS_1, 22, 32}, {MIRROR_LOGOS_1_A, 23, 0}, {MIRROR_LOGOS_1_C, 23, 32},
-                 {MIRROR_FLASH_A, 24, 0}, {MIRROR_LOGOS_2, 24, 1}, {MIRROR_LOGOS_2_A, 24, 32},
-                 {MIRROR_LOGOS_2_B, 25, 0}, {MIRROR_FLASH_B, 26, 0}, {MIRROR_OBJECT, 24, 32},
-                 {MIRROR_FLASH_C, 28, 0}, {MIRROR_DEPART, 28, 48}, {MIRROR_END, 29, 53}});
+  expectFlagsAt({{syncs::mirrorLogos1.flag, 22, 32}, {syncs::mirrorLogos1A.flag, 23, 0}, {syncs::mirrorLogos1C.flag, 23, 32},
+                 {syncs::mirrorFlashA.flag, 24, 0}, {syncs::mirrorLogos2.flag, 24, 1}, {syncs::mirrorLogos2A.flag, 24, 32},
+                 {syncs::mirrorLogos2B.flag, 25, 0}, {syncs::mirrorFlashB.flag, 26, 0}, {syncs::mirrorObject.flag, 24, 32},
+                 {syncs::mirrorFlashC.flag, 28, 0}, {syncs::mirrorDepart.flag, 28, 48}, {syncs::mirrorEnd.flag, 29, 53}});
 }
 
 TEST(MirrorMath, TwistDropsOnEveryOtherRunOf64Frames) {
