@@ -83,13 +83,6 @@ void drawKnot(worldScene* scene, const MirrorState& st, uint32_t* frame, FullFra
 
 void fillFrame(uint32_t* frame, uint32_t colour) { std::fill(frame, frame + kFramePixels, colour); }
 
-// A word logo drawn while its counter lasts (and its cue, if it has one, is set).
-void drawLogo(int& counter, bool cue, OverlayId id, uint32_t* frame, int x, int y) {
-  if (counter <= 0 || !cue) return;
-  drawOverlay(id, frame, x, y);
-  --counter;
-}
-
 }  // namespace
 
 void mirrorPart() {
@@ -144,7 +137,8 @@ void mirrorPart() {
       frameSurface.unlock();
       break;
     }
-    if (syncFlag(syncs::mirrorObject)) st.objectHidden = false;
+    const MirrorSeen seen = [](const syncs::Point& point) { return syncFlag(point); };
+    takeObjectCue(st, seen);
     if (syncFlag(syncs::mirrorEnd)) {
       frameSurface.unlock();
       break;
@@ -160,22 +154,10 @@ void mirrorPart() {
       if (stepApproach(st)) translateVertices(axes, SELECT_WORLD, 4, 8, -8, 0);
       if (stepDeparture(st, syncFlag(syncs::mirrorDepart))) translateVertices(axes, SELECT_WORLD, 4, 0, 32, 32);
     }
-    if (takeFlash(st.flashA, syncFlag(syncs::mirrorFlashA))) fillFrame(frame, kMirrorFlashColour);
-    if (takeFlash(st.flashB, syncFlag(syncs::mirrorFlashB))) fillFrame(frame, kMirrorFlashColour);
-    if (takeFlash(st.flashC, syncFlag(syncs::mirrorFlashC))) fillFrame(frame, kMirrorFlashColour);
-
-    if (syncFlag(syncs::mirrorLogos1)) {
-      const LogoPlace d = logoPlace(3, 200, 2, 10), a = logoPlace(3, 190, 2, 30), c = logoPlace(3, 195, 2, 50);
-      drawLogo(st.logo[0], true, OVERLAY_WORD_D, frame, d.x, d.y);
-      drawLogo(st.logo[1], syncFlag(syncs::mirrorLogos1A), OVERLAY_WORD_A, frame, a.x, a.y);
-      drawLogo(st.logo[2], syncFlag(syncs::mirrorLogos1C), OVERLAY_WORD_C, frame, c.x, c.y);
-    }
-    if (syncFlag(syncs::mirrorLogos2) && !syncFlag(syncs::mirrorFlashB)) {
-      const LogoPlace d = logoPlace(5, 10, 0, 120), a = logoPlace(5, 30, 0, 130), b = logoPlace(5, 20, 0, 150);
-      drawLogo(st.logo[3], true, OVERLAY_WORD_D, frame, d.x, d.y);
-      drawLogo(st.logo[4], syncFlag(syncs::mirrorLogos2A), OVERLAY_WORD_A, frame, a.x, a.y);
-      drawLogo(st.logo[5], syncFlag(syncs::mirrorLogos2B), OVERLAY_WORD_B, frame, b.x, b.y);
-    }
+    const MirrorCues cues = mirrorCues(st, seen);
+    if (cues.flash) fillFrame(frame, kMirrorFlashColour);
+    for (int i = 0; i < cues.stamps; ++i)
+      drawOverlay(static_cast<OverlayId>(cues.stamp[i].overlay), frame, cues.stamp[i].x, cues.stamp[i].y);
 
     frameSurface.unlock();
     if (!presentThenPoll(frameSurface)) break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "files/syncs.h"
 #include "src/toolkit/angles.h"
@@ -73,3 +74,28 @@ struct LogoPlace {
   int x, y;
 };
 LogoPlace logoPlace(double ax, int bx, double ay, int by);
+
+// ---- the music's cues ----------------------------------------------------------------------------
+// Whether the music has passed a point (the part passes its syncFlag).
+using MirrorSeen = std::function<bool(const syncs::Point&)>;
+
+// The object stays hidden until syncs::mirrorObject has passed, then shows for good.
+void takeObjectCue(MirrorState& st, const MirrorSeen& seen);
+
+// What the cues draw over a frame, after the object: a pale fill and up to six word logos.
+constexpr int kMirrorMaxStamps = 6;
+struct MirrorStamp {
+  int overlay;  // an OverlayId
+  int x, y;
+};
+struct MirrorCues {
+  bool flash = false;  // fill the frame with kMirrorFlashColour
+  int stamps = 0;
+  MirrorStamp stamp[kMirrorMaxStamps];
+};
+// From the cue table (mirror_math.cpp): each flash point, once passed, fills two frames (its
+// counter in the state); a logo group shows while its start has passed and its end (if it has
+// one) has not, and then every one of its three logos takes a place from logoPlace, in table
+// order, whether it shows or not; a logo shows while its cue has passed and its counter (130
+// frames, used up by showing) lasts.
+MirrorCues mirrorCues(MirrorState& st, const MirrorSeen& seen);

@@ -121,26 +121,16 @@ void translucentPart() {
     for (int y = 0; y < kFrameHeight; ++y)
       memcpy(back + y * kFrameWidth, picture + y * picturePitch, kFrameWidth * sizeof(uint32_t));
     drawInset(back, front, insetWeight(st));
-    if (syncFlag(syncs::translucentStrobe) && (st.frame & 1)) {
+    const TranslucentCues cues = translucentCues(st, [](const syncs::Point& point) { return syncFlag(point); });
+    if (cues.strobe) {
       for (int y = 0; y < kFrameHeight; ++y)
         memcpy(reinterpret_cast<uint8_t*>(out) + y * pitch, back + y * kFrameWidth, kFrameWidth * sizeof(uint32_t));
     } else {
       composeFinal(out, pitch, front, back, st.level);
     }
     stepFadeIn(st);
-    if (st.flash[1] > 0 && syncFlag(syncs::translucentFlashEnv)) {
-      scene->objects[0]->shadingMode = SHADE_ENV_TEXTURE;
-      fillFrame(out, pitch, kTranslucentFlashColour);
-      --st.flash[1];
-    }
-    if (st.flash[0] > 0 && syncFlag(syncs::translucentFlash1)) {
-      fillFrame(out, pitch, kTranslucentFlashColour);
-      --st.flash[0];
-    }
-    if (st.flash[2] > 0 && syncFlag(syncs::translucentFlash3)) {
-      fillFrame(out, pitch, kTranslucentFlashColour);
-      --st.flash[2];
-    }
+    if (cues.environment) scene->objects[0]->shadingMode = SHADE_ENV_TEXTURE;
+    if (cues.flash) fillFrame(out, pitch, kTranslucentFlashColour);
     stepFadeOut(st, syncFlag(syncs::translucentFade));
     if (syncFlag(syncs::translucentEnd)) {
       drawPage->unlock();

@@ -72,3 +72,22 @@ bool stepReadout(TranslucentState& st, int n, bool cue) {
   --count;
   return draw;
 }
+
+TranslucentCues translucentCues(TranslucentState& st, const std::function<bool(const syncs::Point&)>& seen) {
+  TranslucentCues cues;
+  cues.strobe = seen(syncs::translucentStrobe) && (st.frame & 1) != 0;
+  // The environment flash first: it switches the mode on the frame it fills.
+  if (st.flash[1] > 0 && seen(syncs::translucentFlashEnv)) {
+    cues.environment = cues.flash = true;
+    --st.flash[1];
+  }
+  if (st.flash[0] > 0 && seen(syncs::translucentFlash1)) {
+    cues.flash = true;
+    --st.flash[0];
+  }
+  if (st.flash[2] > 0 && seen(syncs::translucentFlash3)) {
+    cues.flash = true;
+    --st.flash[2];
+  }
+  return cues;
+}

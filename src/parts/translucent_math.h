@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "files/syncs.h"
 
@@ -41,3 +42,14 @@ void stepFadeOut(TranslucentState& st, bool fadeFlag);
 // Readout blink n once its flag is set: a new shared place (rand) at counts 23 and 8, drawn at
 // counts that are multiples of 4, 23 frames in all. True when it is drawn this frame.
 bool stepReadout(TranslucentState& st, int n, bool cue);
+
+// The music's cues for one frame, from the points seen passed (the part passes its syncFlag).
+struct TranslucentCues {
+  bool strobe = false;       // show the picture alone this frame (odd frames once the strobe passed)
+  bool environment = false;  // the object turns to environment mapping (shading mode 6), for good
+  bool flash = false;        // fill the frame with kTranslucentFlashColour
+};
+// The strobe from syncs::translucentStrobe and the frame counter; the three flash points
+// (translucentFlash1, translucentFlashEnv, translucentFlash3) each fill one frame once passed
+// (their counters, flash[0..2], in the state); the environment flash also switches the mode.
+TranslucentCues translucentCues(TranslucentState& st, const std::function<bool(const syncs::Point&)>& seen);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -123,6 +124,38 @@ TEST(TranslucentMath, ReadoutBlinks) {
   EXPECT_EQ(drawnAt[3], drawnAt[4]);
   EXPECT_NE(drawnAt[2], drawnAt[3]);
   EXPECT_EQ(st.readout[4], 0);
+}
+
+TEST(TranslucentCues, StrobeFlashesAndTheSwitchToEnvironmentMapping) {
+  std::vector<int> passed;  // module-2 flags
+  auto seen = [&passed](const syncs::Point& p) {
+    return p.module == 2 && std::find(passed.begin(), passed.end(), p.flag) != passed.end();
+  };
+  TranslucentState st;
+  // Nothing passed: no strobe on any frame, no flash.
+  for (st.frame = 0; st.frame < 4; ++st.frame) {
+    const TranslucentCues c = translucentCues(st, seen);
+    EXPECT_FALSE(c.strobe || c.flash || c.environment) << st.frame;
+  }
+  // Flag 23: the object leaves odd frames only.
+  passed = {23};
+  for (st.frame = 10; st.frame < 14; ++st.frame) EXPECT_EQ(translucentCues(st, seen).strobe, st.frame % 2 == 1);
+  // Flags 19, 20 and 21 each flash one frame; only 20 switches the mode (6).
+  for (int flag : {19, 20, 21}) {
+    TranslucentState fresh;
+    passed = {flag};
+    const TranslucentCues first = translucentCues(fresh, seen);
+    EXPECT_TRUE(first.flash) << flag;
+    EXPECT_EQ(first.environment, flag == 20) << flag;
+    const TranslucentCues second = translucentCues(fresh, seen);
+    EXPECT_FALSE(second.flash || second.environment) << flag;
+  }
+  // All three together: one frame, all three counters used up.
+  TranslucentState together;
+  passed = {19, 20, 21};
+  EXPECT_TRUE(translucentCues(together, seen).flash);
+  EXPECT_FALSE(translucentCues(together, seen).flash);
+  for (int f : together.flash) EXPECT_EQ(f, 0);
 }
 
 }  // namespace
