@@ -41,10 +41,11 @@ TEST(MirrorMath, StartStateAndFlags) {
   EXPECT_TRUE(st.flashA == 2 && st.flashB == 2 && st.flashC == 2);
   EXPECT_TRUE(st.ringsTimer == 0 && st.readoutTimer == 0);
   for (int c : st.logo) EXPECT_EQ(c, 130);
-  expectFlagsAt({{syncs::mirrorLogos1.flag, 22, 32}, {syncs::mirrorLogos1A.flag, 23, 0}, {syncs::mirrorLogos1C.flag, 23, 32},
-                 {syncs::mirrorFlashA.flag, 24, 0}, {syncs::mirrorLogos2.flag, 24, 1}, {syncs::mirrorLogos2A.flag, 24, 32},
-                 {syncs::mirrorLogos2B.flag, 25, 0}, {syncs::mirrorFlashB.flag, 26, 0}, {syncs::mirrorObject.flag, 24, 32},
-                 {syncs::mirrorFlashC.flag, 28, 0}, {syncs::mirrorDepart.flag, 28, 48}, {syncs::mirrorEnd.flag, 29, 53}});
+  using namespace syncs;
+  expectFlagsAt({{mirrorLogos1.flag, 22, 32}, {mirrorLogos1A.flag, 23, 0}, {mirrorLogos1C.flag, 23, 32},
+                 {mirrorFlashA.flag, 24, 0}, {mirrorLogos2.flag, 24, 1}, {mirrorLogos2A.flag, 24, 32},
+                 {mirrorLogos2B.flag, 25, 0}, {mirrorFlashB.flag, 26, 0}, {mirrorObject.flag, 24, 32},
+                 {mirrorFlashC.flag, 28, 0}, {mirrorDepart.flag, 28, 48}, {mirrorEnd.flag, 29, 53}});
 }
 
 TEST(MirrorMath, TwistDropsOnEveryOtherRunOf64Frames) {

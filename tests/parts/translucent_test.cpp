@@ -23,8 +23,9 @@ TEST(TranslucentMath, StartStateAndFlags) {
     int flag, order, row;
   };
   const FlagPlace places[] = {
-      {syncs::translucentFlash1.flag, 16, 0},  {syncs::translucentFlashEnv.flag, 18, 0}, {syncs::translucentFlash3.flag, 20, 0},
-      {syncs::translucentFade.flag, 20, 48},    {syncs::translucentStrobe.flag, 21, 22},   {syncs::translucentEnd.flag, 21, 48},
+      {syncs::translucentFlash1.flag, 16, 0},   {syncs::translucentFlashEnv.flag, 18, 0},
+      {syncs::translucentFlash3.flag, 20, 0},   {syncs::translucentFade.flag, 20, 48},
+      {syncs::translucentStrobe.flag, 21, 22},  {syncs::translucentEnd.flag, 21, 48},
       {26, 14, 32}, {27, 15, 0},  {28, 15, 32}, {29, 16, 0},  {30, 16, 32}, {31, 16, 63}, {32, 17, 31},
       {33, 18, 0},  {34, 18, 31}, {35, 18, 63}, {36, 19, 31}, {37, 20, 0},  {38, 20, 31}, {39, 20, 63},
       {40, 21, 31}};
