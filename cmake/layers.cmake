@@ -27,6 +27,53 @@ foreach(q_i RANGE ${q_last})
   endforeach()
 endforeach()
 
+# Inside src/ the program has three rooms: the toolkit (src/toolkit/), the parts (src/parts/)
+# and the driver (the files at src/ itself). The toolkit includes only itself and the layers
+# below src/; a part includes only the toolkit, the layers below and the files of its own part
+# (the file name up to its first "_" or "." is the part's name, one of Q_PARTS); the driver
+# includes anything.
+set(Q_PARTS lights waves planet animation translucent mirror scene tunnel credits)
+
+# The part a file of src/parts/ belongs to, from its name.
+function(q_part_of q_path q_out)
+  get_filename_component(q_name ${q_path} NAME)
+  string(REGEX REPLACE "^([^_.]+).*" "\\1" q_prefix "${q_name}")
+  set(${q_out} ${q_prefix} PARENT_SCOPE)
+endfunction()
+
+foreach(q_room toolkit parts)
+  file(GLOB_RECURSE q_files ${Q_TOP}/src/${q_room}/*.h ${Q_TOP}/src/${q_room}/*.cpp)
+  foreach(q_file ${q_files})
+    file(RELATIVE_PATH q_rel ${Q_TOP} ${q_file})
+    set(q_own "")
+    if(q_room STREQUAL "parts")
+      q_part_of(${q_file} q_own)
+      list(FIND Q_PARTS "${q_own}" q_known)
+      if(q_known LESS 0)
+        string(APPEND q_layer_faults "  ${q_rel} is in src/parts/ but not named for a part (${Q_PARTS})\n")
+      endif()
+    endif()
+    file(STRINGS ${q_file} q_includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"src/")
+    foreach(q_line ${q_includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" q_target "${q_line}")
+      if(q_target MATCHES "^src/toolkit/")
+        continue()
+      endif()
+      if(q_room STREQUAL "parts" AND q_target MATCHES "^src/parts/")
+        q_part_of(${q_target} q_theirs)
+        if(q_theirs STREQUAL q_own)
+          continue()
+        endif()
+        string(APPEND q_layer_faults "  ${q_rel} (part ${q_own}) includes \"${q_target}\", another part\n")
+      elseif(q_room STREQUAL "parts")
+        string(APPEND q_layer_faults "  ${q_rel} (part ${q_own}) includes \"${q_target}\", the driver\n")
+      else()
+        string(APPEND q_layer_faults "  ${q_rel} (toolkit) includes \"${q_target}\", above the toolkit\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
 if(q_layer_faults)
   message(FATAL_ERROR "A folder includes a higher layer:\n${q_layer_faults}"
                       "Move the piece it needs down instead (README, \"Layers\").")

@@ -202,6 +202,7 @@ void renderScene(worldScene* scene, RenderVariant variant) {
   qsort(entries, n, sizeof(face_sort_entry), compareSortEntries);
 
   const EnvMapping& env = variant == RENDER_VARIANT_A ? kEnvWhole : kEnvInset;
+  uint8_t* const target = renderTarget;  // variant B points it at the front or back image per face
   for (uint32_t k = 0; k < n; ++k) {
     const face_sort_entry& e = entries[k];
     if (e.object == &particleSentinel) {
@@ -210,4 +211,5 @@ void renderScene(worldScene* scene, RenderVariant variant) {
       drawFace(*e.object, *e.face, variant, env);
     }
   }
+  renderTarget = target;
 }

@@ -18,6 +18,13 @@ enum RenderVariant {
 };
 
 // ---- state the part sets before rendering ----
+// Who changes what: the render target and its pitch (rendertarget.h), the clip window (clip.h),
+// environmentImage and frontImage/backImage are set only by the part that draws, for as long as
+// it draws, and put back by it before it frees or unlocks the memory they point at (the parts do
+// this through their FullFrameDrawing, src/toolkit/fullframe.h). particleSets and trailRamps
+// belong to the planet part, which clears particleSets before freeing the dots. The engine only
+// reads them; renderScene's variant B re-points the render target to frontImage or backImage
+// face by face and puts it back before it returns.
 // The 320-wide 32-bit image that shading mode 5 samples (320x200).
 extern const uint32_t* environmentImage;
 // Variant B's two destinations (320x200 32-bit images with the render target's pitch).
@@ -43,7 +50,8 @@ enum { RAMP_FAR, RAMP_MIDDLE, RAMP_NEAR };
 extern uint32_t trailRamps[3][8];
 
 // Draws the scene. Needs an observer and a sort table (newFaceSortTable after the last object),
-// a projection for the current positions, the render target and the clip window.
+// a projection for the current positions, the render target and the clip window. Leaves every
+// piece of the state above as it found it.
 void renderScene(worldScene* scene, RenderVariant variant);
 
 // Records the dot's newest screen position in its trail and, when it is inside the frame's

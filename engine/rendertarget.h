@@ -1,5 +1,6 @@
 // Where the rasterizers draw: the destination's first pixel and its pitch. Set by a part each
-// frame after it locks its frame surface. 32-bit fillers write 0x00RRGGBB words, 8-bit fillers
+// frame after it locks its frame surface, and put back when the part is done (render.h says who
+// changes which state). 32-bit fillers write 0x00RRGGBB words, 8-bit fillers
 // bytes; nothing is drawn outside the clip window (clip.h), so the fillers do no bounds checks.
 #pragma once
 

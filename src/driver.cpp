@@ -1,7 +1,7 @@
 #include "src/driver.h"
 
 #include "diag/hrmemio.h"
-#include "src/displaystate.h"
+#include "src/toolkit/displaystate.h"
 #include "src/music.h"
 
 uint8_t quitRequested = 0;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "src/displaystate.h"
+#include "src/toolkit/displaystate.h"
 #include "src/driver.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // screenshot key ("S"/"s"), polled once per frame through the console's pollKey.
 #pragma once
 
+#include "src/toolkit/partlink.h"
+
 enum {
   KEY_ENTER = 13,
   KEY_ESCAPE = 27,
@@ -16,12 +18,5 @@ bool isScreenshotKey(int code);
 
 // Clears quitRequested.
 void clearQuit();
-// Polls once; sets quitRequested on a quit key; returns quitRequested. A screenshot key it
-// drains is remembered for the next pollScreenshot.
-bool pollQuit();
-// Polls once; a quit key sets quitRequested (and gives false); true for a screenshot key, in
-// this poll or remembered from a quit poll since the last screenshot poll.
-bool pollScreenshot();
-// n rounds of pollQuit and a 33 ms wait from the round's start; once quitting the remaining
-// rounds pass without waiting. Returns n.
-int waitTicks(int n);
+// pollQuit (sets quitRequested on a quit key and returns it), pollScreenshot (a quit key it
+// drains sets quitRequested) and waitTicks are declared for the parts in the toolkit.

@@ -12,26 +12,27 @@
 #include "src/configdialog.h"
 #include "diag/hrmemio.h"
 #include "diag/printable.h"
-#include "src/displaystate.h"
+#include "src/toolkit/displaystate.h"
 #include "src/driver.h"
 #include "files/archive.h"
 #include "files/packed.h"
 #include "src/input.h"
-#include "src/cmirellesurface.h"
-#include "src/parts/lights32.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/parts/lights.h"
 #include "src/parts/mirror.h"
 #include "src/parts/planet.h"
-#include "src/parts/scene3d.h"
+#include "src/parts/scene.h"
 #include "src/parts/translucent.h"
-#include "src/multable.h"
+#include "src/toolkit/multable.h"
 #include "src/music.h"
 #include "src/options.h"
 #include "src/runmodes.h"
-#include "src/transitions.h"
+#include "src/toolkit/transitions.h"
 #include "src/parts/waves.h"
 #include "src/parts/tunnel.h"
 #include "src/parts/credits.h"
 #include "src/showparts.h"
+#include "src/toolkit/fatal.h"
 #include "files/members.h"
 
 namespace {
@@ -40,12 +41,9 @@ Options g_options;
 
 bool loadModuleIntoPlayer(const void* block, uint32_t size) { return musicLoadMemory(block, size); }
 
-[[noreturn]] void consoleFail(const char* text) {
-  theConsole.error("%s", text);
-  exit(1);
-}
-
 int demoMain() {
+  // Every presented frame passes the run modes (the capture samples them).
+  CMirelleSurface::setPresentHook(notePresented);
   // 1. New-handler: failed allocations give up at once.
   installNewHandler();
   // 2. Both report streams on standard output.
@@ -54,7 +52,7 @@ int demoMain() {
   // 3. Random seed.
   srand(g_options.seedGiven ? g_options.seed : static_cast<unsigned>(time(nullptr)));
   // 4. Memory test.
-  if (!memoryTest()) exit(1);
+  if (!memoryTest()) endProgram();  // memoryTest has reported it
   // 5. Floating point back to its defaults.
   fesetenv(FE_DFL_ENV);
   // 6. Banner.
@@ -66,10 +64,7 @@ int demoMain() {
   // 8. The brightness table.
   setupMulTable();
   // 9. The decruncher.
-  if (!initDecruncher()) {
-    logMessage("\n can't initialize data decruncher!");
-    exit(1);
-  }
+  if (!initDecruncher()) failLog("\n can't initialize data decruncher!");
   // 10. The archive.
   const std::string dataPath = dataFilePath(g_options);
   if (!openArchive(dataPath.c_str())) {
@@ -83,17 +78,14 @@ int demoMain() {
   // 12. Audio.
   logMessage("\nsetting up audio...");
   if (!musicInit(!g_options.noSound)) {
-    logMessage("..failed!");
-    if (!g_options.noSound) logMessage("\n--no-sound plays the show without sound.\n");
-    exit(1);
+    if (!g_options.noSound) failLog("..failed!\n--no-sound plays the show without sound.\n");
+    failLog("..failed!");
   }
   logMessage("ok!");
   // 13, 14. Module 1 and its sync points.
   setModuleLoader(loadModuleIntoPlayer);
-  if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1()) {
-    logMessage("\nFatal error loading xm module!");
-    exit(1);
-  }
+  if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1())
+    failLog("\nFatal error loading xm module!");
   // 15-19. Video: console, display surfaces, caption and icon, presenter, black fills.
   int outWidth = 0, outHeight = 0, desktopWidth = 0, desktopHeight = 0;
   theConsole.desktopSize(desktopWidth, desktopHeight);
@@ -104,17 +96,17 @@ int demoMain() {
   if (!pollQuit() && from == ShowPart::Lights) waitTicks(200);
   // 21. Module 1 starts, or the module of the part the run starts at, where that part begins.
   if (from != ShowPart::Lights) positionMusicAt(partStart(from));
-  if (!musicPlay()) {
-    logMessage("\n could not play module!");
-    exit(1);
-  }
+  if (!musicPlay()) failLog("\n could not play module!");
   logMessage("\n\n\n");
 
   _qelSurface& ds0 = displaySurface[0];
   _qelSurface& ds1 = displaySurface[1];
   _qelSurface& ds2 = displaySurface[2];
   // The sequence in groups, one per part, each from where the part before it returns; a run
-  // started at a part (--part) skips the groups before it.
+  // started at a part (--part) skips the groups before it. A part returns nothing: a fatal
+  // error ends the program inside it (src/toolkit/fatal.h), and a part that gives up (the waves
+  // or the planet without their off-screen surface) has reported it and the show goes on with
+  // the next group.
   auto plays = [from](ShowPart group) { return from <= group; };
   if (plays(ShowPart::Lights)) {
     // 22. Lights.
@@ -125,7 +117,7 @@ int demoMain() {
     fillSurface(ds0, 0x000000);
     if (!pollQuit()) crossFade(ds1, ds0, ds2, 22, 8);
     // 24. Waves.
-    if (!pollQuit()) wavesPart(0);
+    if (!pollQuit()) wavesPart();
   }
   if (plays(ShowPart::Picture)) {
     // 25. Module 1 ends.
@@ -139,23 +131,19 @@ int demoMain() {
     fillSurface(ds1, 0x000000);
     fillSurface(ds2, 0x000000);
     // 27. The picture between the modules.
-    if (!ds1.load("tex\\mirelle0.tga", MEM_SYSTEM)) consoleFail("\n error reading file 'mirelle0.tga'!");
-    if (!ds1.convert(FORMAT_XRGB8888)) consoleFail("\n can't convert surface!");
+    if (!ds1.load("tex\\mirelle0.tga", MEM_SYSTEM)) failConsole("\n error reading file 'mirelle0.tga'!");
+    if (!ds1.convert(FORMAT_XRGB8888)) failConsole("\n can't convert surface!");
     // 28.
     if (!pollQuit()) fadeStep(ds0, ds1, ds2, 3);
     waitTicks(200);
     // 29. Module 2 and its sync points.
     if (!pollQuit() && !loadModule(members::kModule2.name, members::kModule2.unpacked,
                                          members::kModule2.packed))
-      consoleFail("\nFatal error loading xm module!");
-    if (!pollQuit() && !setSyncsModule2()) consoleFail("\nFatal error loading xm module!");
+      failConsole("\nFatal error loading xm module!");
+    if (!pollQuit() && !setSyncsModule2()) failConsole("\nFatal error loading xm module!");
     // 30.
     if (!pollQuit()) fadeStep(ds0, ds2, ds1, 3);
-    if (!pollQuit() && !musicPlay()) {
-      theConsole.error("%s", "");
-      logMessage("\n could not play module!");
-      exit(1);
-    }
+    if (!pollQuit() && !musicPlay()) failConsoleThenLog("\n could not play module!");
   }
   if (plays(ShowPart::Planet)) {
     // 31. Planet.

@@ -1,12 +1,11 @@
 // Puts the music where a part begins, for a run started at that part.
-#include <cstdlib>
-
 #include "diag/hrmemio.h"
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/modplayer.h"
 #include "src/music.h"
 #include "src/showparts.h"
+#include "src/toolkit/fatal.h"
 
 void positionMusicAt(const PartStart& start) {
   const SyncPoint* table = kModule1Syncs;
@@ -16,10 +15,8 @@ void positionMusicAt(const PartStart& start) {
     musicStop();
     musicFree();
     if (!loadModule(members::kModule2.name, members::kModule2.unpacked, members::kModule2.packed) ||
-        !setSyncsModule2()) {
-      logMessage("\nFatal error loading xm module!");
-      exit(1);
-    }
+        !setSyncsModule2())
+      failLog("\nFatal error loading xm module!");
     table = kModule2Syncs;
     count = kModule2SyncCount;
     flags = syncFlags2;
@@ -27,8 +24,6 @@ void positionMusicAt(const PartStart& start) {
   for (int i = 0; i < count; ++i)
     if (syncBeforeStart(table[i], start)) flags[table[i].flag].store(1, std::memory_order_release);
   const SyncPoint at = startPosition(start);
-  if (!modMusicSetPosition(static_cast<uint32_t>(at.order) | static_cast<uint32_t>(at.row) << 16)) {
-    logMessage("\nmodule %d has no position %d:%d!", start.module, at.order, at.row);
-    exit(1);
-  }
+  if (!modMusicSetPosition(static_cast<uint32_t>(at.order) | static_cast<uint32_t>(at.row) << 16))
+    failLog("\nmodule %d has no position %d:%d!", start.module, at.order, at.row);
 }

@@ -22,7 +22,7 @@
 #include "display/sdlptc_surface.h"
 #include "platform/clock.h"
 #include "platform/modplayer.h"
-#include "src/displaystate.h"
+#include "src/toolkit/displaystate.h"
 #include "src/options.h"
 #include "src/timeline.h"
 

@@ -130,6 +130,10 @@ bool syncFlag(int module, int flag) {
   return set;
 }
 
+void raiseSyncFlag(int module, int flag) {
+  (module == 1 ? syncFlags1 : syncFlags2)[flag].store(1, std::memory_order_release);
+}
+
 void benchReport(FILE* out) {
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_runStart).count();
   double show = static_cast<double>(timeGetTime() - g_runStartVirtual) / 1000.0;

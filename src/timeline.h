@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/syncs.h"
+#include "src/toolkit/partlink.h"
 
 struct TimelinePart {
   std::string name;
@@ -30,16 +30,8 @@ bool timelineStart(const std::string& path, bool bench, std::string& why);
 bool timelineFinish(std::string& why);
 bool timelineActive();
 
-void partBegin(const char* name);
-// One presented frame of the current part.
-void partFrame();
-void partEnd();
-
-// Reads sync flag `flag` of music module `module` (1 or 2) and notes the virtual time at which
-// the current part first saw it set.
-bool syncFlag(int module, int flag);
-// The same for a named point, e.g. syncFlag(syncs::tunnelEnd).
-inline bool syncFlag(const syncs::Point& point) { return syncFlag(point.module, point.flag); }
+// partBegin, partFrame, partEnd, syncFlag and raiseSyncFlag, which the parts call, are declared
+// in the toolkit (src/toolkit/partlink.h) and defined here.
 
 // Writes the benchmark table (per part: frames, median and p99 work per frame) and the run's
 // speed as a multiple of real time, given the show's virtual length in ms.

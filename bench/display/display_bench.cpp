@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "display/sdlptc.h"
-#include "src/cmirellesurface.h"
-#include "src/multable.h"
-#include "src/transitions.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/multable.h"
+#include "src/toolkit/transitions.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "engine/textures.h"
 #include "files/archive.h"
 #include "files/cflfile.h"
-#include "src/hrclax.h"
-#include "src/parts/scene3d_render.h"
+#include "src/toolkit/hrclax.h"
+#include "src/parts/scene_render.h"
 #include "vude/vude.h"
 
 namespace {

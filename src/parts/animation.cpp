@@ -2,15 +2,17 @@
 
 #include <cstring>
 
-#include "display/sdlptc_imageloader.h"
-#include "platform/clock.h"
-#include "src/cmirellesurface.h"
 #include "diag/hrmemio.h"
-#include "src/displaystate.h"
-#include "files/packed.h"
-#include "src/input.h"
-#include "src/timeline.h"
+#include "display/sdlptc_imageloader.h"
 #include "files/members.h"
+#include "files/packed.h"
+#include "platform/clock.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/fatal.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/frametail.h"
+#include "src/toolkit/partlink.h"
 
 namespace {
 
@@ -32,11 +34,12 @@ const char* const kPartNames[3] = {"animation 0", "animation 1", "animation 2"};
 
 void expandAnimationFrame(const uint8_t* frame, uint32_t* out, int pitch, uint32_t background,
                           uint32_t foreground) {
-  // 2000 words of 32 pixels; a 320-pixel row holds exactly 10 of them.
-  for (int row = 0; row < 200; ++row) {
+  // 2000 words of 32 pixels; a frame row holds exactly 10 of them.
+  constexpr int kWordsPerRow = kFrameWidth / 32;
+  for (int row = 0; row < kFrameHeight; ++row) {
     uint32_t* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + row * pitch);
-    for (int w = 0; w < 10; ++w, dst += 32) {
-      const uint8_t* p = frame + (row * 10 + w) * 4;
+    for (int w = 0; w < kWordsPerRow; ++w, dst += 32) {
+      const uint8_t* p = frame + (row * kWordsPerRow + w) * 4;
       uint32_t bits = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
       if (bits == 0) {
         for (int j = 0; j < 32; ++j) dst[j] = background;
@@ -57,13 +60,11 @@ void playAnimation(int index, int frameTimeMs) {
   for (int i = 0;; ++i) {
     if (pollQuit()) break;
     uint32_t deadline = timeGetTime() + frameTimeMs;
-    auto* pixels = static_cast<uint32_t*>(target.lock());
+    auto* pixels = lockOrEnd<uint32_t>(target, "could not lock surface");
     expandAnimationFrame(frames + i * kAnimFrameBytes, pixels, target.pitch(), anim.background,
                          anim.foreground);
     target.unlock();
-    CMirelleSurface::present(target);
-    partFrame();
-    if (pollScreenshot()) saveScreenshot(&theConsole, target);
+    presentAndShoot(target);  // the loop's top polls for quitting
     if (i == kAnimFrames - 1) break;
     waitUntil(deadline);
   }

@@ -1,11 +1,11 @@
 // The last part: eight swaying light bars over a picture, the greetings and then the credits
 // scrolling right to left through a translucent band, the band and the bars fading out and the
-// picture fading to black. Runs on its own state machine; it sets flags 61 and 62 of module 2
-// itself, so its two waits on the music pass at once.
+// picture fading to black. Runs on its own state machine; it raises syncs::creditsGreetings
+// and syncs::creditsNames (flags 61 and 62 of module 2) itself, so its two waits on the music pass
+// at once.
 #include "src/parts/credits.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "diag/hrmemio.h"
@@ -13,20 +13,19 @@
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "src/displaystate.h"
-#include "src/input.h"
-#include "src/music.h"
 #include "src/parts/credits_math.h"
-#include "src/timeline.h"
-#include "src/transitions.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/fatal.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/frametail.h"
+#include "src/toolkit/partlink.h"
+#include "src/toolkit/transitions.h"
 
 namespace {
 
 constexpr int kFrameMs = 33;
-constexpr int kGreetingsFlag = 61;
-constexpr int kCreditsFlag = 62;
-constexpr int kGreetingsMaxHeight = 200 - kCreditsBandTop;
+constexpr int kGreetingsMaxHeight = kFrameHeight - kCreditsBandTop;
 
 struct BandImage {
   _qelSurface surface;
@@ -39,19 +38,10 @@ void loadBandImage(BandImage& image, const char* path, int minWidth, int minHeig
   image.surface.setConsole(&theConsole);
   if (!image.surface.load(path, MEM_SYSTEM) || image.surface.width() < minWidth ||
       image.surface.height() < minHeight || image.surface.height() > maxHeight) {
-    theConsole.error("%s", "");
-    logMessage("\n coudn't read file '%s'!", path);
-    exit(1);
+    failConsoleThenLog("\n coudn't read file '%s'!", path);
   }
-  if (!image.surface.convert(FORMAT_XRGB8888)) {
-    theConsole.error("\n coudn't convert image!");
-    exit(1);
-  }
-  image.pixels = static_cast<const uint32_t*>(image.surface.lock());
-  if (!image.pixels) {
-    theConsole.error("can't lock surface!");
-    exit(1);
-  }
+  if (!image.surface.convert(FORMAT_XRGB8888)) failConsole("\n coudn't convert image!");
+  image.pixels = lockOrEnd<const uint32_t>(image.surface, "can't lock surface!");
   image.pitch = image.surface.pitch();
 }
 
@@ -59,8 +49,8 @@ void loadBandImage(BandImage& image, const char* path, int minWidth, int minHeig
 
 void creditsPart() {
   partBegin("credits");
-  syncFlags2[kGreetingsFlag].store(1, std::memory_order_release);
-  syncFlags2[kCreditsFlag].store(1, std::memory_order_release);
+  raiseSyncFlag(syncs::creditsGreetings);
+  raiseSyncFlag(syncs::creditsNames);
 
   CreditsTables tables;
   fillCreditsTables(tables);
@@ -70,29 +60,21 @@ void creditsPart() {
   _qelSurface& frame = displaySurface[0];
   _qelSurface& bandSurface = displaySurface[1];
   _qelSurface& backgroundSurface = displaySurface[2];
-  auto* background = static_cast<uint32_t*>(backgroundSurface.lock());
-  if (!background) {
-    theConsole.error("could not lock surface");
-    exit(1);
-  }
+  auto* background = lockOrEnd<uint32_t>(backgroundSurface, "could not lock surface");
   loadPacked(background, members::kPictureCredits.unpacked, members::kPictureCredits.name,
              members::kPictureCredits.packed);
   if (!pollQuit()) crossFade(frame, backgroundSurface, bandSurface, 28, 12);
 
   BandImage greetings, credits;
-  loadBandImage(greetings, "tex\\greetz.tga", 320, 1, kGreetingsMaxHeight);
+  loadBandImage(greetings, "tex\\greetz.tga", kFrameWidth, 1, kGreetingsMaxHeight);
   loadBandImage(credits, "tex\\credits2.tga", kCreditsWidth, kCreditsHeight, 0x7FFFFFFF);
   const int greetingsWidth = greetings.surface.width();
   const int greetingsHeight = greetings.surface.height();
 
   while (!pollQuit()) {
     const uint32_t deadline = timeGetTime() + kFrameMs;
-    auto* out = static_cast<uint32_t*>(frame.lock());
-    if (!out) {
-      theConsole.error("could not lock surface");
-      exit(1);
-    }
-    memcpy(out, background, 320 * 200 * 4);
+    auto* out = lockOrEnd<uint32_t>(frame, "could not lock surface");
+    memcpy(out, background, kFramePixels * sizeof(uint32_t));
     ++st.t;
     for (CreditsBar& bar : st.bars) {
       const BarSpan span = barSpan(bar, st.t, tables);
@@ -100,16 +82,16 @@ void creditsPart() {
       drawBar(out, span, bar.brightness);
     }
     int weight = 0;
-    const CreditsDraw draw = stepCreditsState(st, greetingsWidth, syncFlag(2, kGreetingsFlag),
-                                              syncFlag(2, kCreditsFlag), weight);
+    const CreditsDraw draw = stepCreditsState(st, greetingsWidth, syncFlag(syncs::creditsGreetings),
+                                              syncFlag(syncs::creditsNames), weight);
     if (draw == CreditsDraw::Leave) {
       frame.unlock();
       break;
     }
     if (draw == CreditsDraw::MixBackground) {
-      mixPixels(out, 1280, out, 1280, background, 1280, 320, 200, weight);
+      mixPixels(out, kFramePitch, out, kFramePitch, background, kFramePitch, kFrameWidth, kFrameHeight, weight);
     } else if (draw != CreditsDraw::Nothing) {
-      auto* band = static_cast<uint32_t*>(bandSurface.lock());
+      auto* band = lockOrEnd<uint32_t>(bandSurface, "could not lock surface");
       if (draw == CreditsDraw::Greetings)
         drawBand(band, greetings.pixels[0], greetings.pixels, greetings.pitch, greetingsHeight,
                  scrollWindow(st.n, greetingsWidth));
@@ -118,13 +100,11 @@ void creditsPart() {
                  scrollWindow(st.g, kCreditsWidth));
       else
         drawBand(band, credits.pixels[0], nullptr, 0, 0, ScrollWindow{});
-      mixPixels(out, 1280, out, 1280, band, 1280, 320, 200, weight);
+      mixPixels(out, kFramePitch, out, kFramePitch, band, kFramePitch, kFrameWidth, kFrameHeight, weight);
       bandSurface.unlock();
     }
     frame.unlock();
-    CMirelleSurface::present(frame);
-    partFrame();
-    if (pollScreenshot()) saveScreenshot(&theConsole, frame);
+    presentAndShoot(frame);  // the loop's own test polls for quitting
     waitUntil(deadline);
     ++st.frameCount;
   }

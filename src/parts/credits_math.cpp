@@ -3,18 +3,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "src/parts/rand15.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/rand15.h"
 
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 float unitRand() { return static_cast<float>(rand15()) / 32767.0f; }
 
 }  // namespace
 
 void fillCreditsTables(CreditsTables& t) {
-  for (int i = 0; i < 1024; ++i) t.sine[i] = static_cast<float>(std::sin(i * kTwoPi / 1024.0));
+  buildAngleTable(t.sine, [](double a) { return static_cast<float>(std::sin(a)); });
 }
 
 void makeCreditsBars(CreditsBar* bars) {
@@ -31,9 +30,9 @@ void makeCreditsBars(CreditsBar* bars) {
 }
 
 ScrollWindow scrollWindow(int n, int w) {
-  if (n < 320) return {0, 320 - n, n < 0 ? 0 : n};
-  if (n < w) return {n - 320, 0, 320};
-  if (n < w + 320) return {n - 320, 0, w - (n - 320)};
+  if (n < kFrameWidth) return {0, kFrameWidth - n, n < 0 ? 0 : n};
+  if (n < w) return {n - kFrameWidth, 0, kFrameWidth};
+  if (n < w + kFrameWidth) return {n - kFrameWidth, 0, w - (n - kFrameWidth)};
   return {};
 }
 
@@ -41,7 +40,8 @@ BarSpan barSpan(const CreditsBar& bar, int t, const CreditsTables& tables) {
   const float s = tables.sine[(t * bar.frequency + bar.phase) & 0x3FF];
   BarSpan span;
   span.x = static_cast<int>(std::lrint(bar.amplitude * s + bar.baseX));
-  if (span.x > 319 - bar.width) span.width = 319 - span.x;  // clipped at the right edge
+  constexpr int kLastColumn = kFrameWidth - 1;
+  if (span.x > kLastColumn - bar.width) span.width = kLastColumn - span.x;  // clipped at the right edge
   else if (span.x >= 0) span.width = bar.width;
   if (span.width < 0) span.width = 0;
   return span;
@@ -58,8 +58,8 @@ void stepBarBrightness(CreditsBar& bar) {
 void drawBar(uint32_t* frame, const BarSpan& span, int brightness) {
   if (span.width <= 0) return;
   const uint32_t b = static_cast<uint32_t>(brightness);
-  for (int y = 0; y < 200; ++y) {
-    uint32_t* p = frame + y * 320 + span.x;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    uint32_t* p = frame + y * kFrameWidth + span.x;
     for (int i = 0; i < span.width; ++i) {
       const uint32_t w = p[i];
       p[i] = ((b + (w >> 24)) >> 1) << 24 | ((b + (w >> 16 & 0xFF)) >> 1) << 16 |
@@ -86,8 +86,8 @@ CreditsDraw stepCreditsState(CreditsState& st, int greetingsWidth, bool flag61, 
     case kCreditsGreetings:
       if (!flag61) return CreditsDraw::Nothing;
       stepBandPulse(st);
-      if (st.n < greetingsWidth + 320) ++st.n;
-      if (st.n >= greetingsWidth + 320) st.state = kCreditsCredits;
+      if (st.n < greetingsWidth + kFrameWidth) ++st.n;
+      if (st.n >= greetingsWidth + kFrameWidth) st.state = kCreditsCredits;
       weight = st.u;
       return CreditsDraw::Greetings;
     case kCreditsCredits:
@@ -114,12 +114,12 @@ CreditsDraw stepCreditsState(CreditsState& st, int greetingsWidth, bool flag61, 
 
 void drawBand(uint32_t* band, uint32_t fill, const uint32_t* image, int imagePitch, int rows,
               const ScrollWindow& window) {
-  for (int i = 0; i < 320 * 200; ++i) band[i] = fill;
+  for (int i = 0; i < kFramePixels; ++i) band[i] = fill;
   if (window.width <= 0) return;
   for (int y = 0; y < rows; ++y) {
     const uint32_t* src = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(image) +
                                                             static_cast<size_t>(y) * imagePitch);
-    memcpy(band + (kCreditsBandTop + y) * 320 + window.dest, src + window.source,
+    memcpy(band + (kCreditsBandTop + y) * kFrameWidth + window.dest, src + window.source,
            static_cast<size_t>(window.width) * 4);
   }
 }

@@ -9,11 +9,14 @@
 
 #include <cstdint>
 
+#include "src/toolkit/angles.h"
+#include "src/toolkit/frame.h"
+
 constexpr int kCreditsBars = 8;
 constexpr int kCreditsBandTop = 20;     // first row of the scrolling images
 constexpr int kCreditsWidth = 400;      // the credits image as drawn
 constexpr int kCreditsHeight = 134;
-constexpr int kCreditsScrollEnd = kCreditsWidth + 320;  // g at which the credits have passed
+constexpr int kCreditsScrollEnd = kCreditsWidth + kFrameWidth;  // g at which the credits have passed
 
 enum CreditsStateId : int {
   kCreditsBarsIn = 1,
@@ -32,7 +35,7 @@ struct CreditsBar {
 };
 
 struct CreditsTables {
-  float sine[1024];
+  float sine[ANGLE_STEPS];
 };
 void fillCreditsTables(CreditsTables& t);
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "diag/hrmemio.h"
@@ -22,14 +21,17 @@
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "src/displaystate.h"
-#include "src/input.h"
-#include "src/parts/knotmeshes.h"
 #include "src/parts/mirror_math.h"
-#include "src/parts/overlays.h"
-#include "src/timeline.h"
-#include "src/transitions.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/fatal.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/frametail.h"
+#include "src/toolkit/fullframe.h"
+#include "src/toolkit/knotmeshes.h"
+#include "src/toolkit/overlays.h"
+#include "src/toolkit/partlink.h"
+#include "src/toolkit/transitions.h"
 
 namespace {
 
@@ -37,28 +39,15 @@ constexpr char kFile[] = "src\\mirror";
 constexpr char kTextureName[] = "tex\\thing4x4.tga";
 constexpr size_t kTextureBufferBytes = 524288;
 constexpr uintptr_t kTextureAlign = 0x40000;
-constexpr int kFramePitch = 320 * 4;
-
-[[noreturn]] void fail(const char* text) {
-  theConsole.error("%s", text);
-  exit(1);
-}
-
-template <typename T>
-T* lockOrFail(_qelSurface& surface, const char* text) {
-  void* pixels = surface.lock();
-  if (!pixels) fail(text);
-  return static_cast<T*>(pixels);
-}
 
 // The knot, far off to the upper left until it flies in; the camera 240, 330, -200 from it.
 worldScene* buildScene() {
   resetMeshObjectCounter();
   worldScene* scene = newScene(1);
-  if (!scene) exit(1);  // the allocator has reported it
+  if (!scene) endProgram();  // the allocator has reported it
   setSceneObserver(scene, makeObserver(240, 330, -200, 1.33, 1.0));
   worldObject* knot = addMeshObjects(scene, &mirrorMeshList());
-  if (!knot || !scene->observer || !newFaceSortTable(scene, 0)) exit(1);
+  if (!knot || !scene->observer || !newFaceSortTable(scene, 0)) endProgram();
   translateVertices(knot->axes->points, SELECT_WORLD, 4, -2000, 2000, 0);
   scaleVertices(knot->vertices, SELECT_REST, knot->vertexCount, 5.8f, 5.8f, 5.8f);
   knot->texture = nullptr;
@@ -69,7 +58,7 @@ worldScene* buildScene() {
 }
 
 // One frame of the knot: turn it, circle the camera, mirror the frame into itself.
-void drawKnot(worldScene* scene, const MirrorState& st, uint32_t* frame) {
+void drawKnot(worldScene* scene, const MirrorState& st, uint32_t* frame, FullFrameDrawing& drawing) {
   worldObject* knot = scene->objects[0];
   worldVertex* v = knot->vertices;
   const int n = knot->vertexCount;
@@ -86,20 +75,13 @@ void drawKnot(worldScene* scene, const MirrorState& st, uint32_t* frame) {
     rotateVerticesZ(eye, SELECT_WORLD, 4, 1022);
   }
   lookAt(scene->observer, nullptr, 1, 1, 1);
-  projectScene(scene, 320, 200, 1, 1);
-  renderTarget = reinterpret_cast<uint8_t*>(frame);
-  environmentImage = frame;
+  projectScene(scene, kFrameWidth, kFrameHeight, 1, 1);
+  drawing.target(frame);
+  drawing.environment(frame);
   renderScene(scene, RENDER_VARIANT_A);
 }
 
-void fillFrame(uint32_t* frame, uint32_t colour) { std::fill(frame, frame + 64000, colour); }
-
-// A word logo drawn while its counter lasts (and its cue, if it has one, is set).
-void drawLogo(int& counter, bool cue, OverlayId id, uint32_t* frame, int x, int y) {
-  if (counter <= 0 || !cue) return;
-  drawOverlay(id, frame, x, y);
-  --counter;
-}
+void fillFrame(uint32_t* frame, uint32_t colour) { std::fill(frame, frame + kFramePixels, colour); }
 
 }  // namespace
 
@@ -116,7 +98,7 @@ void mirrorPart() {
   _qelSurface& frameSurface = displaySurface[0];
   _qelSurface& pictureSurface = displaySurface[1];
   _qelSurface& rotoSurface = displaySurface[2];
-  loadPacked(lockOrFail<uint8_t>(rotoSurface, "could not lock surface"), members::kPictureMirror.unpacked,
+  loadPacked(lockOrEnd<uint8_t>(rotoSurface, "could not lock surface"), members::kPictureMirror.unpacked,
              members::kPictureMirror.name, members::kPictureMirror.packed);
   rotoSurface.unlock();
   if (!pollQuit()) crossFade(frameSurface, rotoSurface, pictureSurface, 33, 8);
@@ -124,37 +106,30 @@ void mirrorPart() {
 
   _qelSurface image;
   image.setConsole(&theConsole);
-  if (!image.load(kTextureName, MEM_SYSTEM)) {
-    theConsole.error("%s", "");
-    logMessage("\n can't read file '%s'!", kTextureName);
-    exit(1);
-  }
-  screenPitch = frameSurface.pitch();
-  clipXMin = 0.0f, clipYMin = 0.0f, clipXMax = 320.0f, clipYMax = 200.0f;
+  if (!image.load(kTextureName, MEM_SYSTEM)) failConsoleThenLog("\n can't read file '%s'!", kTextureName);
+  FullFrameDrawing drawing(frameSurface.pitch());
   worldScene* scene = buildScene();
 
-  uint32_t* picture = lockOrFail<uint32_t>(pictureSurface, "could not lock surface");
-  uint32_t* roto = lockOrFail<uint32_t>(rotoSurface, "could not lock surface");
+  uint32_t* picture = lockOrEnd<uint32_t>(pictureSurface, "could not lock surface");
+  uint32_t* roto = lockOrEnd<uint32_t>(rotoSurface, "could not lock surface");
   // The rotozoomer reads 256 rows of 256 indices; a smaller or deeper image cannot feed it.
-  if (image.bits() != 8 || image.width() < 256 || image.height() < 256) {
-    theConsole.error("%s", "");
-    logMessage("\n can't read file '%s'!", kTextureName);
-    exit(1);
-  }
-  const uint8_t* texels = lockOrFail<const uint8_t>(image, "coud not lock surface");
+  if (image.bits() != 8 || image.width() < 256 || image.height() < 256)
+    failConsoleThenLog("\n can't read file '%s'!", kTextureName);
+  const uint8_t* texels = lockOrEnd<const uint8_t>(image, "coud not lock surface");
   for (int y = 0; y < 256; ++y) memcpy(texture + y * 256, texels + y * image.pitch(), 256);
   image.unlock();
   _qelPalette palette;
   image.getPalette(palette);
-  if (!image.createOn(&theConsole, 320, 200, _qelFormat(FORMAT_INDEX8), MEM_SYSTEM, 0)) fail("could not init surface");
-  uint8_t* indices = lockOrFail<uint8_t>(image, "could not lock surface");
+  if (!image.createOn(&theConsole, kFrameWidth, kFrameHeight, _qelFormat(FORMAT_INDEX8), MEM_SYSTEM, 0))
+    failConsole("could not init surface");
+  uint8_t* indices = lockOrEnd<uint8_t>(image, "could not lock surface");
   // Mix, overlays and palette expansion walk whole contiguous images.
   QASSERT(frameSurface.pitch() == kFramePitch && pictureSurface.pitch() == kFramePitch &&
-          rotoSurface.pitch() == kFramePitch && image.pitch() == 320);
+          rotoSurface.pitch() == kFramePitch && image.pitch() == kFrameWidth);
 
   while (!pollQuit()) {
     const uint32_t deadline = timeGetTime() + kMirrorFrameMs;
-    uint32_t* frame = lockOrFail<uint32_t>(frameSurface, "could not lock surface");
+    uint32_t* frame = lockOrEnd<uint32_t>(frameSurface, "could not lock surface");
     stepTwist(st);
     rotozoom(st, tables, texture, indices, image.pitch());
     paletteBufferToRgb(roto, indices, palette);
@@ -162,8 +137,9 @@ void mirrorPart() {
       frameSurface.unlock();
       break;
     }
-    if (syncFlag(2, MIRROR_OBJECT)) st.objectHidden = false;
-    if (syncFlag(2, MIRROR_END)) {
+    const MirrorSeen seen = [](const syncs::Point& point) { return syncFlag(point); };
+    takeObjectCue(st, seen);
+    if (syncFlag(syncs::mirrorEnd)) {
       frameSurface.unlock();
       break;
     }
@@ -173,37 +149,23 @@ void mirrorPart() {
     mixPictureRoto(frame, picture, roto, st.level);
 
     if (!st.objectHidden && !st.fading) {
-      drawKnot(scene, st, frame);
+      drawKnot(scene, st, frame, drawing);
       worldVertex* axes = scene->objects[0]->axes->points;
       if (stepApproach(st)) translateVertices(axes, SELECT_WORLD, 4, 8, -8, 0);
-      if (stepDeparture(st, syncFlag(2, MIRROR_DEPART))) translateVertices(axes, SELECT_WORLD, 4, 0, 32, 32);
+      if (stepDeparture(st, syncFlag(syncs::mirrorDepart))) translateVertices(axes, SELECT_WORLD, 4, 0, 32, 32);
     }
-    if (takeFlash(st.flashA, syncFlag(2, MIRROR_FLASH_A))) fillFrame(frame, kMirrorFlashColour);
-    if (takeFlash(st.flashB, syncFlag(2, MIRROR_FLASH_B))) fillFrame(frame, kMirrorFlashColour);
-    if (takeFlash(st.flashC, syncFlag(2, MIRROR_FLASH_C))) fillFrame(frame, kMirrorFlashColour);
-
-    if (syncFlag(2, MIRROR_LOGOS_1)) {
-      const LogoPlace d = logoPlace(3, 200, 2, 10), a = logoPlace(3, 190, 2, 30), c = logoPlace(3, 195, 2, 50);
-      drawLogo(st.logo[0], true, OVERLAY_WORD_D, frame, d.x, d.y);
-      drawLogo(st.logo[1], syncFlag(2, MIRROR_LOGOS_1_A), OVERLAY_WORD_A, frame, a.x, a.y);
-      drawLogo(st.logo[2], syncFlag(2, MIRROR_LOGOS_1_C), OVERLAY_WORD_C, frame, c.x, c.y);
-    }
-    if (syncFlag(2, MIRROR_LOGOS_2) && !syncFlag(2, MIRROR_FLASH_B)) {
-      const LogoPlace d = logoPlace(5, 10, 0, 120), a = logoPlace(5, 30, 0, 130), b = logoPlace(5, 20, 0, 150);
-      drawLogo(st.logo[3], true, OVERLAY_WORD_D, frame, d.x, d.y);
-      drawLogo(st.logo[4], syncFlag(2, MIRROR_LOGOS_2_A), OVERLAY_WORD_A, frame, a.x, a.y);
-      drawLogo(st.logo[5], syncFlag(2, MIRROR_LOGOS_2_B), OVERLAY_WORD_B, frame, b.x, b.y);
-    }
+    const MirrorCues cues = mirrorCues(st, seen);
+    if (cues.flash) fillFrame(frame, kMirrorFlashColour);
+    for (int i = 0; i < cues.stamps; ++i)
+      drawOverlay(static_cast<OverlayId>(cues.stamp[i].overlay), frame, cues.stamp[i].x, cues.stamp[i].y);
 
     frameSurface.unlock();
-    CMirelleSurface::present(frameSurface);
-    partFrame();
-    if (pollScreenshot()) saveScreenshot(&theConsole, frameSurface);
-    if (pollQuit()) break;
+    if (!presentThenPoll(frameSurface)) break;
     waitUntil(deadline);
     ++st.frame;
   }
 
+  drawing.restore();  // the engine let go of the frame before its surface goes
   pictureSurface.unlock();
   rotoSurface.unlock();
   image.unlock();

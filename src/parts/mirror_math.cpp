@@ -4,15 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "src/multable.h"
-#include "src/parts/rand15.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/multable.h"
+#include "src/toolkit/overlays.h"
+#include "src/toolkit/rand15.h"
 
 void fillRotoTables(RotoTables& t) {
-  for (int i = 0; i < 1024; ++i) {
-    const double a = i * 2.0 * M_PI / 1024.0;
-    t.sine[i] = static_cast<int16_t>(256.0 * std::sin(a));
-    t.cosine[i] = static_cast<int16_t>(256.0 * std::cos(a));
-  }
+  buildAngleTable(t.sine, [](double a) { return static_cast<int16_t>(256.0 * std::sin(a)); });
+  buildAngleTable(t.cosine, [](double a) { return static_cast<int16_t>(256.0 * std::cos(a)); });
 }
 
 void stepTwist(MirrorState& st) {
@@ -28,9 +27,9 @@ void rotozoom(MirrorState& st, const RotoTables& t, const uint8_t* texture, uint
   uint16_t uStart = static_cast<uint16_t>(0x8000 - 160 * du - 100 * eu);
   uint16_t vStart = static_cast<uint16_t>(0x8000 - 160 * dv - 100 * ev);
   int h = st.angle, k = st.angle;
-  for (int y = 0; y < 200; ++y, out += pitch) {
+  for (int y = 0; y < kFrameHeight; ++y, out += pitch) {
     uint16_t u = uStart, v = vStart;
-    for (int x = 0; x < 320; ++x) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       out[x] = texture[(v & 0xFF00) | (u >> 8)];
       u = static_cast<uint16_t>(u + du);
       v = static_cast<uint16_t>(v + dv);
@@ -68,7 +67,7 @@ bool stepLevel(MirrorState& st) {
 void mixPictureRoto(uint32_t* out, const uint32_t* picture, const uint32_t* roto, int level) {
   const uint8_t* keep = mulRow(level);
   const uint8_t* add = mulRow(255 - level);
-  for (int i = 0; i < 64000; ++i) {
+  for (int i = 0; i < kFramePixels; ++i) {
     const uint32_t p = picture[i], r = roto[i];
     uint32_t c = static_cast<uint32_t>(keep[p & 0xFF]) | keep[p >> 8 & 0xFF] << 8 | keep[p >> 16 & 0xFF] << 16;
     // No channel overflows: level x P + (255 - level) x R stays below 256 x 256.
@@ -116,4 +115,73 @@ bool stepDeparture(MirrorState& st, bool departFlag) {
 LogoPlace logoPlace(double ax, int bx, double ay, int by) {
   const double s = std::sin(rand15() / 32767.0);
   return {static_cast<int>(ax * s + bx), static_cast<int>(ay * s + by)};
+}
+
+void takeObjectCue(MirrorState& st, const MirrorSeen& seen) {
+  if (seen(syncs::mirrorObject)) st.objectHidden = false;
+}
+
+namespace {
+
+using namespace syncs;
+
+// The flashes: a point and its frame counter.
+struct FlashCue {
+  Point point;
+  int MirrorState::*counter;
+};
+const FlashCue kFlashes[3] = {
+    {mirrorFlashA, &MirrorState::flashA}, {mirrorFlashB, &MirrorState::flashB}, {mirrorFlashC, &MirrorState::flashC}};
+
+// A word logo: its cue (none: it comes with its group), its counter in MirrorState::logo and its
+// place (logoPlace's ax, bx, ay, by).
+struct LogoCue {
+  int overlay;
+  bool ownCue;
+  Point cue;
+  int counter;
+  double ax;
+  int bx;
+  double ay;
+  int by;
+};
+struct LogoGroupCue {
+  Point start;
+  bool hasEnd;
+  Point end;
+  LogoCue logos[3];
+};
+const LogoGroupCue kLogoGroups[2] = {
+    {mirrorLogos1, false, {},
+     {{OVERLAY_WORD_D, false, {}, 0, 3, 200, 2, 10},
+      {OVERLAY_WORD_A, true, mirrorLogos1A, 1, 3, 190, 2, 30},
+      {OVERLAY_WORD_C, true, mirrorLogos1C, 2, 3, 195, 2, 50}}},
+    {mirrorLogos2, true, mirrorFlashB,
+     {{OVERLAY_WORD_D, false, {}, 3, 5, 10, 0, 120},
+      {OVERLAY_WORD_A, true, mirrorLogos2A, 4, 5, 30, 0, 130},
+      {OVERLAY_WORD_B, true, mirrorLogos2B, 5, 5, 20, 0, 150}}},
+};
+
+}  // namespace
+
+MirrorCues mirrorCues(MirrorState& st, const MirrorSeen& seen) {
+  MirrorCues cues;
+  for (const FlashCue& f : kFlashes)
+    if (takeFlash(st.*f.counter, seen(f.point))) cues.flash = true;
+  for (const LogoGroupCue& g : kLogoGroups) {
+    if (!seen(g.start) || (g.hasEnd && seen(g.end))) continue;
+    LogoPlace places[3];
+    for (int i = 0; i < 3; ++i) {
+      const LogoCue& c = g.logos[i];
+      places[i] = logoPlace(c.ax, c.bx, c.ay, c.by);
+    }
+    for (int i = 0; i < 3; ++i) {
+      const LogoCue& c = g.logos[i];
+      int& counter = st.logo[c.counter];
+      if (counter <= 0 || (c.ownCue && !seen(c.cue))) continue;
+      cues.stamp[cues.stamps++] = {c.overlay, places[i].x, places[i].y};
+      --counter;
+    }
+  }
+  return cues;
 }

@@ -4,24 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
-#include "src/parts/flash.h"
+#include "files/syncs.h"
+#include "src/toolkit/angles.h"
+#include "src/toolkit/flash.h"
 
-// The module-2 sync flags the part reads.
-enum MirrorFlag {
-  MIRROR_LOGOS_1 = 42,       // first logo group: word D
-  MIRROR_LOGOS_1_A = 43,     //   word A joins
-  MIRROR_LOGOS_1_C = 44,     //   word C joins
-  MIRROR_FLASH_A = 45,       // pale flash
-  MIRROR_LOGOS_2 = 46,       // second logo group, until MIRROR_FLASH_B: word D
-  MIRROR_LOGOS_2_A = 47,     //   word A joins
-  MIRROR_LOGOS_2_B = 48,     //   word B joins
-  MIRROR_FLASH_B = 49,       // pale flash; ends the second logo group
-  MIRROR_OBJECT = 50,        // the object shows and flies in
-  MIRROR_FLASH_C = 51,       // pale flash
-  MIRROR_DEPART = 52,        // orbit stops, the object flies out, then the fade
-  MIRROR_END = 53,           // the part ends
-};
+// The part reads module 2's points syncs::mirrorLogos1 .. syncs::mirrorEnd.
 
 constexpr int kMirrorFrameMs = 30;
 constexpr uint32_t kMirrorFlashColour = 0xC8C8C8;
@@ -45,8 +34,8 @@ struct MirrorState {
 
 // trunc(256 sin) and trunc(256 cos) of i x 2 pi / 1024: 256 stands for one texel.
 struct RotoTables {
-  int16_t sine[1024];
-  int16_t cosine[1024];
+  int16_t sine[ANGLE_STEPS];
+  int16_t cosine[ANGLE_STEPS];
 };
 void fillRotoTables(RotoTables& t);
 
@@ -85,3 +74,28 @@ struct LogoPlace {
   int x, y;
 };
 LogoPlace logoPlace(double ax, int bx, double ay, int by);
+
+// ---- the music's cues ----------------------------------------------------------------------------
+// Whether the music has passed a point (the part passes its syncFlag).
+using MirrorSeen = std::function<bool(const syncs::Point&)>;
+
+// The object stays hidden until syncs::mirrorObject has passed, then shows for good.
+void takeObjectCue(MirrorState& st, const MirrorSeen& seen);
+
+// What the cues draw over a frame, after the object: a pale fill and up to six word logos.
+constexpr int kMirrorMaxStamps = 6;
+struct MirrorStamp {
+  int overlay;  // an OverlayId
+  int x, y;
+};
+struct MirrorCues {
+  bool flash = false;  // fill the frame with kMirrorFlashColour
+  int stamps = 0;
+  MirrorStamp stamp[kMirrorMaxStamps];
+};
+// From the cue table (mirror_math.cpp): each flash point, once passed, fills two frames (its
+// counter in the state); a logo group shows while its start has passed and its end (if it has
+// one) has not, and then every one of its three logos takes a place from logoPlace, in table
+// order, whether it shows or not; a logo shows while its cue has passed and its counter (130
+// frames, used up by showing) lasts.
+MirrorCues mirrorCues(MirrorState& st, const MirrorSeen& seen);

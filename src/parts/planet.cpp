@@ -6,8 +6,6 @@
 // moon; 15, 16 and 17 flash white and blink emblems; 18 ends the part.
 #include "src/parts/planet.h"
 
-#include <cstdlib>
-
 #include "diag/hrmemio.h"
 #include "display/sdlptc_console.h"
 #include "display/sdlptc_imageloader.h"
@@ -19,14 +17,16 @@
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "src/displaystate.h"
-#include "src/input.h"
-#include "src/parts/overlays.h"
 #include "src/parts/planet_math.h"
 #include "src/parts/planet_mesh.h"
-#include "src/timeline.h"
-#include "src/transitions.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/fatal.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/fullframe.h"
+#include "src/toolkit/overlays.h"
+#include "src/toolkit/partlink.h"
+#include "src/toolkit/transitions.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ constexpr float kPlanetScale = 3.0f, kMoonScale = 2.5f, kSkyScale = 100.0f;
 constexpr float kMoonPosition[3] = {0.0f, 480.0f, -500.0f};
 constexpr double kEye[3] = {0.0, 340.0, -240.0};
 constexpr double kHalfWidth = 1.33, kHalfHeight = 1.0;
-const Rect kWholeFrame{0, 0, 320, 200};
+const Rect kWholeFrame{0, 0, kFrameWidth, kFrameHeight};
 
 struct PlanetWorld {
   worldScene* scene = nullptr;
@@ -121,37 +121,34 @@ void moveWorld(PlanetWorld& w) {
 }
 
 // Camera, projection and the painter's pass into drawPage, which stays locked for the caller.
-uint32_t* renderFrame(PlanetWorld& w, PlanetState& st, bool phase2, uint32_t flags) {
+uint32_t* renderFrame(PlanetWorld& w, PlanetState& st, bool phase2, uint32_t flags, FullFrameDrawing& drawing) {
   worldObserver* observer = w.scene->observer;
   stepCamera(st, observer->axes->points, phase2, flags);
   lookAt(observer, nullptr, st.target[0], st.target[1], st.target[2]);
-  projectSceneWithParticles(w.scene, 320, 200, 1.0f, 1.0f);
-  auto* page = static_cast<uint32_t*>(drawPage->lock());
-  if (!page) {
-    theConsole.error("could not lock surface");
-    exit(1);
-  }
-  renderTarget = reinterpret_cast<uint8_t*>(page);
+  projectSceneWithParticles(w.scene, kFrameWidth, kFrameHeight, 1.0f, 1.0f);
+  auto* page = lockOrEnd<uint32_t>(*drawPage, "could not lock surface");
+  drawing.target(page);
   renderScene(w.scene, RENDER_VARIANT_C);
   return page;
 }
 
 void fillPixels(uint32_t* pixels, int pitch, uint32_t colour) {
-  for (int y = 0; y < 200; ++y) {
+  for (int y = 0; y < kFrameHeight; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + y * pitch);
-    for (int x = 0; x < 320; ++x) row[x] = colour;
+    for (int x = 0; x < kFrameWidth; ++x) row[x] = colour;
   }
 }
 
-// Module 2's flags first..last as a mask (bit n = flag n).
-uint32_t readFlags(int first, int last) {
+// The points first..last of module 2 (in flag order) as a mask (bit n = flag n).
+uint32_t readFlags(const syncs::Point& first, const syncs::Point& last) {
   uint32_t mask = 0;
-  for (int f = first; f <= last; ++f)
-    if (syncFlag(2, f)) mask |= 1u << f;
+  for (int f = first.flag; f <= last.flag; ++f)
+    if (syncFlag(first.module, f)) mask |= 1u << f;
   return mask;
 }
 
-// The end of every frame: present, screenshot, quit poll, page swap, wait. False when quitting.
+// The end of every frame: present, screenshot, quit poll (the order of presentThenPoll, but the
+// frame goes to the presenter as a whole-frame rectangle), page swap, wait. False when quitting.
 bool finishFrame(uint32_t deadline) {
   CMirelleSurface::presentRect(*drawPage, kWholeFrame);
   partFrame();
@@ -166,21 +163,18 @@ bool finishFrame(uint32_t deadline) {
 
 // Phase 1: the scene at a quarter over the grey film (kept in display surface 0), fading in from
 // black. False when quitting.
-bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSurface& black) {
+bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSurface& black,
+                   FullFrameDrawing& drawing) {
   _qelSurface& backdrop = displaySurface[0];
-  auto* filmPixels = static_cast<uint32_t*>(backdrop.lock());
-  if (!filmPixels) {
-    theConsole.error("\n can't lock surface!");
-    exit(1);
-  }
+  auto* filmPixels = lockOrEnd<uint32_t>(backdrop, "\n can't lock surface!");
   const int filmPitch = backdrop.pitch();
   decodeGreyFilmFrame(film, filmPixels, filmPitch);
   bool playing = true;
-  while (!syncFlag(2, PLANET_PHASE2)) {
+  while (!syncFlag(syncs::planetPhase2)) {
     const uint32_t deadline = timeGetTime() + kPlanetFrameMs;
     moveWorld(w);
-    const uint32_t flags = readFlags(PLANET_GREY_STROBE, PLANET_FLASH);
-    uint32_t* page = renderFrame(w, st, false, flags);
+    const uint32_t flags = readFlags(syncs::planetStrobe, syncs::planetFlash);
+    uint32_t* page = renderFrame(w, st, false, flags, drawing);
     const int pitch = drawPage->pitch();
     if (stepFilm(st)) decodeGreyFilmFrame(film + st.animFrame * kGreyFilmFrameBytes, filmPixels, filmPitch);
     if (takeFlash1(st, flags)) {
@@ -188,12 +182,12 @@ bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSur
       fillPixels(page, pitch, kPlanetWhite);
     }
     if (greyStrobe(st, flags)) fillPixels(filmPixels, filmPitch, kPlanetGreyStrobe);
-    mixPixels(page, pitch, page, pitch, filmPixels, filmPitch, 320, 200, st.backdropWeight);
+    mixPixels(page, pitch, page, pitch, filmPixels, filmPitch, kFrameWidth, kFrameHeight, st.backdropWeight);
     const int level = stepFadeIn(st);
     if (level >= 0) {
       black.clear(0x000000);
       const auto* dark = static_cast<const uint32_t*>(black.lock());
-      if (dark) mixPixels(page, pitch, page, pitch, dark, black.pitch(), 320, 200, level);
+      if (dark) mixPixels(page, pitch, page, pitch, dark, black.pitch(), kFrameWidth, kFrameHeight, level);
       black.unlock();
     }
     drawPage->unlock();
@@ -209,12 +203,12 @@ bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSur
 }
 
 // Phase 2: the scene alone, each frame averaged with the last one a pixel to the right.
-void playBlurPhase(PlanetWorld& w, PlanetState& st) {
-  while (!syncFlag(2, PLANET_END)) {
+void playBlurPhase(PlanetWorld& w, PlanetState& st, FullFrameDrawing& drawing) {
+  while (!syncFlag(syncs::planetEnd)) {
     const uint32_t deadline = timeGetTime() + kPlanetFrameMs;
     moveWorld(w);
-    const uint32_t flags = readFlags(PLANET_WORDS1, PLANET_LAST_FLASH);
-    uint32_t* page = renderFrame(w, st, true, flags);
+    const uint32_t flags = readFlags(syncs::planetWordsD1, syncs::planetLastFlash);
+    uint32_t* page = renderFrame(w, st, true, flags, drawing);
     PlanetStamp stamps[kMaxPlanetStamps];
     const int n = planetStamps(flags, st.frame, planetRandom, stamps);
     for (int i = 0; i < n; ++i) drawOverlay(static_cast<OverlayId>(stamps[i].overlay), page, stamps[i].x, stamps[i].y);
@@ -228,7 +222,7 @@ void playBlurPhase(PlanetWorld& w, PlanetState& st) {
 
 }  // namespace
 
-int planetPart() {
+void planetPart() {
   partBegin("planet");
   initAngleTables();
   uint8_t* work = new (kFile, __LINE__, "textures") uint8_t[kWorkBytes];
@@ -240,28 +234,27 @@ int planetPart() {
   loadPacked(film, members::kFilmAged.unpacked, members::kFilmAged.name, members::kFilmAged.packed);
 
   _qelSurface black;
-  if (!black.createOn(&theConsole, 320, 200, _qelFormat(FORMAT_XRGB8888), MEM_SYSTEM, 0)) {
-    theConsole.error("could not create surface");
+  if (!black.createOn(&theConsole, kFrameWidth, kFrameHeight, _qelFormat(FORMAT_XRGB8888), MEM_SYSTEM, 0)) {
+    theConsole.error("could not create surface");  // the part gives up; the show goes on
     delete[] film;
     delete[] work;
     partEnd();
-    return 1;
+    return;
   }
   black.clear(0x000000);
 
   drawPage = &displaySurface[1];
   shownPage = &displaySurface[2];
-  screenPitch = displaySurface[1].pitch();
-  clipXMin = 0.0f, clipYMin = 0.0f, clipXMax = 320.0f, clipYMax = 200.0f;
+  FullFrameDrawing drawing(displaySurface[1].pitch());
 
   PlanetWorld world;
   PlanetState st;
-  if (buildWorld(world, slots) && playFilmPhase(world, st, film, black)) playBlurPhase(world, st);
+  if (buildWorld(world, slots) && playFilmPhase(world, st, film, black, drawing)) playBlurPhase(world, st, drawing);
 
+  drawing.restore();
   freeWorld(world);
   delete[] film;
   delete[] work;
   black.free();
   partEnd();
-  return 0;
 }

@@ -3,5 +3,6 @@
 // word logos, emblems and a camera jump to the moon. The first part of music module 2.
 #pragma once
 
-// Returns 0, or 1 when its off-screen surface cannot be made (after the console's error).
-int planetPart();
+// When its off-screen surface cannot be made it reports that through the console and returns at
+// once; the driver carries on.
+void planetPart();

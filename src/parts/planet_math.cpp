@@ -5,8 +5,9 @@
 #include <cstdlib>
 
 #include "engine/transform.h"
-#include "src/parts/overlays.h"
-#include "src/parts/rand15.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/overlays.h"
+#include "src/toolkit/rand15.h"
 
 const uint32_t kGreyFilmPalette[16] = {0x000000, 0x242424, 0x4A4A4A, 0x525252, 0x5A5A5A, 0x636363,
                                        0x6B6B6B, 0x737373, 0x7B7B7B, 0x848484, 0x8C8C8C, 0x949494,
@@ -54,8 +55,8 @@ void turnDots(worldSaturnRingDot* dots, int first, int firstAngle, int second, i
 }  // namespace
 
 void decodeGreyFilmFrame(const uint8_t* frame, uint32_t* out, int pitch) {
-  // 40 words of eight pixels make a 320-pixel row.
-  for (int row = 0; row < 200; ++row) {
+  // 40 words of eight pixels make a frame row.
+  for (int row = 0; row < kFrameHeight; ++row) {
     uint32_t* dst = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + row * pitch);
     for (int w = 0; w < 40; ++w, dst += 8) {
       const uint8_t* p = frame + (row * 40 + w) * 4;
@@ -73,13 +74,13 @@ bool stepFilm(PlanetState& st) {
 }
 
 bool takeFlash1(PlanetState& st, uint32_t flags) {
-  if (!hasFlag(flags, PLANET_FLASH) || st.whiteFlash1 <= 0) return false;
+  if (!hasFlag(flags, syncs::planetFlash) || st.whiteFlash1 <= 0) return false;
   --st.whiteFlash1;
   return true;
 }
 
 bool greyStrobe(const PlanetState& st, uint32_t flags) {
-  return hasFlag(flags, PLANET_GREY_STROBE) && (st.frame & 2) != 0;
+  return hasFlag(flags, syncs::planetStrobe) && (st.frame & 2) != 0;
 }
 
 int stepFadeIn(PlanetState& st) {
@@ -90,9 +91,10 @@ int stepFadeIn(PlanetState& st) {
 }
 
 bool takeFlash2(PlanetState& st, uint32_t flags) {
+  constexpr syncs::Point kFlashes[3] = {syncs::planetMoon, syncs::planetEmblemC, syncs::planetLastFlash};
   bool flash = false;
   for (int k = 0; k < 3; ++k) {
-    if (hasFlag(flags, PLANET_MOON + k) && st.flashes[k] > 0) {
+    if (hasFlag(flags, kFlashes[k]) && st.flashes[k] > 0) {
       --st.flashes[k];
       flash = true;
     }
@@ -103,7 +105,7 @@ bool takeFlash2(PlanetState& st, uint32_t flags) {
 void stepCamera(PlanetState& st, worldVertex* axisPoints, bool phase2, uint32_t flags) {
   rotateVerticesY(axisPoints, SELECT_WORLD, 4, st.eyeYStep);
   if (st.eyeZStep != 0) rotateVerticesZ(axisPoints, SELECT_WORLD, 4, st.eyeZStep);
-  if (phase2 && st.jumpArmed && hasFlag(flags, PLANET_MOON)) {
+  if (phase2 && st.jumpArmed && hasFlag(flags, syncs::planetMoon)) {
     st.jumpArmed = false;
     for (int c = 0; c < 3; ++c) st.target[c] = kMoonTarget[c];
     st.eyeYStep = 1023;
@@ -159,28 +161,36 @@ int logoJitterX(int base, int r) { return static_cast<int>(8.0 * std::sin(r / 32
 
 namespace {
 
-// A picture shown while its `on` flag is set and its `off` flag is not.
+// A picture shown while its `on` point has passed and its `off` point has not.
 struct Cue {
-  int overlay, on, off;
+  int overlay;
+  syncs::Point on, off;
   int x, y;  // word logos: x is the base of the jitter
 };
-// Two groups of word logos, each shown between its group's flags: the first logo of a group
+// Two groups of word logos, each shown between its group's points: the first logo of a group
 // comes with the group, the others on later cues, and each goes on a cue of its own.
 struct LogoGroup {
-  int start, end;
+  syncs::Point start, end;
   Cue logos[3];
 };
+using namespace syncs;
 const LogoGroup kLogoGroups[2] = {
-    {PLANET_WORDS1, PLANET_WORDS2,
-     {{OVERLAY_WORD_D, 3, 6, 200, 10}, {OVERLAY_WORD_A, 4, 7, 190, 30}, {OVERLAY_WORD_C, 5, 8, 195, 50}}},
-    {PLANET_WORDS2, PLANET_MOON,
-     {{OVERLAY_WORD_D, 9, 12, 10, 120}, {OVERLAY_WORD_A, 10, 13, 30, 130}, {OVERLAY_WORD_B, 11, 14, 20, 150}}},
+    {planetWordsD1, planetWordsD2,
+     {{OVERLAY_WORD_D, planetWordsD1, planetWordsD1Off, 200, 10},
+      {OVERLAY_WORD_A, planetWordsA1, planetWordsA1Off, 190, 30},
+      {OVERLAY_WORD_C, planetWordsC1, planetWordsC1Off, 195, 50}}},
+    {planetWordsD2, planetMoon,
+     {{OVERLAY_WORD_D, planetWordsD2, planetWordsD2Off, 10, 120},
+      {OVERLAY_WORD_A, planetWordsA2, planetWordsA2Off, 30, 130},
+      {OVERLAY_WORD_B, planetWordsB2, planetWordsB2Off, 20, 150}}},
 };
 // Emblems blink: shown on frames with bit 3 set.
-const Cue kEmblems[2] = {{OVERLAY_EMBLEM_B, PLANET_MOON, PLANET_EMBLEM_C, 200, 80},
-                         {OVERLAY_EMBLEM_C, PLANET_EMBLEM_C, PLANET_LAST_FLASH, 10, 10}};
+const Cue kEmblems[2] = {{OVERLAY_EMBLEM_B, planetMoon, planetEmblemC, 200, 80},
+                         {OVERLAY_EMBLEM_C, planetEmblemC, planetLastFlash, 10, 10}};
 
-bool showing(uint32_t flags, int on, int off) { return hasFlag(flags, on) && !hasFlag(flags, off); }
+bool showing(uint32_t flags, const syncs::Point& on, const syncs::Point& off) {
+  return hasFlag(flags, on) && !hasFlag(flags, off);
+}
 
 }  // namespace
 

@@ -7,20 +7,13 @@
 #include <cstdint>
 
 #include "engine/world.h"
+#include "files/syncs.h"
 
-// Module 2's flags that the part reads.
-enum PlanetFlag : int {
-  PLANET_GREY_STROBE = 0,  // (3, 5) phase 1: the film strobes grey
-  PLANET_FLASH = 1,        // (3, 62) phase 1: white flash
-  PLANET_PHASE2 = 2,       // (4, 0) the scene alone, with motion blur
-  PLANET_WORDS1 = 3,       // (4, 8) first logo group; 4, 5 add logos, 6, 7, 8 take them away
-  PLANET_WORDS2 = 9,       // (5, 8) second logo group; 10, 11 add logos, 12, 13, 14 take them away
-  PLANET_MOON = 15,        // (6, 0) logos end; camera jump, flash, emblem B
-  PLANET_EMBLEM_C = 16,    // (8, 0) flash, emblem C
-  PLANET_LAST_FLASH = 17,  // (10, 0) flash, emblems end
-  PLANET_END = 18,         // (13, 58) the part ends
-};
-constexpr bool hasFlag(uint32_t flags, int flag) { return (flags >> flag & 1u) != 0; }
+// The part reads module 2's points syncs::planetStrobe .. syncs::planetEnd (flags 0..18), so
+// their flags fit a mask.
+constexpr bool hasFlag(uint32_t flags, const syncs::Point& point) { return (flags >> point.flag & 1u) != 0; }
+constexpr uint32_t flagBit(const syncs::Point& point) { return 1u << point.flag; }
+static_assert(syncs::planetEnd.flag < 32, "the planet's flags fit a 32-bit mask");
 
 constexpr int kPlanetFrameMs = 35;
 constexpr int kGreyFilmFrames = 10;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "src/parts/wavesm.h"
+#include "src/toolkit/wavesm.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "diag/hrmemio.h"
@@ -22,14 +21,17 @@
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "src/displaystate.h"
-#include "src/input.h"
-#include "src/parts/knotmeshes.h"
-#include "src/parts/overlays.h"
 #include "src/parts/translucent_math.h"
-#include "src/timeline.h"
-#include "src/transitions.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/fatal.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/frametail.h"
+#include "src/toolkit/fullframe.h"
+#include "src/toolkit/knotmeshes.h"
+#include "src/toolkit/overlays.h"
+#include "src/toolkit/partlink.h"
+#include "src/toolkit/transitions.h"
 
 namespace {
 
@@ -41,10 +43,10 @@ const char* const kTextures[1] = {"tex\\gourtex1.tga"};
 worldScene* buildScene(uint8_t* texture) {
   resetMeshObjectCounter();
   worldScene* scene = newScene(1);
-  if (!scene) exit(1);  // the allocator has reported it
+  if (!scene) endProgram();  // the allocator has reported it
   setSceneObserver(scene, makeObserver(240, 330, -100, 1.33, 1.0));
   worldObject* knot = addMeshObjects(scene, &translucentMeshList());
-  if (!knot || !scene->observer || !newFaceSortTable(scene, 0)) exit(1);
+  if (!knot || !scene->observer || !newFaceSortTable(scene, 0)) endProgram();
   scaleVertices(knot->vertices, SELECT_REST, knot->vertexCount, 1.9f, 1.9f, 1.9f);
   knot->texture = texture;
   knot->shadingMode = SHADE_TEXTURE;
@@ -55,7 +57,7 @@ worldScene* buildScene(uint8_t* texture) {
 
 // Turns the knot and circles the camera, then draws front faces into one image and back faces
 // into the other.
-void renderKnot(worldScene* scene, uint32_t* front, uint32_t* back) {
+void renderKnot(worldScene* scene, uint32_t* front, uint32_t* back, FullFrameDrawing& drawing) {
   worldObject* knot = scene->objects[0];
   worldVertex* v = knot->vertices;
   const int n = knot->vertexCount;
@@ -70,18 +72,17 @@ void renderKnot(worldScene* scene, uint32_t* front, uint32_t* back) {
   rotateVerticesY(eye, SELECT_WORLD, 4, 1023);
   rotateVerticesZ(eye, SELECT_WORLD, 4, 1022);
   lookAt(scene->observer, nullptr, 1, 1, 1);
-  projectScene(scene, 320, 200, 1, 1);
-  std::fill(front, front + 64000, 0u);
-  std::fill(back, back + 64000, 0u);
-  frontImage = reinterpret_cast<uint8_t*>(front);
-  backImage = reinterpret_cast<uint8_t*>(back);
+  projectScene(scene, kFrameWidth, kFrameHeight, 1, 1);
+  std::fill(front, front + kFramePixels, 0u);
+  std::fill(back, back + kFramePixels, 0u);
+  drawing.frontBack(reinterpret_cast<uint8_t*>(front), reinterpret_cast<uint8_t*>(back));
   renderScene(scene, RENDER_VARIANT_B);
 }
 
 void fillFrame(uint32_t* frame, int pitch, uint32_t colour) {
-  for (int y = 0; y < 200; ++y) {
+  for (int y = 0; y < kFrameHeight; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(frame) + y * pitch);
-    std::fill(row, row + 320, colour);
+    std::fill(row, row + kFrameWidth, colour);
   }
 }
 
@@ -98,11 +99,7 @@ void translucentPart() {
   loadStripTextures(1, kTextures, slot, kSlot, false);
 
   _qelSurface& pictureSurface = displaySurface[0];
-  void* unpacked = pictureSurface.lock();
-  if (!unpacked) {
-    theConsole.error("%s", "\n can't lock surface!");
-    exit(1);
-  }
+  void* unpacked = lockOrEnd(pictureSurface, "\n can't lock surface!");
   loadPacked(unpacked, members::kPictureTranslucent.unpacked, members::kPictureTranslucent.name,
              members::kPictureTranslucent.packed);
   pictureSurface.unlock();
@@ -110,66 +107,47 @@ void translucentPart() {
 
   drawPage = &displaySurface[1];
   shownPage = &displaySurface[2];
-  screenPitch = drawPage->pitch();
-  clipXMin = 0.0f, clipYMin = 0.0f, clipXMax = 320.0f, clipYMax = 200.0f;
+  FullFrameDrawing drawing(drawPage->pitch());
   worldScene* scene = buildScene(slot);
-  const uint8_t* picture = static_cast<const uint8_t*>(pictureSurface.lock());
-  if (!picture) {
-    theConsole.error("%s", "\n can't lock surface!");
-    exit(1);
-  }
+  const uint8_t* picture = lockOrEnd<const uint8_t>(pictureSurface, "\n can't lock surface!");
   const int picturePitch = pictureSurface.pitch();
 
   while (!pollQuit()) {
     const uint32_t deadline = timeGetTime() + kTranslucentFrameMs;
-    uint32_t* out = static_cast<uint32_t*>(drawPage->lock());
-    if (!out) {
-      theConsole.error("%s", "could not lock surface");
-      exit(1);
-    }
+    uint32_t* out = lockOrEnd<uint32_t>(*drawPage, "could not lock surface");
     const int pitch = drawPage->pitch();
-    renderKnot(scene, front, back);
+    renderKnot(scene, front, back, drawing);
     mixTranslucency(front, back, st.frontWeight);
-    for (int y = 0; y < 200; ++y) memcpy(back + y * 320, picture + y * picturePitch, 320 * 4);
+    for (int y = 0; y < kFrameHeight; ++y)
+      memcpy(back + y * kFrameWidth, picture + y * picturePitch, kFrameWidth * sizeof(uint32_t));
     drawInset(back, front, insetWeight(st));
-    if (syncFlag(2, TRANSLUCENT_STROBE) && (st.frame & 1)) {
-      for (int y = 0; y < 200; ++y) memcpy(reinterpret_cast<uint8_t*>(out) + y * pitch, back + y * 320, 320 * 4);
+    const TranslucentCues cues = translucentCues(st, [](const syncs::Point& point) { return syncFlag(point); });
+    if (cues.strobe) {
+      for (int y = 0; y < kFrameHeight; ++y)
+        memcpy(reinterpret_cast<uint8_t*>(out) + y * pitch, back + y * kFrameWidth, kFrameWidth * sizeof(uint32_t));
     } else {
       composeFinal(out, pitch, front, back, st.level);
     }
     stepFadeIn(st);
-    if (st.flash[1] > 0 && syncFlag(2, TRANSLUCENT_FLASH_ENV)) {
-      scene->objects[0]->shadingMode = SHADE_ENV_TEXTURE;
-      fillFrame(out, pitch, kTranslucentFlashColour);
-      --st.flash[1];
-    }
-    if (st.flash[0] > 0 && syncFlag(2, TRANSLUCENT_FLASH_1)) {
-      fillFrame(out, pitch, kTranslucentFlashColour);
-      --st.flash[0];
-    }
-    if (st.flash[2] > 0 && syncFlag(2, TRANSLUCENT_FLASH_3)) {
-      fillFrame(out, pitch, kTranslucentFlashColour);
-      --st.flash[2];
-    }
-    stepFadeOut(st, syncFlag(2, TRANSLUCENT_FADE));
-    if (syncFlag(2, TRANSLUCENT_END)) {
+    if (cues.environment) scene->objects[0]->shadingMode = SHADE_ENV_TEXTURE;
+    if (cues.flash) fillFrame(out, pitch, kTranslucentFlashColour);
+    stepFadeOut(st, syncFlag(syncs::translucentFade));
+    if (syncFlag(syncs::translucentEnd)) {
       drawPage->unlock();
       break;
     }
     for (int n = 0; n < kTranslucentReadouts; ++n) {
-      if (stepReadout(st, n, syncFlag(2, TRANSLUCENT_READOUT_0 + n)))
+      if (stepReadout(st, n, syncFlag(syncs::translucentReadouts[n])))
         drawOverlay(OVERLAY_READOUT_B, out, st.readoutX, st.readoutY);
     }
     drawPage->unlock();
-    if (pollScreenshot()) saveScreenshot(&theConsole, *drawPage);
-    if (pollQuit()) break;
-    CMirelleSurface::present(*drawPage);
-    partFrame();
+    if (!pollThenPresent(*drawPage)) break;
     std::swap(drawPage, shownPage);
     waitUntil(deadline);
     ++st.frame;
   }
 
+  drawing.restore();  // the front and back images live in the work buffer
   pictureSurface.unlock();
   delete[] work;
   freeScene(scene);

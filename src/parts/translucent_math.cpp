@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "src/multable.h"
-#include "src/parts/rand15.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/multable.h"
+#include "src/toolkit/rand15.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ inline uint32_t blend(const uint8_t* a, uint32_t x, const uint8_t* b, uint32_t y
 void mixTranslucency(uint32_t* front, const uint32_t* back, int frontWeight) {
   const uint8_t* f = mulRow(frontWeight);
   const uint8_t* b = mulRow(255 - frontWeight);
-  for (int i = 0; i < 64000; ++i) {
+  for (int i = 0; i < kFramePixels; ++i) {
     if (front[i] != 0) front[i] = blend(f, front[i], b, back[i]);
   }
 }
@@ -29,8 +30,8 @@ void drawInset(uint32_t* image, const uint32_t* front, int weight) {
   const uint8_t* s = mulRow(weight);
   const uint8_t* d = mulRow(255 - weight);
   for (int y = 0; y < 100; ++y) {
-    uint32_t* row = image + y * 320 + 170;
-    const uint32_t* sample = front + 2 * y * 320;
+    uint32_t* row = image + y * kFrameWidth + 170;
+    const uint32_t* sample = front + 2 * y * kFrameWidth;
     for (int x = 0; x < 80; ++x) {
       const uint32_t p = sample[4 * x];
       if (p != 0) row[x] = blend(s, p, d, row[x]);
@@ -41,11 +42,11 @@ void drawInset(uint32_t* image, const uint32_t* front, int weight) {
 void composeFinal(uint32_t* out, int pitch, const uint32_t* front, const uint32_t* image, int level) {
   const uint8_t* f = mulRow(level);
   const uint8_t* b = mulRow(255 - level);
-  for (int y = 0; y < 200; ++y) {
+  for (int y = 0; y < kFrameHeight; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + y * pitch);
-    const uint32_t* fr = front + y * 320;
-    const uint32_t* im = image + y * 320;
-    for (int x = 0; x < 320; ++x) row[x] = fr[x] == 0 ? im[x] : blend(f, fr[x], b, im[x]);
+    const uint32_t* fr = front + y * kFrameWidth;
+    const uint32_t* im = image + y * kFrameWidth;
+    for (int x = 0; x < kFrameWidth; ++x) row[x] = fr[x] == 0 ? im[x] : blend(f, fr[x], b, im[x]);
   }
 }
 
@@ -70,4 +71,23 @@ bool stepReadout(TranslucentState& st, int n, bool cue) {
   const bool draw = count % 4 == 0;
   --count;
   return draw;
+}
+
+TranslucentCues translucentCues(TranslucentState& st, const std::function<bool(const syncs::Point&)>& seen) {
+  TranslucentCues cues;
+  cues.strobe = seen(syncs::translucentStrobe) && (st.frame & 1) != 0;
+  // The environment flash first: it switches the mode on the frame it fills.
+  if (st.flash[1] > 0 && seen(syncs::translucentFlashEnv)) {
+    cues.environment = cues.flash = true;
+    --st.flash[1];
+  }
+  if (st.flash[0] > 0 && seen(syncs::translucentFlash1)) {
+    cues.flash = true;
+    --st.flash[0];
+  }
+  if (st.flash[2] > 0 && seen(syncs::translucentFlash3)) {
+    cues.flash = true;
+    --st.flash[2];
+  }
+  return cues;
 }

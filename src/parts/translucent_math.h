@@ -4,18 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
-// The module-2 sync flags the part reads.
-enum TranslucentFlag {
-  TRANSLUCENT_FLASH_1 = 19,     // pale flash
-  TRANSLUCENT_FLASH_ENV = 20,   // pale flash; the knot turns to environment mapping
-  TRANSLUCENT_FLASH_3 = 21,     // pale flash
-  TRANSLUCENT_FADE = 22,        // the knot fades out
-  TRANSLUCENT_STROBE = 23,      // the knot shows on even frames only
-  TRANSLUCENT_END = 24,         // the part ends
-  TRANSLUCENT_READOUT_0 = 26,   // 26..40: one readout blink each
-};
-constexpr int kTranslucentReadouts = 15;
+#include "files/syncs.h"
+
+// The part reads module 2's points syncs::translucentFlash1 .. syncs::translucentEnd and the
+// readout blinks syncs::translucentReadouts.
+constexpr int kTranslucentReadouts = syncs::kTranslucentReadoutCount;
 constexpr int kTranslucentFrameMs = 38;
 constexpr uint32_t kTranslucentFlashColour = 0xC8C8C8;
 
@@ -47,3 +42,14 @@ void stepFadeOut(TranslucentState& st, bool fadeFlag);
 // Readout blink n once its flag is set: a new shared place (rand) at counts 23 and 8, drawn at
 // counts that are multiples of 4, 23 frames in all. True when it is drawn this frame.
 bool stepReadout(TranslucentState& st, int n, bool cue);
+
+// The music's cues for one frame, from the points seen passed (the part passes its syncFlag).
+struct TranslucentCues {
+  bool strobe = false;       // show the picture alone this frame (odd frames once the strobe passed)
+  bool environment = false;  // the object turns to environment mapping (shading mode 6), for good
+  bool flash = false;        // fill the frame with kTranslucentFlashColour
+};
+// The strobe from syncs::translucentStrobe and the frame counter; the three flash points
+// (translucentFlash1, translucentFlashEnv, translucentFlash3) each fill one frame once passed
+// (their counters, flash[0..2], in the state); the environment flash also switches the mode.
+TranslucentCues translucentCues(TranslucentState& st, const std::function<bool(const syncs::Point&)>& seen);

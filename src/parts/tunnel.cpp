@@ -1,10 +1,10 @@
 // Three tunnels seen end-on, each its own texture scrolling around and along the axis, shaded
-// from black at the vanishing point, mixed into one picture at most 20 times a second. Sync
-// flag 60 of module 2 ends the part; its last picture stays in display surface 1.
+// from black at the vanishing point, mixed into one picture at most 20 times a second.
+// syncs::tunnelEnd (flag 60 of module 2) ends the part; its last picture stays in display
+// surface 1.
 #include "src/parts/tunnel.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "diag/hrmemio.h"
@@ -12,16 +12,16 @@
 #include "display/sdlptc_palette.h"
 #include "engine/textures.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "src/displaystate.h"
-#include "src/input.h"
 #include "src/parts/tunnel_math.h"
-#include "src/timeline.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/fatal.h"
+#include "src/toolkit/frametail.h"
+#include "src/toolkit/partlink.h"
 
 namespace {
 
 constexpr int kFrameMs = 50;
-constexpr int kEndFlag = 60;
 constexpr size_t kBoundary = 0x10000;
 constexpr size_t kBlockBytes = 7 * kBoundary;  // six 64 KiB tables and room to align them
 
@@ -43,11 +43,6 @@ constexpr int kShadeSlot[3] = {2, 3, 5};
 constexpr int kWeightLayer0 = 122;
 constexpr int kWeightLayer2 = 56;
 
-[[noreturn]] void fail(const char* text) {
-  theConsole.error("%s", text);
-  exit(1);
-}
-
 // Copies the 256x256 palette indices of an 8-bit texture and reads its palette; an image of
 // another kind cannot be read as a layer texture.
 void loadLayerTexture(const char* path, uint8_t* texels, _qelPalette& palette) {
@@ -55,13 +50,12 @@ void loadLayerTexture(const char* path, uint8_t* texels, _qelPalette& palette) {
   if (surface->bits() != 8 || surface->width() < 256 || surface->height() < 256 ||
       !surface->getPalette(palette)) {
     delete surface;
-    logError("\n error reading file '%s'...", path);
-    exit(1);
+    failError("\n error reading file '%s'...", path);
   }
   const uint8_t* pixels = static_cast<const uint8_t*>(surface->lock());
   if (!pixels) {
     delete surface;
-    fail("coud not lock surface");
+    failConsole("coud not lock surface");
   }
   for (int y = 0; y < 256; ++y) memcpy(texels + y * 256, pixels + y * surface->pitch(), 256);
   surface->unlock();
@@ -70,7 +64,7 @@ void loadLayerTexture(const char* path, uint8_t* texels, _qelPalette& palette) {
 
 }  // namespace
 
-int tunnelPart() {
+void tunnelPart() {
   partBegin("tunnel");
   uint8_t* block = new ("src\\tunnel", __LINE__, "tunnel textures and shade tables") uint8_t[kBlockBytes];
   uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(block) + kBoundary - 1) & ~(kBoundary - 1));
@@ -91,23 +85,18 @@ int tunnelPart() {
     layer.texture = texture;
     layer.shade = shade;
     const uint32_t* colours = palette.lock();
-    if (!colours) {
-      logMessage("can't lock palette!");
-      exit(1);
-    }
+    if (!colours) failLog("can't lock palette!");
     buildTunnelShadeTable(colours, setup.factor, shade);
     palette.unlock();
   }
 
   _qelSurface& mixed = displaySurface[1];
   _qelSurface& layerFrame = displaySurface[2];
-  int frames = 0;
   for (;;) {
     if (pollQuit()) break;
     const uint32_t deadline = timeGetTime() + kFrameMs;
-    auto* q = static_cast<uint32_t*>(mixed.lock());
-    auto* p = static_cast<uint32_t*>(layerFrame.lock());
-    if (!q || !p) fail("could not lock surface");
+    auto* q = lockOrEnd<uint32_t>(mixed, "could not lock surface");
+    auto* p = lockOrEnd<uint32_t>(layerFrame, "could not lock surface");
     stepTunnel(layers[1], trig);
     mapTunnel(q, layers[1]);
     stepTunnel(layers[0], trig);
@@ -118,17 +107,12 @@ int tunnelPart() {
     mixTunnel(p, kWeightLayer2, q);
     layerFrame.unlock();
     mixed.unlock();
-    if (pollScreenshot()) saveScreenshot(&theConsole, mixed);
-    if (pollQuit()) break;
-    CMirelleSurface::present(mixed);
-    partFrame();
-    ++frames;
-    if (syncFlag(2, kEndFlag)) break;
+    if (!pollThenPresent(mixed)) break;
+    if (syncFlag(syncs::tunnelEnd)) break;
     waitUntil(deadline);
   }
 
   for (qelTunnel& layer : layers) delete[] layer.table;
   delete[] block;
   partEnd();
-  return frames;
 }

@@ -2,5 +2,4 @@
 // over the screen, on music module 2 until its sync flag 60.
 #pragma once
 
-// Returns the number of frames shown.
-int tunnelPart();
+void tunnelPart();

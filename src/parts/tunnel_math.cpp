@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "src/multable.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/multable.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 // Distance of the field's corner (256, 200), held in single precision.
 const float kCornerDistance = static_cast<float>(std::sqrt(105536.0));
 
@@ -48,10 +48,8 @@ void buildTunnelShadeTable(const uint32_t* palette, float factor, uint32_t* tabl
 }
 
 void fillTunnelTrig(TunnelTrig& trig) {
-  for (int i = 0; i < 1024; ++i) {
-    trig.sine[i] = static_cast<float>(std::sin(i * kTwoPi / 1024.0));
-    trig.cosine[i] = static_cast<float>(std::cos(i * kTwoPi / 1024.0));
-  }
+  buildAngleTable(trig.sine, [](double a) { return static_cast<float>(std::sin(a)); });
+  buildAngleTable(trig.cosine, [](double a) { return static_cast<float>(std::cos(a)); });
 }
 
 void stepTunnel(qelTunnel& layer, const TunnelTrig& trig) {
@@ -77,9 +75,9 @@ void mapTunnel(uint32_t* destination, const qelTunnel& layer) {
   const uint32_t* shade = layer.shade;
   // The texel trails the entry by one pixel, across row ends too; the first pixel reads texel 0.
   uint32_t texel = texture[0];
-  for (int r = 0; r < 200; ++r) {
+  for (int r = 0; r < kFrameHeight; ++r) {
     const uint32_t* entries = layer.table + (layer.windowY + r) * kTunnelCols + layer.windowX;
-    for (int c = 0; c < 320; ++c) {
+    for (int c = 0; c < kFrameWidth; ++c) {
       const uint32_t e = entries[c];
       *destination++ = shade[texel * kTunnelShadeLevels + (e >> 18 & 63)];
       texel = texture[static_cast<uint16_t>(e + scroll)];

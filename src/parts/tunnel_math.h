@@ -12,15 +12,18 @@
 
 #include <cstdint>
 
+#include "src/toolkit/angles.h"
+#include "src/toolkit/frame.h"
+
 constexpr int kTunnelCols = 512;
 constexpr int kTunnelRows = 400;
 constexpr int kTunnelEntries = kTunnelCols * kTunnelRows;
 constexpr int kTunnelShadeLevels = 64;
 constexpr int kTunnelShadeEntries = 256 * kTunnelShadeLevels;
 constexpr int kTunnelTexels = 256 * 256;
-constexpr int kTunnelFramePixels = 320 * 200;
-constexpr int kTunnelWindowMaxX = kTunnelCols - 320;  // 192
-constexpr int kTunnelWindowMaxY = kTunnelRows - 200;  // 200
+constexpr int kTunnelFramePixels = kFramePixels;
+constexpr int kTunnelWindowMaxX = kTunnelCols - kFrameWidth;  // 192
+constexpr int kTunnelWindowMaxY = kTunnelRows - kFrameHeight;  // 200
 constexpr int32_t kTunnelFirstTick = 1155;
 constexpr int32_t kTunnelWanderTick = 666;  // the window moves once a layer's tick is above this
 
@@ -33,8 +36,8 @@ inline int tunnelShade(uint32_t entry) { return static_cast<int>(entry >> 18 & 6
 void buildTunnelShadeTable(const uint32_t* palette, float factor, uint32_t* table);
 
 struct TunnelTrig {
-  float sine[1024];
-  float cosine[1024];
+  float sine[ANGLE_STEPS];
+  float cosine[ANGLE_STEPS];
 };
 void fillTunnelTrig(TunnelTrig& trig);
 

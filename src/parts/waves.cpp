@@ -4,28 +4,29 @@
 #include "src/parts/waves.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
+#include "diag/hrmemio.h"
 #include "display/sdlptc_console.h"
 #include "display/sdlptc_imageloader.h"
-#include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "diag/hrmemio.h"
-#include "src/displaystate.h"
 #include "engine/clip.h"
 #include "engine/rendertarget.h"
 #include "engine/textures.h"
-#include "src/input.h"
-#include "src/parts/overlays.h"
+#include "platform/clock.h"
 #include "src/parts/waves_math.h"
-#include "src/timeline.h"
-#include "src/transitions.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/fatal.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/fullframe.h"
+#include "src/toolkit/overlays.h"
+#include "src/toolkit/partlink.h"
+#include "src/toolkit/transitions.h"
 
 namespace {
 
-// The 8-bit frame and the display surfaces.
-constexpr int kFrameWidth = 320, kFrameHeight = 200;
+// The 8-bit frame is frame-sized too; the display surfaces are shown without their last two
+// columns and rows.
 const Rect kShownRect{0, 0, 318, 198};
 constexpr uint32_t kWhiteFlash = 0xFAFAFA;
 constexpr uint32_t kBlack = 0x000000;
@@ -129,6 +130,7 @@ void loadTextures(uint8_t* blockA, uint8_t* blockB, uint32_t* framePalette) {
 // The 3D view: the scene with its wave grid, the observer's axis points that the camera moves,
 // and the 8-bit frame it is drawn into with the frame palette.
 struct View {
+  FullFrameDrawing& drawing;
   wavesScene* scene;
   wavesObject* grid;
   wavesVertex* eye;  // the observer's kWavesAxesPoints axis points
@@ -138,8 +140,8 @@ struct View {
 
 // The wave grid textured with block B and the sky sphere with block A, the observer at kEyeZ
 // aimed at kFlightTarget.
-View buildScene(WavesState& st, uint8_t* blockA, uint8_t* blockB, _qelSurface& frame8,
-                const _qelPalette& colours) {
+View buildScene(FullFrameDrawing& drawing, WavesState& st, uint8_t* blockA, uint8_t* blockB,
+                _qelSurface& frame8, const _qelPalette& colours) {
   wavesScene* scene = wavesNewScene(3);
   scene->observer = wavesAllocObserver();  // a stand-in until the placed observer below
   wavesObject* grid = makeWaveGrid(scene, st, kWaveColumns, kWaveRows, kGridHeight);
@@ -160,18 +162,13 @@ View buildScene(WavesState& st, uint8_t* blockA, uint8_t* blockB, _qelSurface& f
   wavesFreeObserver(scene->observer);
   scene->observer = wavesMakeObserver(0.0, 0.0, kEyeZ, 1.0, 1.0);
   wavesLookAt(scene->observer, kFlightTarget.x, kFlightTarget.y, kFlightTarget.z);
-  return View{scene, grid, &scene->observer->axes->origin, frame8, colours};
+  return View{drawing, scene, grid, &scene->observer->axes->origin, frame8, colours};
 }
 
-void renderInto(_qelSurface& frame8, wavesScene* scene) {
-  void* pixels = frame8.lock();
-  if (!pixels) {
-    theConsole.error("could not lock surface");
-    exit(1);
-  }
-  renderTarget = static_cast<uint8_t*>(pixels);
-  wavesRenderScene(scene);
-  frame8.unlock();
+void renderInto(View& v) {
+  v.drawing.target(lockOrEnd(v.frame8, "could not lock surface"));
+  wavesRenderScene(v.scene);
+  v.frame8.unlock();
 }
 
 // One frame of the 3D view into drawPage: the heights, the aim, the projection, the 8-bit
@@ -180,7 +177,7 @@ void drawView(View& v, WavesState& st, float amplitude, const Point& target) {
   animateWaves(st, v.grid, amplitude);
   wavesLookAt(v.scene->observer, target.x, target.y, target.z);
   wavesProjectScene(v.scene, kFrameWidth, kFrameHeight, 1.0f, 1.0f);
-  renderInto(v.frame8, v.scene);
+  renderInto(v);
   paletteToRgb(*drawPage, v.frame8, v.colours);
   averageSurfaces(*drawPage, *shownPage);
 }
@@ -194,12 +191,12 @@ void mixInto(_qelSurface& page, _qelSurface& other, int level) {
   page.unlock();
 }
 
-// Phase 1: after WAVES_PICTURE (a wait that does not react to keys) the picture fades in from
-// black on display surface 2 until WAVES_BLEND. False when the viewer quits.
+// Phase 1: after syncs::wavesPicture (a wait that does not react to keys) the picture fades in from
+// black on display surface 2 until syncs::wavesBlend. False when the viewer quits.
 bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored) {
-  while (!syncFlag(1, WAVES_PICTURE)) spinStep();
+  while (!syncFlag(syncs::wavesPicture)) spinStep();
   _qelSurface& page = displaySurface[2];
-  while (!syncFlag(1, WAVES_BLEND)) {
+  while (!syncFlag(syncs::wavesBlend)) {
     const PhaseFrame frame(kPicturePace);
     _qelPalette current;
     picture.getPalette(current);
@@ -216,11 +213,11 @@ bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored
 }
 
 // Phase 2: the 3D view blends in over the picture (still in display surface 2); the waves grow
-// and WAVES_SLIDE slides the camera until the phase ends. False when the viewer quits.
+// and syncs::wavesSlide slides the camera until the phase ends. False when the viewer quits.
 bool viewBlendsIn(WavesState& st, View& v) {
   for (bool slid = false; !slid;) {
     const PhaseFrame frame(kBlendPace);
-    if (stepAmplitude(st) && syncFlag(1, WAVES_SLIDE)) {
+    if (stepAmplitude(st) && syncFlag(syncs::wavesSlide)) {
       if (stepSlide(st))
         wavesTranslate(v.eye, SELECT_WORLD, kWavesAxesPoints, kSlideX, kSlideY, 0.0f);
       else
@@ -229,15 +226,15 @@ bool viewBlendsIn(WavesState& st, View& v) {
     drawView(v, st, st.amplitude * kBlendAmplitudeScale, kOrigin);
     int weight;
     if (stepBlend(st, weight)) mixInto(*drawPage, displaySurface[2], weight);
-    if (takeFlash(st.blendFlashes, syncFlag(1, WAVES_BLEND))) fillSurface(*drawPage, kWhiteFlash);
+    if (takeFlash(st.blendFlashes, syncFlag(syncs::wavesBlend))) fillSurface(*drawPage, kWhiteFlash);
     frame.end(*drawPage);
     if (pollQuit()) return false;
   }
   return true;
 }
 
-// Phase 3: the camera circles and moves in and out; WAVES_EMBLEM flashes and blinks the emblem
-// until WAVES_EMBLEM_STOP, WAVES_FADE fades to black (display surface 2), WAVES_END ends the part.
+// Phase 3: the camera circles and moves in and out; syncs::wavesEmblem flashes and blinks the emblem
+// until syncs::wavesEmblemStop, syncs::wavesFade fades to black (display surface 2), syncs::wavesEnd ends the part.
 void flight(WavesState& st, View& v) {
   fillSurface(displaySurface[2], kBlack);
   for (int count = 0; !pollQuit(); ++count) {
@@ -246,21 +243,21 @@ void flight(WavesState& st, View& v) {
     wavesRotateZ(v.eye, SELECT_WORLD, kWavesAxesPoints, kOrbitZ);
     wavesTranslate(v.eye, SELECT_WORLD, kWavesAxesPoints, 0.0f, 0.0f, stepDolly(st));
     drawView(v, st, kFlightAmplitude, kFlightTarget);
-    const bool emblem = syncFlag(1, WAVES_EMBLEM);
+    const bool emblem = syncFlag(syncs::wavesEmblem);
     if (takeFlash(st.emblemFlashes, emblem)) fillSurface(*drawPage, kWhiteFlash);
-    if (emblem && !syncFlag(1, WAVES_EMBLEM_STOP) && emblemBlinkOn(count)) {
+    if (emblem && !syncFlag(syncs::wavesEmblemStop) && emblemBlinkOn(count)) {
       drawOverlay(OVERLAY_EMBLEM_D, static_cast<uint32_t*>(drawPage->lock()), kEmblemX, kEmblemY);
       drawPage->unlock();
     }
-    if (syncFlag(1, WAVES_FADE)) mixInto(*drawPage, displaySurface[2], stepFadeOut(st));
+    if (syncFlag(syncs::wavesFade)) mixInto(*drawPage, displaySurface[2], stepFadeOut(st));
     frame.end(*drawPage);
-    if (syncFlag(1, WAVES_END)) break;
+    if (syncFlag(syncs::wavesEnd)) break;
   }
 }
 
 }  // namespace
 
-int wavesPart(int) {
+void wavesPart() {
   partBegin("waves");
   WavesState st;
   uint8_t* textureMemory = new ("src\\waves", __LINE__, "wave textures") uint8_t[kTextureMemory]();
@@ -273,18 +270,19 @@ int wavesPart(int) {
 
   _qelSurface frame8;
   if (!frame8.createOn(&theConsole, kFrameWidth, kFrameHeight, _qelFormat(FORMAT_INDEX8), MEM_SYSTEM, 0)) {
-    theConsole.error("could not create surface");
+    theConsole.error("could not create surface");  // the part gives up; the show goes on
+    delete picture;
+    delete[] textureMemory;
     partEnd();
-    return 1;
+    return;
   }
   _qelPalette frameColours(framePalette);
   frame8.setPalette(frameColours);
 
   drawPage = &displaySurface[0];
   shownPage = &displaySurface[1];
-  screenPitch = frame8.pitch();
-  clipXMin = 0.0f, clipYMin = 0.0f, clipXMax = kFrameWidth, clipYMax = kFrameHeight;
-  View view = buildScene(st, blockA, blockB, frame8, frameColours);
+  FullFrameDrawing drawing(frame8.pitch());
+  View view = buildScene(drawing, st, blockA, blockB, frame8, frameColours);
 
   // The picture starts black; its own palette is kept to fade it in.
   uint32_t stored[kPaletteEntries];
@@ -299,10 +297,10 @@ int wavesPart(int) {
 
   if (pictureFadesIn(st, *picture, stored) && viewBlendsIn(st, view)) flight(st, view);
 
+  drawing.restore();  // before the 8-bit frame it draws into goes
   delete picture;
   delete[] textureMemory;
   wavesFreeScene(view.scene);
   frame8.free();
   partEnd();
-  return 0;
 }

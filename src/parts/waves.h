@@ -2,5 +2,6 @@
 // in 8 bits per pixel, on music module 1. Its arithmetic is in src/parts/waves_math.h.
 #pragma once
 
-// Returns 0, or 1 when its 8-bit frame cannot be created.
-int wavesPart(int unused);
+// When its 8-bit frame cannot be made it reports that through the console and returns at once;
+// the driver carries on.
+void wavesPart();

@@ -23,10 +23,8 @@ constexpr int kEmblemBlinkBit = 8;
 }  // namespace
 
 void fillWaveTables(WaveTables& t) {
-  for (int i = 0; i < ANGLE_STEPS; ++i) {
-    t.sine[i] = static_cast<float>(std::sin(i * kWaveStepRadians));
-    t.cosine[i] = static_cast<float>(std::cos(i * kWaveStepRadians));
-  }
+  buildAngleTable(t.sine, [](double a) { return static_cast<float>(std::sin(a)); });
+  buildAngleTable(t.cosine, [](double a) { return static_cast<float>(std::cos(a)); });
 }
 
 wavesObject* makeWaveGrid(wavesScene* scene, WavesState& st, int columns, int rows, float height) {

@@ -6,19 +6,12 @@
 #include <cstdint>
 
 #include "engine/transform.h"
-#include "src/parts/flash.h"
-#include "src/parts/wavesm.h"
+#include "files/syncs.h"
+#include "src/toolkit/angles.h"
+#include "src/toolkit/flash.h"
+#include "src/toolkit/wavesm.h"
 
-// The module-1 sync flags the part reads.
-enum WavesFlag {
-  WAVES_PICTURE = 3,      // the picture starts fading in
-  WAVES_BLEND = 4,        // one white frame; the 3D view blends in over the picture
-  WAVES_SLIDE = 5,        // the camera slides; 25 frames later the flight starts
-  WAVES_EMBLEM = 6,       // two white frames; the emblem blinks
-  WAVES_EMBLEM_STOP = 7,  // the emblem stops
-  WAVES_FADE = 8,         // fade to black
-  WAVES_END = 9,          // the part ends
-};
+// The part reads module 1's points syncs::wavesPicture .. syncs::wavesEnd.
 
 // The wave grid the part animates: kWaveColumns x kWaveRows vertices.
 constexpr int kWaveColumns = 32;
@@ -26,7 +19,7 @@ constexpr int kWaveRows = 32;
 
 // The wave tables follow the engine's sine table convention, ANGLE_STEPS entries a turn, so one
 // step is 2 pi / ANGLE_STEPS radians (0.006135923151542565).
-constexpr double kWaveStepRadians = 2.0 * M_PI / ANGLE_STEPS;
+constexpr double kWaveStepRadians = kAngleStepRadians;
 constexpr int kWaveMask = ANGLE_STEPS - 1;
 struct WaveTables {
   float sine[ANGLE_STEPS];    // sin(i x kWaveStepRadians), in double, rounded once
@@ -46,8 +39,8 @@ struct WavesState {
   int blend = 0;                // phase 2: N, the 3D view's share over the picture in 256ths
   float amplitude = 0.0f;       // phase 2: a, the wave amplitude counter
   int slide = 0;                // phase 2: frames of camera slide
-  int blendFlashes = 1;         // white frames still to show on WAVES_BLEND (phase 2)
-  int emblemFlashes = 2;        // and on WAVES_EMBLEM (phase 3)
+  int blendFlashes = 1;         // white frames still to show on syncs::wavesBlend (phase 2)
+  int emblemFlashes = 2;        // and on syncs::wavesEmblem (phase 3)
   bool dollyForward = true;     // phase 3: the camera moves along +z (else -z)
   int dollyCount = 0;
   int fadeLevel = 254;          // phase 3: fade to black
@@ -70,9 +63,9 @@ float waveHeight(const WavesState& st, int row, int column, float amplitude);
 bool stepPictureFade(WavesState& st, const uint32_t* stored, uint32_t* faded);
 
 // Phase 2: once N is past 75 the amplitude grows by 0.125 a frame up to 21, and the result is
-// true (the caller then reads WAVES_SLIDE).
+// true (the caller then reads syncs::wavesSlide).
 bool stepAmplitude(WavesState& st);
-// Phase 2, WAVES_SLIDE set: one more frame of slide. True while the camera slides (25 frames);
+// Phase 2, syncs::wavesSlide set: one more frame of slide. True while the camera slides (25 frames);
 // false when the phase ends.
 bool stepSlide(WavesState& st);
 // Phase 2: while N is below 256 returns true with `weight` = N for this frame's mix, and N grows
@@ -82,7 +75,7 @@ bool stepBlend(WavesState& st, int& weight);
 // Phase 3: the camera's move along z for this frame, 1.5 or -1.5; it turns back after 200
 // frames each way.
 float stepDolly(WavesState& st);
-// Phase 3, WAVES_FADE set: the fade level for this frame, 2 less than before and not below 0.
+// Phase 3, syncs::wavesFade set: the fade level for this frame, 2 less than before and not below 0.
 int stepFadeOut(WavesState& st);
 // Phase 3: the emblem blinks, shown on the frames whose counter has bit 3 set.
 bool emblemBlinkOn(int frame);

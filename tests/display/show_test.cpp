@@ -7,12 +7,12 @@
 
 #include "display/sdlptc.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "src/displaystate.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
 #include "src/driver.h"
 #include "src/input.h"
-#include "src/multable.h"
-#include "src/transitions.h"
+#include "src/toolkit/multable.h"
+#include "src/toolkit/transitions.h"
 #include "tests/display/fixtures.h"
 
 namespace {

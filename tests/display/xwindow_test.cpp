@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "display/sdlptc.h"
-#include "src/cmirellesurface.h"
+#include "src/toolkit/cmirellesurface.h"
 
 extern char** environ;
 

@@ -154,8 +154,10 @@ TEST_F(Render, SkippedFaces) {
     frontImage = front.bytes();
     backImage = back.bytes();
     frame.pixels.assign(64000, 0x123456);
-    renderTarget = c.variant == RENDER_VARIANT_B ? front.bytes() : frame.bytes();
+    uint8_t* const target = c.variant == RENDER_VARIANT_B ? front.bytes() : frame.bytes();
+    renderTarget = target;
     renderScene(s.scene, c.variant);
+    EXPECT_EQ(renderTarget, target) << c.name << ": the target is left as it was found";
     const Frame& seenFront = c.variant == RENDER_VARIANT_B ? front : frame;
     const uint32_t background = c.variant == RENDER_VARIANT_B ? 0 : 0x123456;
     EXPECT_EQ(seenFront.at(160, 100) != background, c.drawsFront);

@@ -5,7 +5,7 @@
 #include <map>
 #include <tuple>
 
-#include "src/parts/knotmeshes.h"
+#include "src/toolkit/knotmeshes.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "src/parts/lights32_math.h"
+#include "src/parts/lights_math.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "src/multable.h"
+#include "src/toolkit/multable.h"
 #include "src/music.h"
 #include "src/parts/mirror_math.h"
-#include "src/parts/overlays.h"
+#include "src/toolkit/overlays.h"
 
 namespace {
 
@@ -41,10 +41,11 @@ TEST(MirrorMath, StartStateAndFlags) {
   EXPECT_TRUE(st.flashA == 2 && st.flashB == 2 && st.flashC == 2);
   EXPECT_TRUE(st.ringsTimer == 0 && st.readoutTimer == 0);
   for (int c : st.logo) EXPECT_EQ(c, 130);
-  expectFlagsAt({{MIRROR_LOGOS_1, 22, 32}, {MIRROR_LOGOS_1_A, 23, 0}, {MIRROR_LOGOS_1_C, 23, 32},
-                 {MIRROR_FLASH_A, 24, 0}, {MIRROR_LOGOS_2, 24, 1}, {MIRROR_LOGOS_2_A, 24, 32},
-                 {MIRROR_LOGOS_2_B, 25, 0}, {MIRROR_FLASH_B, 26, 0}, {MIRROR_OBJECT, 24, 32},
-                 {MIRROR_FLASH_C, 28, 0}, {MIRROR_DEPART, 28, 48}, {MIRROR_END, 29, 53}});
+  using namespace syncs;
+  expectFlagsAt({{mirrorLogos1.flag, 22, 32}, {mirrorLogos1A.flag, 23, 0}, {mirrorLogos1C.flag, 23, 32},
+                 {mirrorFlashA.flag, 24, 0}, {mirrorLogos2.flag, 24, 1}, {mirrorLogos2A.flag, 24, 32},
+                 {mirrorLogos2B.flag, 25, 0}, {mirrorFlashB.flag, 26, 0}, {mirrorObject.flag, 24, 32},
+                 {mirrorFlashC.flag, 28, 0}, {mirrorDepart.flag, 28, 48}, {mirrorEnd.flag, 29, 53}});
 }
 
 TEST(MirrorMath, TwistDropsOnEveryOtherRunOf64Frames) {
@@ -191,6 +192,83 @@ TEST(MirrorMath, FlyInFlyOutAndFlashes) {
   for (int i = 0; i < 5; ++i) shown += takeFlash(counter, i >= 1);
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(counter, 0);
+}
+
+// The music as a set of passed points, for the cue table.
+struct Passed {
+  std::vector<int> flags;  // module 2
+  bool operator()(const syncs::Point& p) const {
+    return p.module == 2 && std::find(flags.begin(), flags.end(), p.flag) != flags.end();
+  }
+};
+
+TEST(MirrorCues, FlagsFortyFiveFortyNineAndFiftyOneFlashTwoFramesEach) {
+  for (int flag : {45, 49, 51}) {
+    MirrorState st;
+    int flashes = 0;
+    for (int f = 0; f < 10; ++f) flashes += mirrorCues(st, Passed{{}}).flash;
+    EXPECT_EQ(flashes, 0) << flag;
+    for (int f = 0; f < 10; ++f) flashes += mirrorCues(st, Passed{{flag}}).flash;
+    EXPECT_EQ(flashes, 2) << flag;
+  }
+  // Passed together, they flash on the same two frames, each using up its own counter.
+  MirrorState st;
+  int flashes = 0;
+  for (int f = 0; f < 10; ++f) flashes += mirrorCues(st, Passed{{45, 49, 51}}).flash;
+  EXPECT_EQ(flashes, 2);
+  EXPECT_TRUE(st.flashA == 0 && st.flashB == 0 && st.flashC == 0);
+}
+
+TEST(MirrorCues, LogoGroupsAndTheirCounters) {
+  struct Case {
+    const char* what;
+    std::vector<int> flags;
+    std::vector<int> overlays;  // shown on the first frame, in order
+  };
+  const Case cases[] = {
+      {"nothing before flag 42", {43, 44}, {}},
+      {"group 1: word D alone", {42}, {OVERLAY_WORD_D}},
+      {"group 1: A and C join", {42, 43, 44}, {OVERLAY_WORD_D, OVERLAY_WORD_A, OVERLAY_WORD_C}},
+      {"group 2: D, A, B", {46, 47, 48}, {OVERLAY_WORD_D, OVERLAY_WORD_A, OVERLAY_WORD_B}},
+      {"flag 49 ends group 2", {42, 46, 47, 48, 49}, {OVERLAY_WORD_D}},
+  };
+  for (const Case& c : cases) {
+    MirrorState st;
+    const MirrorCues cues = mirrorCues(st, Passed{c.flags});
+    ASSERT_EQ(cues.stamps, static_cast<int>(c.overlays.size())) << c.what;
+    for (int i = 0; i < cues.stamps; ++i) EXPECT_EQ(cues.stamp[i].overlay, c.overlays[i]) << c.what;
+  }
+  // Each logo shows on 130 frames, then never again; a logo whose cue comes later still has
+  // all of its frames.
+  MirrorState st;
+  int shownD = 0, shownA = 0;
+  for (int f = 0; f < 300; ++f) {
+    const MirrorCues cues = mirrorCues(st, Passed{f < 200 ? std::vector<int>{42} : std::vector<int>{42, 43}});
+    for (int i = 0; i < cues.stamps; ++i) {
+      shownD += cues.stamp[i].overlay == OVERLAY_WORD_D;
+      shownA += cues.stamp[i].overlay == OVERLAY_WORD_A;
+    }
+  }
+  EXPECT_EQ(shownD, 130);
+  EXPECT_EQ(shownA, 100);  // frames 200..299: its counter still had 130
+  EXPECT_EQ(st.logo[0], 0);
+  EXPECT_EQ(st.logo[1], 30);
+}
+
+TEST(MirrorCues, NoObjectBeforeFlagFifty) {
+  MirrorState st;
+  // Every other point of the part, in the order the music passes them.
+  std::vector<int> passed;
+  for (int flag : {42, 43, 44, 45, 46, 47, 48, 49}) {
+    passed.push_back(flag);
+    takeObjectCue(st, Passed{passed});
+    EXPECT_TRUE(st.objectHidden) << "after flag " << flag;
+  }
+  passed.push_back(50);
+  takeObjectCue(st, Passed{passed});
+  EXPECT_FALSE(st.objectHidden);
+  takeObjectCue(st, Passed{{}});
+  EXPECT_FALSE(st.objectHidden);  // once shown, for good
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "src/parts/overlays.h"
+#include "src/toolkit/overlays.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include "engine/render.h"
 #include "engine/rendertarget.h"
 #include "engine/transform.h"
-#include "src/multable.h"
-#include "src/parts/overlays.h"
+#include "src/toolkit/multable.h"
+#include "src/toolkit/overlays.h"
 #include "src/parts/planet_math.h"
 #include "src/parts/planet_mesh.h"
-#include "src/transitions.h"
+#include "src/toolkit/transitions.h"
 
 namespace {
 
@@ -64,10 +64,10 @@ TEST(PlanetState, EachRuleReadsItsOwnFlag) {
     bool (*fires)(uint32_t flags);
   };
   const Rule rules[] = {
-      {"white flash of phase 1", PLANET_FLASH, [](uint32_t f) { PlanetState st; return takeFlash1(st, f); }},
-      {"grey strobe", PLANET_GREY_STROBE,
+      {"white flash of phase 1", syncs::planetFlash.flag, [](uint32_t f) { PlanetState st; return takeFlash1(st, f); }},
+      {"grey strobe", syncs::planetStrobe.flag,
        [](uint32_t f) { PlanetState st; st.frame = 2; return greyStrobe(st, f); }},
-      {"camera jump", PLANET_MOON, [](uint32_t f) {
+      {"camera jump", syncs::planetMoon.flag, [](uint32_t f) {
          PlanetState st;
          worldVertex axes[4] = {};
          stepCamera(st, axes, true, f);
@@ -81,7 +81,7 @@ TEST(PlanetState, EachRuleReadsItsOwnFlag) {
   for (int k = 0; k < 3; ++k) {
     PlanetState st;
     EXPECT_FALSE(takeFlash2(st, all & ~mask({15, 16, 17}))) << k;
-    EXPECT_TRUE(takeFlash2(st, 1u << (PLANET_MOON + k))) << k;
+    EXPECT_TRUE(takeFlash2(st, 1u << (syncs::planetMoon.flag + k))) << k;
     EXPECT_EQ(st.flashes[k], k == 0 ? 3 : 5);
   }
 }
@@ -89,7 +89,7 @@ TEST(PlanetState, EachRuleReadsItsOwnFlag) {
 TEST(PlanetState, FlashFrameCounts) {
   PlanetState st;
   int phase1 = 0;
-  for (int i = 0; i < 20; ++i) phase1 += takeFlash1(st, mask({PLANET_FLASH}));
+  for (int i = 0; i < 20; ++i) phase1 += takeFlash1(st, mask({syncs::planetFlash.flag}));
   EXPECT_EQ(phase1, 7);
   // Phase 2: flag 15 gives 4 flash frames; 16 then 6 more; 17 then 6 more.
   int frames = 0;
@@ -255,7 +255,7 @@ TEST(PlanetCamera, OrbitThenJumpToTheMoon) {
   PlanetState st;
   // The orbit turns the eye about y: height and distance from the y axis stay.
   for (int i = 0; i < 256; ++i) {
-    stepCamera(st, axes, false, mask({PLANET_MOON}));  // phase 1 never jumps
+    stepCamera(st, axes, false, mask({syncs::planetMoon.flag}));  // phase 1 never jumps
     lookAt(observer, nullptr, st.target[0], st.target[1], st.target[2]);
   }
   EXPECT_TRUE(st.jumpArmed);
@@ -266,7 +266,7 @@ TEST(PlanetCamera, OrbitThenJumpToTheMoon) {
 
   stepCamera(st, axes, true, 0);  // phase 2 without the cue: still orbiting
   EXPECT_TRUE(st.jumpArmed);
-  stepCamera(st, axes, true, mask({PLANET_MOON}));
+  stepCamera(st, axes, true, mask({syncs::planetMoon.flag}));
   EXPECT_FALSE(st.jumpArmed);
   EXPECT_EQ(std::bit_cast<uint32_t>(axes[0].x), 0x433DE2E9u);
   EXPECT_EQ(std::bit_cast<uint32_t>(axes[0].y), 0x430C0000u);
@@ -287,7 +287,7 @@ TEST(PlanetCamera, OrbitThenJumpToTheMoon) {
 
   // Later frames orbit about y and z from there; the cue does not jump again.
   const worldVertex jumped = axes[0];
-  stepCamera(st, axes, true, mask({PLANET_MOON}));
+  stepCamera(st, axes, true, mask({syncs::planetMoon.flag}));
   EXPECT_NE(axes[0].x, jumped.x);
   EXPECT_NEAR(std::sqrt(axes[0].x * axes[0].x + axes[0].y * axes[0].y + axes[0].z * axes[0].z),
               std::sqrt(jumped.x * jumped.x + jumped.y * jumped.y + jumped.z * jumped.z), 1e-3);

@@ -1,7 +1,7 @@
 // The scene binding: which materials get a slot and in what format, its failure messages, the
 // texel scale of the texture coordinates and the face sort table. Scenes are built by hand here
 // (no reader involved) over a small archive of TGA images written by the test.
-#include "src/hrclax.h"
+#include "src/toolkit/hrclax.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

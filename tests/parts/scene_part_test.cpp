@@ -1,7 +1,7 @@
 // The 3D scene part's start-up refusals: a scene it cannot play ends the program with status 1
 // and a message, never a hang. Each case runs the part in a child process over a small archive
 // whose "dat\1.3ds" the test writes.
-#include "src/parts/scene3d.h"
+#include "src/parts/scene.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The 3D scene part's renderer on hand-built scenes (vertices placed directly in camera space):
 // which faces it keeps, their order, the light, one small scene per shading against a stored
 // hash, and the music cues of the frame loop.
-#include "src/parts/scene3d_render.h"
+#include "src/parts/scene_render.h"
 
 #include <gtest/gtest.h>
 

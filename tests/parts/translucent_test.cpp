@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
-#include "src/multable.h"
+#include "src/toolkit/multable.h"
 #include "src/music.h"
-#include "src/parts/overlays.h"
+#include "src/toolkit/overlays.h"
 #include "src/parts/translucent_math.h"
 
 namespace {
@@ -22,12 +23,13 @@ TEST(TranslucentMath, StartStateAndFlags) {
     int flag, order, row;
   };
   const FlagPlace places[] = {
-      {TRANSLUCENT_FLASH_1, 16, 0},  {TRANSLUCENT_FLASH_ENV, 18, 0}, {TRANSLUCENT_FLASH_3, 20, 0},
-      {TRANSLUCENT_FADE, 20, 48},    {TRANSLUCENT_STROBE, 21, 22},   {TRANSLUCENT_END, 21, 48},
+      {syncs::translucentFlash1.flag, 16, 0},   {syncs::translucentFlashEnv.flag, 18, 0},
+      {syncs::translucentFlash3.flag, 20, 0},   {syncs::translucentFade.flag, 20, 48},
+      {syncs::translucentStrobe.flag, 21, 22},  {syncs::translucentEnd.flag, 21, 48},
       {26, 14, 32}, {27, 15, 0},  {28, 15, 32}, {29, 16, 0},  {30, 16, 32}, {31, 16, 63}, {32, 17, 31},
       {33, 18, 0},  {34, 18, 31}, {35, 18, 63}, {36, 19, 31}, {37, 20, 0},  {38, 20, 31}, {39, 20, 63},
       {40, 21, 31}};
-  EXPECT_EQ(TRANSLUCENT_READOUT_0 + kTranslucentReadouts - 1, 40);
+  EXPECT_EQ(syncs::translucentReadout0.flag + kTranslucentReadouts - 1, 40);
   for (const FlagPlace& f : places) {
     const SyncPoint* found = nullptr;
     for (const SyncPoint& p : kModule2Syncs) {
@@ -123,6 +125,38 @@ TEST(TranslucentMath, ReadoutBlinks) {
   EXPECT_EQ(drawnAt[3], drawnAt[4]);
   EXPECT_NE(drawnAt[2], drawnAt[3]);
   EXPECT_EQ(st.readout[4], 0);
+}
+
+TEST(TranslucentCues, StrobeFlashesAndTheSwitchToEnvironmentMapping) {
+  std::vector<int> passed;  // module-2 flags
+  auto seen = [&passed](const syncs::Point& p) {
+    return p.module == 2 && std::find(passed.begin(), passed.end(), p.flag) != passed.end();
+  };
+  TranslucentState st;
+  // Nothing passed: no strobe on any frame, no flash.
+  for (st.frame = 0; st.frame < 4; ++st.frame) {
+    const TranslucentCues c = translucentCues(st, seen);
+    EXPECT_FALSE(c.strobe || c.flash || c.environment) << st.frame;
+  }
+  // Flag 23: the object leaves odd frames only.
+  passed = {23};
+  for (st.frame = 10; st.frame < 14; ++st.frame) EXPECT_EQ(translucentCues(st, seen).strobe, st.frame % 2 == 1);
+  // Flags 19, 20 and 21 each flash one frame; only 20 switches the mode (6).
+  for (int flag : {19, 20, 21}) {
+    TranslucentState fresh;
+    passed = {flag};
+    const TranslucentCues first = translucentCues(fresh, seen);
+    EXPECT_TRUE(first.flash) << flag;
+    EXPECT_EQ(first.environment, flag == 20) << flag;
+    const TranslucentCues second = translucentCues(fresh, seen);
+    EXPECT_FALSE(second.flash || second.environment) << flag;
+  }
+  // All three together: one frame, all three counters used up.
+  TranslucentState together;
+  passed = {19, 20, 21};
+  EXPECT_TRUE(translucentCues(together, seen).flash);
+  EXPECT_FALSE(translucentCues(together, seen).flash);
+  for (int f : together.flash) EXPECT_EQ(f, 0);
 }
 
 }  // namespace

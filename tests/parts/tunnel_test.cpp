@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "src/multable.h"
+#include "src/toolkit/multable.h"
 #include "src/parts/tunnel_math.h"
 
 namespace {

@@ -129,7 +129,7 @@ TEST(Waves, BlendAmplitudeAndSlide) {
 }
 
 TEST(Waves, FlashesShowOncePerRun) {
-  // One white frame on WAVES_BLEND and two on WAVES_EMBLEM, however long the flags stay set.
+  // One white frame on syncs::wavesBlend and two on syncs::wavesEmblem, however long the flags stay set.
   WavesState st;
   int blend = 0, emblem = 0;
   for (int i = 0; i < 10; ++i) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "files/syncs.h"
 #include "vude/vude.h"
 
 // Screen centre and the depth below which a vertex counts as behind the eye.
@@ -37,15 +38,7 @@ int compareVudeSortEntries(const void* a, const void* b);
 float vudeLightIntensity(const VudeVertex& vertex, const VudeCamera& camera, const VudeVector& lightCamera);
 
 // ---- music cues ----------------------------------------------------------------------------------
-// Sync flags of module 2 the part reads.
-enum : int {
-  SCENE_FLAG_FLASH1 = 54,
-  SCENE_FLAG_FLASH2 = 55,  // also: emblem A starts blinking slowly
-  SCENE_FLAG_FAST = 56,    // emblem A blinks fast
-  SCENE_FLAG_FLASH3 = 57,  // emblem A stops, emblem C starts
-  SCENE_FLAG_FLASH4 = 58,  // emblem C stops
-  SCENE_FLAG_END = 59,
-};
+// The part reads module 2's points syncs::sceneFlash1 .. syncs::sceneEnd.
 constexpr int kSceneFlashFrames = 6;
 constexpr uint32_t kSceneFlashColour = 0xFAFAFA;
 
@@ -61,20 +54,22 @@ struct SceneCues {
   bool end = false;      // leave without presenting
 };
 
-// One frame's cues from the flags seen set (flag(n) for n = 54..59) and the frame counter;
-// counts down the flashes that fire.
+// One frame's cues from the flags seen set (flag(n) for the module-2 flag numbers of those
+// points) and the frame counter; counts down the flashes that fire.
 template <typename FlagFn>
 SceneCues sceneCues(SceneFlashes& flashes, FlagFn flag, uint32_t frameCounter) {
+  using namespace syncs;
+  auto seen = [&flag](const Point& point) { return flag(point.flag); };
   SceneCues cues;
-  const int flashFlags[4] = {SCENE_FLAG_FLASH1, SCENE_FLAG_FLASH2, SCENE_FLAG_FLASH3, SCENE_FLAG_FLASH4};
+  const Point flashPoints[4] = {sceneFlash1, sceneFlash2, sceneFlash3, sceneFlash4};
   for (int i = 0; i < 4; ++i)
-    if (flag(flashFlags[i]) && flashes.left[i] != 0) {
+    if (seen(flashPoints[i]) && flashes.left[i] != 0) {
       cues.flash = true;
       --flashes.left[i];
     }
-  if (flag(SCENE_FLAG_FLASH2) && !flag(SCENE_FLAG_FLASH3))
-    cues.emblemA = flag(SCENE_FLAG_FAST) ? (frameCounter & 1) != 0 : (frameCounter & 8) != 0;
-  cues.emblemC = flag(SCENE_FLAG_FLASH3) && !flag(SCENE_FLAG_FLASH4) && (frameCounter & 8) != 0;
-  cues.end = flag(SCENE_FLAG_END);
+  if (seen(sceneFlash2) && !seen(sceneFlash3))
+    cues.emblemA = seen(sceneFast) ? (frameCounter & 1) != 0 : (frameCounter & 8) != 0;
+  cues.emblemC = seen(sceneFlash3) && !seen(sceneFlash4) && (frameCounter & 8) != 0;
+  cues.end = seen(sceneEnd);
   return cues;
 }

@@ -1,4 +1,4 @@
-#include "src/parts/knotmeshes.h"
+#include "src/toolkit/knotmeshes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,4 @@
-#include "src/cmirellesurface.h"
-
-#include "src/runmodes.h"
+#include "src/toolkit/cmirellesurface.h"
 
 #include <cstring>
 
@@ -11,6 +9,7 @@ const char* const kSource = "src\\cmirellesurface";
 }
 
 bool CMirelleSurface::s_active = false;
+CMirelleSurface::PresentHook CMirelleSurface::s_presentHook = nullptr;
 int CMirelleSurface::s_destWidth = 0;
 int CMirelleSurface::s_destHeight = 0;
 Rect CMirelleSurface::s_picture{};
@@ -146,7 +145,7 @@ bool CMirelleSurface::scale(_qelSurface& frame) {
 }
 
 bool CMirelleSurface::present(_qelSurface& frame) {
-  notePresented(frame);
+  if (s_presentHook) s_presentHook(frame);
   if (s_active) {
     scale(frame);
     if (s_destSurface && !s_destSurface->empty() && s_destSurface->console()) {
@@ -182,7 +181,7 @@ Rect CMirelleSurface::scaledRect(const Rect& r, int frameW, int frameH, const Re
 }
 
 bool CMirelleSurface::presentRect(_qelSurface& frame, const Rect& rect) {
-  notePresented(frame);
+  if (s_presentHook) s_presentHook(frame);
   if (s_active) {
     Rect scaled = scaledRect(rect, frame.width(), frame.height(), s_picture);
     scale(frame);

@@ -1,4 +1,4 @@
-#include "src/parts/wavesm.h"
+#include "src/toolkit/wavesm.h"
 
 #include <cmath>
 #include <cstdlib>

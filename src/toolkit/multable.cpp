@@ -1,4 +1,4 @@
-#include "src/multable.h"
+#include "src/toolkit/multable.h"
 
 #include <cstddef>
 

@@ -3,10 +3,9 @@
 // over, which leaves a soft trail. Flags of module 2: 54, 55, 57 and 58 flash the screen white
 // for six frames each; 55 to 57 blink emblem A (fast from 56), 57 to 58 blink emblem C; 59 ends
 // the part. The animation starts again from its first frame whenever it reaches its end.
-#include "src/parts/scene3d.h"
+#include "src/parts/scene.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "diag/hrmemio.h"
 #include "display/sdlptc_console.h"
@@ -17,14 +16,17 @@
 #include "engine/textures.h"
 #include "files/cflfile.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "src/displaystate.h"
-#include "src/hrclax.h"
-#include "src/input.h"
-#include "src/parts/overlays.h"
-#include "src/parts/scene3d_render.h"
-#include "src/timeline.h"
-#include "src/transitions.h"
+#include "src/parts/scene_render.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/fatal.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/frametail.h"
+#include "src/toolkit/fullframe.h"
+#include "src/toolkit/hrclax.h"
+#include "src/toolkit/overlays.h"
+#include "src/toolkit/partlink.h"
+#include "src/toolkit/transitions.h"
 #include "vude/vude.h"
 
 namespace {
@@ -69,7 +71,7 @@ bool showEmblems(const SceneCues& cues) {
 }
 
 // Draws frames until flag 59 or a quit key; true when the part should end.
-bool playPass(VudeScene* scene, VudeCamera* camera, uint32_t& frameCounter) {
+bool playPass(VudeScene* scene, VudeCamera* camera, uint32_t& frameCounter, FullFrameDrawing& drawing) {
   float frame = 0, endFrame = 0;
   VudeFrameRange(&frame, &endFrame);
   for (; frame < endFrame; frame += 1.0f) {
@@ -78,31 +80,21 @@ bool playPass(VudeScene* scene, VudeCamera* camera, uint32_t& frameCounter) {
     VudeAnimate();
     projectVudeVertices(scene, camera);
 
-    void* target = drawPage->lock();
-    void* shown = shownPage->lock();
-    if (!target || !shown) {
-      theConsole.error("could not lock surface");
-      exit(1);
-    }
-    renderTarget = static_cast<uint8_t*>(target);
-    environmentImage = static_cast<const uint32_t*>(shown);
+    void* target = lockOrEnd(*drawPage, "could not lock surface");
+    void* shown = lockOrEnd(*shownPage, "could not lock surface");
+    drawing.target(target);
+    drawing.environment(static_cast<const uint32_t*>(shown));
     renderVudeScene(scene, camera);
-    environmentImage = nullptr;
+    drawing.environment(nullptr);
     shownPage->unlock();
     drawPage->unlock();
     averageSurfaces(*drawPage, *shownPage);
 
-    const SceneCues cues = sceneCues(g_flashes, [](int flag) { return syncFlag(2, flag); }, frameCounter);
+    const SceneCues cues = sceneCues(g_flashes, [](int flag) { return syncFlag(syncs::sceneEnd.module, flag); }, frameCounter);
     if (cues.flash) fillSurface(*drawPage, kSceneFlashColour);
-    if (!showEmblems(cues)) {
-      theConsole.error("could not lock surface");
-      exit(1);
-    }
+    if (!showEmblems(cues)) failConsole("could not lock surface");
     if (cues.end) return true;  // this frame is not presented
-    if (pollScreenshot()) saveScreenshot(&theConsole, *drawPage);
-    if (pollQuit()) return true;
-    CMirelleSurface::present(*drawPage);
-    partFrame();
+    if (!pollThenPresent(*drawPage)) return true;
     swapPages();
     waitUntil(deadline);
     ++frameCounter;
@@ -118,47 +110,33 @@ void scenePart() {
   VudeScene* scene = nullptr;
   int code = VudeNewScene(&scene);
   if (code == VUDE_OK) code = readPass(scene, VudeReadWorld);
-  if (code != VUDE_OK) {
-    logMessage("error(after):%s\n", VudeErrorText(code));
-    exit(1);
-  }
+  if (code != VUDE_OK) failLog("error(after):%s\n", VudeErrorText(code));
   code = readPass(scene, VudeReadMotion);
-  if (code != VUDE_OK) {
-    logMessage("error(after): %s\n", VudeErrorText(code));
-    exit(1);
-  }
+  if (code != VUDE_OK) failLog("error(after): %s\n", VudeErrorText(code));
   VudeSelectScene(scene);
-  if (!newSceneSortTable(scene)) exit(1);  // checkedCalloc has reported it
+  if (!newSceneSortTable(scene)) endProgram();  // checkedCalloc has reported it
 
   VudeCamera* camera = findCamera("Camera01");
   if (!camera) camera = findCamera("rolli");
-  if (!camera) {
-    logMessage("\nno camera 'Camera01' or 'rolli' in '%s'!", kSceneFile);
-    exit(1);
-  }
-  camera->sizeX = 320.0f;
-  camera->sizeY = 200.0f;
+  if (!camera) failLog("\nno camera 'Camera01' or 'rolli' in '%s'!", kSceneFile);
+  camera->sizeX = kFrameWidth;
+  camera->sizeY = kFrameHeight;
   camera->aspect = 0.75f;
   // Without keyframer frames the loop would never advance.
   float start = 0, end = 0;
-  if ((code = VudeFrameRange(&start, &end)) != VUDE_OK || !(end > start)) {
-    logMessage("error(after): %s\n", VudeErrorText(code != VUDE_OK ? code : VUDE_ERR_NO_FRAMES));
-    exit(1);
-  }
+  if ((code = VudeFrameRange(&start, &end)) != VUDE_OK || !(end > start))
+    failLog("error(after): %s\n", VudeErrorText(code != VUDE_OK ? code : VUDE_ERR_NO_FRAMES));
 
-  if (bindSceneTextures(scene) != 1) {
-    logMessage("\ntextures loading failed!");
-    exit(1);
-  }
+  if (bindSceneTextures(scene) != 1) failLog("\ntextures loading failed!");
   drawPage = &displaySurface[1];
   shownPage = &displaySurface[2];
-  screenPitch = displaySurface[1].pitch();
-  clipXMin = 0.0f, clipYMin = 0.0f, clipXMax = 320.0f, clipYMax = 200.0f;
+  FullFrameDrawing drawing(displaySurface[1].pitch());
   VudeSelectCamera(camera);
 
   uint32_t frameCounter = 0;
-  while (!playPass(scene, camera, frameCounter)) {
+  while (!playPass(scene, camera, frameCounter, drawing)) {
   }
+  drawing.restore();
 
   freeSceneTextures(scene);
   freeSceneSortTable(scene);

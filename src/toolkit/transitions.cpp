@@ -1,11 +1,11 @@
-#include "src/transitions.h"
+#include "src/toolkit/transitions.h"
 
 #include "display/sdlptc_imageloader.h"
 #include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "src/displaystate.h"
-#include "src/input.h"
-#include "src/multable.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/multable.h"
+#include "src/toolkit/partlink.h"
 
 void mixPixels(uint32_t* destination, int destPitch, const uint32_t* target, int targetPitch,
                const uint32_t* start, int startPitch, int count, int rows, int c) {

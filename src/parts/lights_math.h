@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
-constexpr int kDistRows = 200;
+#include "src/toolkit/angles.h"
+#include "src/toolkit/frame.h"
+
+constexpr int kDistRows = kFrameHeight;
 constexpr int kDistCols = 512;
 constexpr int kLights = 5;
 
@@ -11,8 +14,8 @@ constexpr int kLights = 5;
 void fillDistanceTable(int32_t* table);
 
 struct LightTables {
-  float sine[1024];
-  float cosine[1024];
+  float sine[ANGLE_STEPS];
+  float cosine[ANGLE_STEPS];
 };
 void fillLightTables(LightTables& t);
 

@@ -1,5 +1,5 @@
 // The scene binding: textures into slots of one buffer, texel coordinates, the face sort table.
-#include "src/hrclax.h"
+#include "src/toolkit/hrclax.h"
 
 #include <cstdint>
 #include <memory>

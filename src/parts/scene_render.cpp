@@ -1,5 +1,5 @@
 // Projection and painter's rendering of a keyframed scene with the engine's rasterizers.
-#include "src/parts/scene3d_render.h"
+#include "src/parts/scene_render.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,12 +7,11 @@
 #include "engine/clip.h"
 #include "engine/raster.h"
 #include "engine/render.h"
+#include "src/toolkit/frame.h"
 
 namespace {
 
 constexpr float kSortScale = 1000.0f;
-constexpr int kSceneWidth = 320;
-constexpr int kSceneHeight = 200;
 
 bool drawable(const VudeObject& obj) {
   return (obj.flags & (VUDE_OBJ_HIDDEN | VUDE_OBJ_DISPLAY_HIDDEN)) == 0 && obj.vertices && obj.faces;
@@ -86,7 +85,7 @@ void drawFace(const VudeFace& face, const VudeCamera& camera, const VudeVector& 
         const VudeVertex& v = *corner[k];
         tri[k] = {v.sx, v.sy, 150.0f * v.pnorm.y + 160.0f, 90.0f * v.pnorm.z + 100.0f, 0};
       }
-      drawWideTextureTriangle(tri, environmentImage, kSceneWidth, kSceneHeight);
+      drawWideTextureTriangle(tri, environmentImage, kFrameWidth, kFrameHeight);
       return;
     }
     default:

@@ -1,10 +1,10 @@
-#include "src/displaystate.h"
+#include "src/toolkit/displaystate.h"
 
-#include <cstdlib>
-
-#include "src/cmirellesurface.h"
 #include "diag/hrmemio.h"
-#include "src/transitions.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/fatal.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/transitions.h"
 
 // Defined before the surfaces so that at exit the surfaces go first, then the console.
 _qelPTC theConsole{_qelPTC::DeferVideo{}};
@@ -19,24 +19,22 @@ void setupVideo(int width, int height, bool force16, bool fullscreen) {
   logMessage("\nsetting up video...");
   if (!theConsole.open(width, height, force16 ? MODE_16 : MODE_32,
                        fullscreen ? WINDOW_FULLSCREEN : WINDOW_NORMAL)) {
-    logMessage("\n could not set up 320x200 16bpp video mode!");
-    exit(1);
+    failLog("\n could not set up 320x200 16bpp video mode!");
   }
   // 16. The three display surfaces, in order.
   for (int i = 0; i < 3; ++i) {
-    if (!displaySurface[i].createOn(&theConsole, 320, 200, _qelFormat(FORMAT_XRGB8888), MEM_SYSTEM, 0)) {
+    if (!displaySurface[i].createOn(&theConsole, kFrameWidth, kFrameHeight, _qelFormat(FORMAT_XRGB8888), MEM_SYSTEM, 0)) {
       theConsole.error("can't create display surface no. %d!", i);
-      exit(1);
+      endProgram();
     }
   }
   // 17. Caption and icon; a missing icon is not an error.
   theConsole.setCaption("Quillimar 2.0 by Vantor");
   if (iconSurface.load("res\\vantorlogo.bmp", MEM_SYSTEM, 0)) theConsole.setIcon(&iconSurface);
   // 18. The presenter.
-  if (!CMirelleSurface::create(&theConsole, width != 320 || height != 200, 320, 200, width, height)) {
-    theConsole.error("can't create resizing surfaces!");
-    exit(1);
-  }
+  const bool scaling = width != kFrameWidth || height != kFrameHeight;
+  if (!CMirelleSurface::create(&theConsole, scaling, kFrameWidth, kFrameHeight, width, height))
+    failConsole("can't create resizing surfaces!");
   logMessage("ok!");
   // 19. Black pages; the rasterizers' row length.
   for (_qelSurface& s : displaySurface) fillSurface(s, 0x000000);

@@ -1,25 +1,26 @@
 // Five inverse-distance point lights summed per pixel into a grey image that lights a
-// full-screen texture. Flags of module 1: 0 kicks two lights and flashes the screen, 1 burns the
-// picture out, 2 ends the part.
-#include "src/parts/lights32.h"
+// full-screen texture. Module 1's syncs::lightsKick (flag 0) kicks two lights and flashes the
+// screen, syncs::lightsBurnOut (1) burns the picture out, syncs::lightsEnd (2) ends the part.
+#include "src/parts/lights.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
+#include "diag/hrmemio.h"
 #include "display/sdlptc_console.h"
 #include "display/sdlptc_imageloader.h"
-#include "platform/clock.h"
-#include "src/cmirellesurface.h"
-#include "diag/hrmemio.h"
-#include "src/displaystate.h"
 #include "engine/textures.h"
-#include "files/packed.h"
-#include "src/input.h"
-#include "src/parts/lights32_math.h"
-#include "src/timeline.h"
-#include "src/transitions.h"
 #include "files/members.h"
+#include "files/packed.h"
+#include "platform/clock.h"
+#include "src/parts/lights_math.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/fatal.h"
+#include "src/toolkit/frame.h"
+#include "src/toolkit/frametail.h"
+#include "src/toolkit/partlink.h"
+#include "src/toolkit/transitions.h"
 
 namespace {
 
@@ -37,10 +38,8 @@ void lightsPart() {
   fillLightTables(tables);
 
   _qelSurface light;
-  if (!light.createOn(&theConsole, 320, 200, _qelFormat(FORMAT_INDEX8), MEM_SYSTEM, 0)) {
-    theConsole.error("\n couldn't initialize 320x200 32bpp vesa 2.0 mode!");
-    exit(1);
-  }
+  if (!light.createOn(&theConsole, kFrameWidth, kFrameHeight, _qelFormat(FORMAT_INDEX8), MEM_SYSTEM, 0))
+    failConsole("\n couldn't initialize 320x200 32bpp vesa 2.0 mode!");
   _qelSurface& texture = displaySurface[1];
   _qelSurface& frame = displaySurface[2];
   void* texPixels = texture.lock();
@@ -61,10 +60,10 @@ void lightsPart() {
     stepBrightness(st);
     paletteToRgb(frame, light, grey);
     uint32_t* out = static_cast<uint32_t*>(frame.lock());
-    mixPixels(out, frame.pitch(), out, frame.pitch(), texWords, texture.pitch(), 320, 200, st.brightness);
+    mixPixels(out, frame.pitch(), out, frame.pitch(), texWords, texture.pitch(), kFrameWidth, kFrameHeight, st.brightness);
     frame.unlock();
     stepOffsets(st, tables);
-    bool kick = syncFlag(1, 0);
+    bool kick = syncFlag(syncs::lightsKick);
     stepIntensities(st, tables, kick);
     if (kick && st.flashes != 0) {
       --st.flashes;
@@ -72,12 +71,9 @@ void lightsPart() {
     }
     st.a += 13;
     st.b += 17;
-    if (stepScale(st) && syncFlag(1, 2)) break;  // the ending leaves before presenting
-    CMirelleSurface::present(frame);
-    partFrame();
-    if (syncFlag(1, 1)) st.ending = true;
-    if (pollScreenshot()) saveScreenshot(&theConsole, frame);
-    if (pollQuit()) break;
+    if (stepScale(st) && syncFlag(syncs::lightsEnd)) break;  // the ending leaves before presenting
+    if (syncFlag(syncs::lightsBurnOut)) st.ending = true;
+    if (!presentThenPoll(frame)) break;
     waitUntil(deadline);
     ++st.frameCount;
   }

@@ -1,4 +1,5 @@
-#include "src/parts/lights32_math.h"
+#include "src/parts/lights_math.h"
+#include "src/toolkit/frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,11 +26,9 @@ void fillDistanceTable(int32_t* table) {
 }
 
 void fillLightTables(LightTables& t) {
-  for (int i = 0; i < 1024; ++i) {
-    float angle = static_cast<float>(i * 2.0 * M_PI / 1024.0);
-    t.sine[i] = std::sin(angle);
-    t.cosine[i] = std::cos(angle);
-  }
+  // The sine and cosine of the angle rounded to float, in single precision.
+  buildAngleTable(t.sine, [](double a) { return std::sin(static_cast<float>(a)); });
+  buildAngleTable(t.cosine, [](double a) { return std::cos(static_cast<float>(a)); });
 }
 
 void lightPositions(const LightsState& st, int* x, int* y) {
@@ -44,15 +43,15 @@ void renderLightImage(const LightsState& st, const int32_t* table, uint8_t* out,
   lightPositions(st, lx, ly);
   uint32_t weight[kLights];
   for (int k = 0; k < kLights; ++k) weight[k] = static_cast<uint32_t>(st.intensity[k]);
-  for (int y = 0; y < 200; ++y) {
+  for (int y = 0; y < kFrameHeight; ++y) {
     const int32_t* rowOf[kLights];
     for (int k = 0; k < kLights; ++k) rowOf[k] = table + std::abs(y - ly[k]) * kDistCols;
     uint8_t* dst = out + y * pitch;
     int x = 0;
-    while (x < 320) {
+    while (x < kFrameWidth) {
       // A run never crosses a light's column, so each |dx| moves by one step per pixel.
       int dx[kLights], step[kLights];
-      int run = 320 - x;
+      int run = kFrameWidth - x;
       for (int k = 0; k < kLights; ++k) {
         dx[k] = std::abs(lx[k] - x);
         if (x < lx[k]) {

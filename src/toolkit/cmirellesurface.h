@@ -24,6 +24,10 @@ class CMirelleSurface {
   static void destroy();
   static bool present(_qelSurface& frame);
   static bool presentRect(_qelSurface& frame, const Rect& rect);
+  // Called with every frame present or presentRect is given, before it is shown (the driver's
+  // run modes sample frames here); null: none.
+  using PresentHook = void (*)(const _qelSurface& frame);
+  static void setPresentHook(PresentHook hook) { s_presentHook = hook; }
 
   // Scales the frame into the picture area of destSurface through tmpSurface (false for an
   // empty frame or one without 4-byte pixels).
@@ -50,6 +54,7 @@ class CMirelleSurface {
 
  private:
   static bool s_active;
+  static PresentHook s_presentHook;
   static int s_destWidth;
   static int s_destHeight;
   static Rect s_picture;

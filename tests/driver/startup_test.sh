@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The start-up steps' refusals of a bad archive: each ends the run with its fixed line and
+# status 1, after the steps before it, never a crash or a hang.
+#   startup_test.sh QUILLIMAR CFL
+set -u
+bin=$1 cfl=$2
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# archive NAME MEMBER BYTES: an archive holding one member of BYTES bytes of text.
+archive() {
+  mkdir -p "$work/$1/dat"
+  yes quillimar | head -c "$3" >"$work/$1/dat/$2"
+  (cd "$work/$1" && "$cfl" create "../$1.dat" --compress none dat >/dev/null)
+}
+run() {  # run ARCHIVE: stdout to $out, status to $rc
+  out=$(cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 "$bin" --headless --seed 1 --data "$1" 2>&1)
+  rc=$?
+}
+
+# Module 1 is the first member the show reads (steps 13 and 14), after audio is set up.
+archive nomodule other.bin 16
+run nomodule.dat
+check "a missing module ends with status 1 (got $rc)" '[ $rc -eq 1 ]'
+want=$'setting up audio...ok!\n could not open module file: \'dat\\part1.pak\'!'
+check "after audio, with the missing member's name" '[[ "$out" == *"$want" ]]'
+
+archive badmodule part1.pak 5000
+run badmodule.dat
+check "a module that does not unpack ends with status 1 (got $rc)" '[ $rc -eq 1 ]'
+want=$'setting up audio...ok!\n decompression failed!'
+check "with the unpacker's line" '[[ "$out" == *"$want" ]]'
+
+exit $fail

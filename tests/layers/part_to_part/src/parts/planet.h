@@ -1,0 +1,3 @@
+// A part reaching into another part.
+#include "src/parts/mirror_math.h"
+#include "src/toolkit/frame.h"
