@@ -2,32 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "src/multable.h"
-#include "src/music.h"
+#include "files/syncs.h"
 #include "src/parts/mirror_math.h"
 #include "src/parts/overlays.h"
 
 namespace {
-
-struct FlagPlace {
-  int flag, order, row;
-};
-
-// Each flag the part reads sits at its place in module 2.
-void expectFlagsAt(const std::vector<FlagPlace>& flags) {
-  for (const FlagPlace& f : flags) {
-    bool found = false;
-    for (const SyncPoint& p : kModule2Syncs) {
-      if (p.flag != f.flag) continue;
-      found = true;
-      EXPECT_EQ(p.order, f.order) << "flag " << f.flag;
-      EXPECT_EQ(p.row, f.row) << "flag " << f.flag;
-    }
-    EXPECT_TRUE(found) << "flag " << f.flag;
-  }
-}
 
 TEST(MirrorMath, StartStateAndFlags) {
   const MirrorState st;
@@ -41,10 +24,19 @@ TEST(MirrorMath, StartStateAndFlags) {
   EXPECT_TRUE(st.flashA == 2 && st.flashB == 2 && st.flashC == 2);
   EXPECT_TRUE(st.ringsTimer == 0 && st.readoutTimer == 0);
   for (int c : st.logo) EXPECT_EQ(c, 130);
-  expectFlagsAt({{MIRROR_LOGOS_1, 22, 32}, {MIRROR_LOGOS_1_A, 23, 0}, {MIRROR_LOGOS_1_C, 23, 32},
-                 {MIRROR_FLASH_A, 24, 0}, {MIRROR_LOGOS_2, 24, 1}, {MIRROR_LOGOS_2_A, 24, 32},
-                 {MIRROR_LOGOS_2_B, 25, 0}, {MIRROR_FLASH_B, 26, 0}, {MIRROR_OBJECT, 24, 32},
-                 {MIRROR_FLASH_C, 28, 0}, {MIRROR_DEPART, 28, 48}, {MIRROR_END, 29, 53}});
+  // The flags the part reads are the sync points named for what happens there.
+  const std::pair<int, syncs::Point> flags[] = {
+      {MIRROR_LOGOS_1, syncs::mirrorLogos1}, {MIRROR_LOGOS_1_A, syncs::mirrorLogos1A},
+      {MIRROR_LOGOS_1_C, syncs::mirrorLogos1C}, {MIRROR_FLASH_A, syncs::mirrorFlashA},
+      {MIRROR_LOGOS_2, syncs::mirrorLogos2}, {MIRROR_LOGOS_2_A, syncs::mirrorLogos2A},
+      {MIRROR_LOGOS_2_B, syncs::mirrorLogos2B}, {MIRROR_FLASH_B, syncs::mirrorFlashB},
+      {MIRROR_OBJECT, syncs::mirrorObject}, {MIRROR_FLASH_C, syncs::mirrorFlashC},
+      {MIRROR_DEPART, syncs::mirrorDepart}, {MIRROR_END, syncs::mirrorEnd}};
+  for (const auto& [flag, point] : flags) {
+    EXPECT_EQ(flag, point.flag);
+    EXPECT_EQ(point.module, 2);
+    EXPECT_EQ(point.reader, syncs::Reader::Mirror) << flag;
+  }
 }
 
 TEST(MirrorMath, TwistDropsOnEveryOtherRunOf64Frames) {
@@ -114,6 +106,8 @@ TEST_F(MirrorMix, PictureAndRotozoomerWeights) {
   }
   mixPictureRoto(out.data(), picture.data(), roto.data(), 200);
   EXPECT_EQ(out[0], 0xC7C7C7u);
+  // By hand, level 200: red 128 x 200 >> 8 + 255 x 55 >> 8 = 100 + 54, green 50 + 0, blue 25 + 54.
+  EXPECT_EQ(out[2], 0x9A324Fu);
   EXPECT_EQ(out[1], 0x000000u | (1 * 55 >> 8) << 16 | (2 * 55 >> 8) << 8 | (3 * 55 >> 8));
   for (int i = 0; i < 64000; ++i) {
     uint32_t want = 0;
@@ -145,6 +139,14 @@ TEST(MirrorMath, TwistTurnsTheColumnStepFromTheSecondRowOn) {
   EXPECT_FALSE(std::equal(plain.begin() + 640, plain.begin() + 960, twisted.begin() + 640));
   // Row 0 walks the texture from (0x8000 - 160 du - 100 eu) by (du, dv) per pixel.
   const uint16_t du = t.cosine[2], dv = t.sine[2], eu = t.cosine[258], ev = t.sine[258];
+  // By hand: trunc(256 cos(2 x 2 pi / 1024)) = 255, trunc(256 sin(..)) = 3, and a quarter turn
+  // on, -3 and 255; so row 0 starts at u = 0x8000 - 160 x 255 + 100 x 3 = 0xE1CC,
+  // v = 0x8000 - 160 x 3 - 100 x 255 = 0x1A84, the texel at row 0x1A, column 0xE1.
+  EXPECT_EQ(du, 255);
+  EXPECT_EQ(dv, 3);
+  EXPECT_EQ(eu, static_cast<uint16_t>(-3));
+  EXPECT_EQ(ev, 255);
+  EXPECT_EQ(plain[0], texture[0x1AE1]);
   uint16_t u = static_cast<uint16_t>(0x8000 - 160 * du - 100 * eu), v = static_cast<uint16_t>(0x8000 - 160 * dv - 100 * ev);
   for (int x = 0; x < 320; ++x, u = static_cast<uint16_t>(u + du), v = static_cast<uint16_t>(v + dv))
     ASSERT_EQ(plain[x], texture[(v & 0xFF00) | (u >> 8)]) << x;

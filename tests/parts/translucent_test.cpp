@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "src/multable.h"
-#include "src/music.h"
+#include "files/syncs.h"
 #include "src/parts/overlays.h"
 #include "src/parts/translucent_math.h"
 
@@ -18,24 +19,19 @@ TEST(TranslucentMath, StartStateAndFlags) {
   for (int f : st.flash) EXPECT_EQ(f, 1);
   for (int r : st.readout) EXPECT_EQ(r, 23);
   EXPECT_EQ(st.frame, 0u);
-  struct FlagPlace {
-    int flag, order, row;
-  };
-  const FlagPlace places[] = {
-      {TRANSLUCENT_FLASH_1, 16, 0},  {TRANSLUCENT_FLASH_ENV, 18, 0}, {TRANSLUCENT_FLASH_3, 20, 0},
-      {TRANSLUCENT_FADE, 20, 48},    {TRANSLUCENT_STROBE, 21, 22},   {TRANSLUCENT_END, 21, 48},
-      {26, 14, 32}, {27, 15, 0},  {28, 15, 32}, {29, 16, 0},  {30, 16, 32}, {31, 16, 63}, {32, 17, 31},
-      {33, 18, 0},  {34, 18, 31}, {35, 18, 63}, {36, 19, 31}, {37, 20, 0},  {38, 20, 31}, {39, 20, 63},
-      {40, 21, 31}};
-  EXPECT_EQ(TRANSLUCENT_READOUT_0 + kTranslucentReadouts - 1, 40);
-  for (const FlagPlace& f : places) {
-    const SyncPoint* found = nullptr;
-    for (const SyncPoint& p : kModule2Syncs) {
-      if (p.flag == f.flag) found = &p;
-    }
-    ASSERT_NE(found, nullptr) << f.flag;
-    EXPECT_EQ(found->order, f.order) << f.flag;
-    EXPECT_EQ(found->row, f.row) << f.flag;
+  // The flags the part reads are the sync points named for what happens there.
+  const std::pair<int, syncs::Point> flags[] = {
+      {TRANSLUCENT_FLASH_1, syncs::translucentFlash1}, {TRANSLUCENT_FLASH_ENV, syncs::translucentFlashEnv},
+      {TRANSLUCENT_FLASH_3, syncs::translucentFlash3}, {TRANSLUCENT_FADE, syncs::translucentFade},
+      {TRANSLUCENT_STROBE, syncs::translucentStrobe},  {TRANSLUCENT_END, syncs::translucentEnd}};
+  for (const auto& [flag, point] : flags) {
+    EXPECT_EQ(flag, point.flag);
+    EXPECT_EQ(point.reader, syncs::Reader::Translucent) << flag;
+  }
+  ASSERT_EQ(kTranslucentReadouts, syncs::kTranslucentReadoutCount);
+  for (int n = 0; n < kTranslucentReadouts; ++n) {
+    EXPECT_EQ(TRANSLUCENT_READOUT_0 + n, syncs::translucentReadouts[n].flag);
+    EXPECT_EQ(syncs::translucentReadouts[n].reader, syncs::Reader::Translucent);
   }
 }
 
@@ -87,11 +83,14 @@ TEST_F(TranslucentImages, BackFacesShowOnlyThroughFrontFaces) {
   back[11] = 0xFFFFFF;                        // a back face alone
   mixTranslucency(front.data(), back.data(), 106);
   EXPECT_EQ(front[10], mixBytes(0xFF8040, 106, 0x2040FF, 149));
+  // By hand: red 255 x 106 >> 8 + 32 x 149 >> 8 = 105 + 18, green 53 + 37, blue 26 + 148.
+  EXPECT_EQ(front[10], 0x7B5AAEu);
   EXPECT_EQ(front[11], 0u);
   std::vector<uint32_t> picture(64000, 0x102030), out(64000, 0xDEADBE);
   composeFinal(out.data(), 1280, front.data(), picture.data(), 5);
   EXPECT_EQ(out[11], 0x102030u);  // the picture alone where only back faces were
   EXPECT_EQ(out[10], mixBytes(front[10], 5, 0x102030, 250));
+  EXPECT_EQ(out[10], 0x112031u);  // red 123 x 5 >> 8 + 16 x 250 >> 8 = 2 + 15, green 1 + 31, blue 3 + 46
   EXPECT_EQ(out[12], 0x102030u);
 }
 
@@ -101,7 +100,8 @@ TEST_F(TranslucentImages, InsetSamplesEveryFourthColumnAndSecondRow) {
   std::vector<uint32_t> image(64000, 0x404040);
   drawInset(image.data(), front.data(), 40);
   for (int i = 0; i < 64000; ++i) {
-    const uint32_t want = i == 7 * 320 + 170 + 9 ? mixBytes(0xFFFFFF, 40, 0x404040, 215) : 0x404040u;
+    // 255 x 40 >> 8 + 64 x 215 >> 8 = 39 + 53 = 0x5C per channel.
+    const uint32_t want = i == 7 * 320 + 170 + 9 ? 0x5C5C5Cu : 0x404040u;
     ASSERT_EQ(image[i], want) << i;
   }
 }
