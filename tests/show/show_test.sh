@@ -31,7 +31,7 @@ field() { sed -n "s/.*\"part\":\"$2\".*\"$3\":\\([0-9]*\\).*/\\1/p" "$work/$1/ti
 shots="67300:s,67900:s,80000:s,82500:s,84000:s,88000:s,92000:s,96000:s,127000:s"
 # The lights: drifting, the grey flash and the kick on sync 0, the burn-out after sync 1; the
 # cross-fade after them.
-shots="$shots,20000:frame,36600:frame,36700:frame,60000:frame,65000:frame"
+shots="$shots,20000:frame,36600:frame,36700:frame,45000:frame,60000:frame,65000:frame"
 # The picture between the modules: fading in, shown, fading out.
 shots="$shots,171000:frame,175000:frame,180500:frame"
 # The planet fading in over the film, under the grey strobe, with logos in the motion blur,
