@@ -131,11 +131,8 @@ bool setSyncsModule1() { return setSyncs(kModule1Syncs, kModule1SyncCount, syncF
 bool setSyncsModule2() { return setSyncs(kModule2Syncs, kModule2SyncCount, syncFlags2); }
 
 SyncPoint startPosition(const PartStart& start) {
-  const SyncPoint* table = start.module == 2 ? kModule2Syncs : kModule1Syncs;
-  const int count = start.module == 2 ? kModule2SyncCount : kModule1SyncCount;
-  for (int i = 0; i < count; ++i)
-    if (table[i].flag == start.flag) return table[i];
-  return SyncPoint{0, 0, 0};
+  if (start.after) return *start.after;
+  return SyncPoint{static_cast<uint8_t>(start.module), 0, 0, 0, syncs::Reader::None};
 }
 
 bool syncBeforeStart(const SyncPoint& point, const PartStart& start) {

@@ -35,7 +35,8 @@ const char kUsage[] =
     "                     else the installed one in share/games/quillimar)\n"
     "  --keys T:KEY,...   press keys at virtual times in ms (KEY: a letter or digit, escape,\n"
     "                     enter, space, close for closing the window, or frame to write the\n"
-    "                     frame on screen to frame-T.tga); implies --virtual-time\n"
+    "                     frame on screen to frame-T.tga, or presents to write each frame\n"
+    "                     presented at T to frame-T-N.tga); implies --virtual-time\n"
     "  --timeline FILE    one JSON line per part: frames, first and last frame time, sync flags\n"
     "  --bench            headless in virtual time without waiting; prints per-part frame times\n"
     "  --capture OUT      record the show in virtual time: a video through ffmpeg when it is\n"
@@ -98,6 +99,7 @@ int keyCode(std::string name) {
   if (name == "space") return 32;
   if (name == "close") return -1;
   if (name == "frame") return KEY_FRAME;
+  if (name == "presents") return KEY_PRESENTS;
   return 0;
 }
 

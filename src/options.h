@@ -12,6 +12,10 @@
 // key -2 (KEY_FRAME) no key at all but a request to write the frame then on screen to
 // frame-T.tga in the current folder, outside the screenshot count.
 constexpr int KEY_FRAME = -2;
+// Key -3 (KEY_PRESENTS) writes every frame presented while the virtual clock reads T, in order,
+// to frame-T-1.tga, frame-T-2.tga, ...: frames the show presents one after another without
+// waiting, which no "frame" key can see.
+constexpr int KEY_PRESENTS = -3;
 struct KeyPress {
   uint32_t timeMs;
   int key;

@@ -42,10 +42,16 @@ std::vector<uint32_t> g_screen;
 // A "frame" key whose file could not be written: the run plays on and ends with status 1.
 bool g_frameFailed = false;
 
-void writeScreen(uint32_t timeMs) {
+// "presents" keys: their times, and how many frames each has written.
+std::vector<std::pair<uint32_t, int>> g_presents;
+
+void writeScreen(uint32_t timeMs, int nth = 0) {
   _qelSurface frame;
-  char name[32];
-  snprintf(name, sizeof name, "frame-%u.tga", timeMs);
+  char name[48];
+  if (nth > 0)
+    snprintf(name, sizeof name, "frame-%u-%d.tga", timeMs, nth);
+  else
+    snprintf(name, sizeof name, "frame-%u.tga", timeMs);
   errno = 0;
   if (frame.createFrom(g_screen.data(), 320, 200, 320 * 4, _qelFormat(FORMAT_XRGB8888)) &&
       writeTGA(&theConsole, frame, name))
@@ -60,6 +66,10 @@ void pushKeys(uint32_t now, void*) {
   while (g_nextKey < g_keys.size() && deadlineReached(now, g_keys[g_nextKey].timeMs)) {
     if (g_keys[g_nextKey].key == KEY_FRAME) {
       writeScreen(g_keys[g_nextKey++].timeMs);
+      continue;
+    }
+    if (g_keys[g_nextKey].key == KEY_PRESENTS) {  // written as they are presented
+      ++g_nextKey;
       continue;
     }
     SDL_Event ev{};
@@ -397,8 +407,11 @@ void startRunModes(const Options& o) {
       exit(1);
     }
   }
-  const bool frameKeys =
-      std::any_of(o.keys.begin(), o.keys.end(), [](const KeyPress& k) { return k.key == KEY_FRAME; });
+  const bool frameKeys = std::any_of(o.keys.begin(), o.keys.end(), [](const KeyPress& k) {
+    return k.key == KEY_FRAME || k.key == KEY_PRESENTS;
+  });
+  for (const KeyPress& k : o.keys)
+    if (k.key == KEY_PRESENTS) g_presents.emplace_back(k.timeMs, 0);
   if (frameKeys || !o.capturePath.empty()) g_screen.assign(320 * 200, 0);
   if (!o.keys.empty()) {
     g_keys = o.keys;
@@ -426,4 +439,9 @@ void notePresented(const _qelSurface& frame) {
   if (!px) return;
   for (int y = 0; y < 200; ++y) memcpy(g_screen.data() + y * 320, px + y * f.pitch(), 320 * 4);
   f.unlock();
+  if (!g_presents.empty()) {
+    const uint32_t now = timeGetTime();
+    for (auto& [at, written] : g_presents)
+      if (at == now) writeScreen(at, ++written);
+  }
 }

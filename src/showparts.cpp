@@ -3,12 +3,16 @@
 #include <cstring>
 
 // Each part begins where the part before it ends: lights and planet at the top of their modules,
-// the others at the sync flag that ends the part before them.
+// the others at the sync point that ends the part before them.
 const PartStart kPartStarts[kPartStartCount] = {
-    {ShowPart::Lights, "lights", 1, -1},      {ShowPart::Waves, "waves", 1, 2},
-    {ShowPart::Planet, "planet", 2, -1},      {ShowPart::Translucent, "translucent", 2, 18},
-    {ShowPart::Mirror, "mirror", 2, 24},      {ShowPart::Scene, "scene", 2, 53},
-    {ShowPart::Tunnel, "tunnel", 2, 59},      {ShowPart::Credits, "credits", 2, 60},
+    {ShowPart::Lights, "lights", 1, nullptr},
+    {ShowPart::Waves, "waves", 1, &syncs::lightsEnd},
+    {ShowPart::Planet, "planet", 2, nullptr},
+    {ShowPart::Translucent, "translucent", 2, &syncs::planetEnd},
+    {ShowPart::Mirror, "mirror", 2, &syncs::translucentEnd},
+    {ShowPart::Scene, "scene", 2, &syncs::mirrorEnd},
+    {ShowPart::Tunnel, "tunnel", 2, &syncs::sceneEnd},
+    {ShowPart::Credits, "credits", 2, &syncs::tunnelEnd},
 };
 
 const PartStart* findPartStart(const char* name) {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "files/syncs.h"
+
 // In the driver's order. The picture between the two modules is a group of its own that no
 // run starts at.
 enum class ShowPart : int { Lights, Waves, Picture, Planet, Translucent, Mirror, Scene, Tunnel, Credits };
@@ -15,8 +17,8 @@ enum class ShowPart : int { Lights, Waves, Picture, Planet, Translucent, Mirror,
 struct PartStart {
   ShowPart part;
   const char* name;  // as --part takes it
-  int module;        // 1 or 2
-  int flag;          // the sync flag of that module at whose position the part begins; -1: the top
+  int module;                 // 1 or 2
+  const syncs::Point* after;  // the point that ends the part before, where this one begins; null: the top
 };
 
 constexpr int kPartStartCount = 8;

@@ -159,17 +159,17 @@ double edge(const std::vector<int16_t>& pcm, double fromMs, double toMs) {
   return e / double(std::max<size_t>(b - a, 1));
 }
 
-uint32_t firedAt(const Playback& p, const ModuleCase& c, int order, int row) {
+uint32_t firedAt(const Playback& p, const ModuleCase& c, const SyncPoint& point) {
   for (int i = 0; i < c.count; ++i)
-    if (c.table[i].order == order && c.table[i].row == row) return p.fired[static_cast<size_t>(i)].firstMs;
-  ADD_FAILURE() << "no sync at " << order << "," << row;
+    if (c.table[i] == point) return p.fired[static_cast<size_t>(i)].firstMs;
+  ADD_FAILURE() << "no sync " << int{point.flag} << " in " << c.member;
   return 0;
 }
 
 // Every position fires once per pass, the sound stays clear of clipping and of silence until the
 // last part that listens to the module ends, and the picture's flashes get a hit on their row.
-void checkModule(const ModuleCase& c, double extraSeconds, int lastOrder, int lastRow,
-                 double partEndsAfterLastSync, const std::vector<std::pair<int, int>>& hits) {
+void checkModule(const ModuleCase& c, double extraSeconds, const SyncPoint& last,
+                 double partEndsAfterLastSync, const std::vector<SyncPoint>& hits) {
   const std::vector<uint8_t> block = unpackMember(c);
   ASSERT_FALSE(block.empty());
   const Playback p = play(block, c, extraSeconds);
@@ -178,33 +178,39 @@ void checkModule(const ModuleCase& c, double extraSeconds, int lastOrder, int la
     EXPECT_EQ(p.fired[static_cast<size_t>(i)].count, 1)
         << c.member << " sync " << i << " at " << int(c.table[i].order) << "," << int(c.table[i].row);
 
-  const uint32_t endMs = firedAt(p, c, lastOrder, lastRow) + static_cast<uint32_t>(partEndsAfterLastSync * 1000);
+  const uint32_t endMs = firedAt(p, c, last) + static_cast<uint32_t>(partEndsAfterLastSync * 1000);
   const Levels l = levels(p.pcm, endMs);
   EXPECT_LT(l.peak, 32767) << c.member << " clips";
   EXPECT_GT(l.quietest, -36.0) << c.member << " near-silent around " << l.quietestAt << " s";
   EXPECT_LT(l.loudest, -10.0) << c.member << " too loud";
 
-  for (auto [order, row] : hits) {
-    const double t = firedAt(p, c, order, row);
+  for (const SyncPoint& hit : hits) {
+    const double t = firedAt(p, c, hit);
     const double before = edge(p.pcm, t - 60, t - 5), after = edge(p.pcm, t, t + 55);
-    EXPECT_GT(after, 2.0 * before) << c.member << ": no hit on " << order << "," << row << " ("
-                                   << before << " -> " << after << ")";
+    EXPECT_GT(after, 2.0 * before) << c.member << ": no hit on " << int{hit.order} << "," << int{hit.row}
+                                   << " (" << before << " -> " << after << ")";
   }
 }
 
 TEST(MusicContent, Module1SyncsLevelsAndHits) {
-  // The waves part ends at (21,48); the fades after it take under a second.
-  checkModule(kModule1, 0.0, 21, 48, 0.5, {{4, 0}, {6, 32}, {10, 0}, {12, 0}, {16, 2}, {20, 0}});
+  // The fades after the waves part take under a second.
+  checkModule(kModule1, 0.0, syncs::wavesEnd, 0.5,
+              {syncs::lightsKick, syncs::lightsBurnOut, syncs::wavesBlend, syncs::wavesSlide,
+               syncs::wavesEmblem, syncs::wavesFade});
 }
 
 TEST(MusicContent, Module2SyncsLevelsAndHits) {
-  // The credits start at (40,0) and run for about two minutes, into the loop. Hits on the
-  // flashes and scene changes, then the chord stabs on the logo cues.
-  checkModule(kModule2, 50.0, 40, 0, 120.0,
-              {{3, 62}, {6, 0}, {8, 0}, {10, 0}, {16, 0}, {18, 0}, {20, 0}, {24, 0}, {26, 0},
-               {28, 0}, {30, 0}, {32, 0}, {34, 0}, {36, 0}, {40, 0},
-               {4, 8}, {4, 16}, {4, 24}, {4, 40}, {4, 48}, {4, 56}, {5, 8}, {5, 16}, {5, 24},
-               {5, 40}, {5, 48}, {5, 56}, {23, 0}, {23, 32}, {24, 32}, {25, 0}});
+  // The credits start where the tunnel ends and run for about two minutes, into the loop. Hits
+  // on the flashes and scene changes, then the chord stabs on the logo cues.
+  checkModule(kModule2, 50.0, syncs::tunnelEnd, 120.0,
+              {syncs::planetFlash, syncs::planetMoon, syncs::planetEmblemC, syncs::planetLastFlash,
+               syncs::translucentFlash1, syncs::translucentFlashEnv, syncs::translucentFlash3,
+               syncs::mirrorFlashA, syncs::mirrorFlashB, syncs::mirrorFlashC, syncs::sceneFlash1,
+               syncs::sceneFlash2, syncs::sceneFlash3, syncs::sceneFlash4, syncs::tunnelEnd,
+               syncs::planetWordsD1, syncs::planetWordsA1, syncs::planetWordsC1, syncs::planetWordsD1Off,
+               syncs::planetWordsA1Off, syncs::planetWordsC1Off, syncs::planetWordsD2, syncs::planetWordsA2,
+               syncs::planetWordsB2, syncs::planetWordsD2Off, syncs::planetWordsA2Off, syncs::planetWordsB2Off,
+               syncs::mirrorLogos1A, syncs::mirrorLogos1C, syncs::mirrorObject, syncs::mirrorLogos2B});
 }
 
 // Each tonal instrument of the kit, played at a known note, sounds that note's frequency.

@@ -64,6 +64,9 @@ TEST_F(LightsMath, KickFiresOnceThenCountsDown) {
   stepIntensities(st, tabs, true);
   EXPECT_EQ(st.kick, 20);
   EXPECT_EQ(st.intensity[1], static_cast<int32_t>(std::lround(wave * 120.0f * st.scale)));
+  // By hand from the start state (b = 0, scale 7500): (sin(327 x 2 pi / 1024) + 1) x 120 x 7500
+  // = 1.9065957 x 900000 = 1715936.
+  EXPECT_EQ(st.intensity[1], 1715936);
   EXPECT_EQ(st.intensity[3], st.intensity[1]);
   std::vector<int> multiples;
   for (int i = 0; i < 25; ++i) {

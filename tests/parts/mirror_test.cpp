@@ -115,6 +115,8 @@ TEST_F(MirrorMix, PictureAndRotozoomerWeights) {
   }
   mixPictureRoto(out.data(), picture.data(), roto.data(), 200);
   EXPECT_EQ(out[0], 0xC7C7C7u);
+  // By hand, level 200: red 128 x 200 >> 8 + 255 x 55 >> 8 = 100 + 54, green 50 + 0, blue 25 + 54.
+  EXPECT_EQ(out[2], 0x9A324Fu);
   EXPECT_EQ(out[1], 0x000000u | (1 * 55 >> 8) << 16 | (2 * 55 >> 8) << 8 | (3 * 55 >> 8));
   for (int i = 0; i < 64000; ++i) {
     uint32_t want = 0;
@@ -146,6 +148,14 @@ TEST(MirrorMath, TwistTurnsTheColumnStepFromTheSecondRowOn) {
   EXPECT_FALSE(std::equal(plain.begin() + 640, plain.begin() + 960, twisted.begin() + 640));
   // Row 0 walks the texture from (0x8000 - 160 du - 100 eu) by (du, dv) per pixel.
   const uint16_t du = t.cosine[2], dv = t.sine[2], eu = t.cosine[258], ev = t.sine[258];
+  // By hand: trunc(256 cos(2 x 2 pi / 1024)) = 255, trunc(256 sin(..)) = 3, and a quarter turn
+  // on, -3 and 255; so row 0 starts at u = 0x8000 - 160 x 255 + 100 x 3 = 0xE1CC,
+  // v = 0x8000 - 160 x 3 - 100 x 255 = 0x1A84, the texel at row 0x1A, column 0xE1.
+  EXPECT_EQ(du, 255);
+  EXPECT_EQ(dv, 3);
+  EXPECT_EQ(eu, static_cast<uint16_t>(-3));
+  EXPECT_EQ(ev, 255);
+  EXPECT_EQ(plain[0], texture[0x1AE1]);
   uint16_t u = static_cast<uint16_t>(0x8000 - 160 * du - 100 * eu), v = static_cast<uint16_t>(0x8000 - 160 * dv - 100 * ev);
   for (int x = 0; x < 320; ++x, u = static_cast<uint16_t>(u + du), v = static_cast<uint16_t>(v + dv))
     ASSERT_EQ(plain[x], texture[(v & 0xFF00) | (u >> 8)]) << x;

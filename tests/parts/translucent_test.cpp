@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "src/toolkit/multable.h"
@@ -89,11 +90,14 @@ TEST_F(TranslucentImages, BackFacesShowOnlyThroughFrontFaces) {
   back[11] = 0xFFFFFF;                        // a back face alone
   mixTranslucency(front.data(), back.data(), 106);
   EXPECT_EQ(front[10], mixBytes(0xFF8040, 106, 0x2040FF, 149));
+  // By hand: red 255 x 106 >> 8 + 32 x 149 >> 8 = 105 + 18, green 53 + 37, blue 26 + 148.
+  EXPECT_EQ(front[10], 0x7B5AAEu);
   EXPECT_EQ(front[11], 0u);
   std::vector<uint32_t> picture(64000, 0x102030), out(64000, 0xDEADBE);
   composeFinal(out.data(), 1280, front.data(), picture.data(), 5);
   EXPECT_EQ(out[11], 0x102030u);  // the picture alone where only back faces were
   EXPECT_EQ(out[10], mixBytes(front[10], 5, 0x102030, 250));
+  EXPECT_EQ(out[10], 0x112031u);  // red 123 x 5 >> 8 + 16 x 250 >> 8 = 2 + 15, green 1 + 31, blue 3 + 46
   EXPECT_EQ(out[12], 0x102030u);
 }
 
@@ -103,7 +107,8 @@ TEST_F(TranslucentImages, InsetSamplesEveryFourthColumnAndSecondRow) {
   std::vector<uint32_t> image(64000, 0x404040);
   drawInset(image.data(), front.data(), 40);
   for (int i = 0; i < 64000; ++i) {
-    const uint32_t want = i == 7 * 320 + 170 + 9 ? mixBytes(0xFFFFFF, 40, 0x404040, 215) : 0x404040u;
+    // 255 x 40 >> 8 + 64 x 215 >> 8 = 39 + 53 = 0x5C per channel.
+    const uint32_t want = i == 7 * 320 + 170 + 9 ? 0x5C5C5Cu : 0x404040u;
     ASSERT_EQ(image[i], want) << i;
   }
 }

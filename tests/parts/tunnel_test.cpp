@@ -59,7 +59,10 @@ TEST_F(TunnelMath, ShadeTableOfASmallPalette) {
   std::vector<uint32_t> palette(256, 0);
   palette[1] = 0x6A6A6A;  // 106 x 2.4 = 254.4
   palette[2] = 0x808080;  // 128 x 2.4 = 307 -> 255
-  palette[3] = 0x640000;  // 100 x 2.04f = 203.99999 in single precision -> 203
+  // 2.04f is 2.0399999618...; 100 times it is 203.9999962, which rounded to single precision
+  // would be 204.0 (and give 204). The code keeps the product in extended precision, so it
+  // truncates 203.9999962 to 203.
+  palette[3] = 0x640000;
   std::vector<uint32_t> shade24(kTunnelShadeEntries), shade204(kTunnelShadeEntries);
   buildTunnelShadeTable(palette.data(), 2.4f, shade24.data());
   buildTunnelShadeTable(palette.data(), 2.04f, shade204.data());
@@ -106,6 +109,27 @@ TEST_F(TunnelMath, TexelIndexCarriesFromUIntoV) {
   EXPECT_EQ(frame[0], 0u);  // the first pixel reads texel index 0
   EXPECT_EQ(frame[1], 0x123456u);
   EXPECT_EQ(frame[kTunnelFramePixels - 1], 0x123456u);
+}
+
+// Worked by hand: a scroll of u = 3.7, v = 5 adds 0x0503 to the previous pixel's (v, u) = (0x12, 0x34),
+// so pixel 1 shows texel 0x1737 at its own shade, 40.
+TEST_F(TunnelMath, PixelReadsThePreviousEntrysTexelAtItsOwnShade) {
+  std::vector<uint32_t> flat(kTunnelEntries, entry(0, 0, 0));
+  std::vector<uint8_t> texture(kTunnelTexels, 0);
+  std::vector<uint32_t> shade(kTunnelShadeEntries, 0);
+  qelTunnel layer;
+  layer.windowX = layer.windowY = 0;
+  flat[0] = entry(12, 0x12, 0x34);
+  flat[1] = entry(40, 0, 0);
+  texture[0x1737] = 9;
+  shade[9 * 64 + 40] = 0xABCDEF;
+  layer.u = 3.7f, layer.v = 5.0f;
+  layer.table = flat.data();
+  layer.texture = texture.data();
+  layer.shade = shade.data();
+  std::vector<uint32_t> frame(kTunnelFramePixels);
+  mapTunnel(frame.data(), layer);
+  EXPECT_EQ(frame[1], 0xABCDEFu);
 }
 
 TEST_F(TunnelMath, MixWeights) {

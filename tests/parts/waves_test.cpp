@@ -41,6 +41,11 @@ TEST(Waves, GridShapeAndFirstHeights) {
   EXPECT_FLOAT_EQ(grid->vertices[7 * 32 + 9].z,
                   a * st.waves.cosine[(19 + 128 * 7) % 1024] * st.waves.sine[(32 + 123 * 9) % 1024]);
   EXPECT_FLOAT_EQ(grid->vertices[0].x, 0.0f);  // only z moves
+  // Worked by hand after a second frame: row 7 reads the cosine at 2 x 19 + 7 x 128 = 934 and
+  // column 9 the sine at (2 x 32 + 9 x 123) mod 1024 = 147; 10 cos(934 x 2 pi / 1024)
+  // sin(147 x 2 pi / 1024) = 10 x 0.85136 x 0.78456 = 6.6794.
+  animateWaves(st, grid, a);
+  EXPECT_NEAR(grid->vertices[7 * 32 + 9].z, 6.6794f, 1e-4f);
   wavesFreeScene(scene);
 }
 

@@ -4,6 +4,7 @@
 #   show_test.sh QUILLIMAR ARCHIVE CFL HASHFILE [--update]
 set -u
 bin=$1 data=$2 cfl=$3 hashes=$4 update=${5:-}
+scene_hashes="$(dirname "$hashes")/scene_frames.sha256"
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 work=$(mktemp -d)
@@ -24,15 +25,27 @@ field() { sed -n "s/.*\"part\":\"$2\".*\"$3\":\\([0-9]*\\).*/\\1/p" "$work/$1/ti
 #    at chosen times match the stored hashes. They are screenshots taken through injected "s"
 #    keys while the waves part fades its picture in and blends into the 3D view, and one with
 #    the emblem it stamps between syncs 6 and 7.
-#    Frames of module 2's parts are written by "frame" keys (frame-T.tga): the frame on screen
-#    at exactly that virtual time.
+#    Other frames are written by "frame" keys (frame-T.tga): the frame on screen at exactly that
+#    virtual time; and "presents" keys write every frame presented while the clock reads T
+#    (frame-T-N.tga), for frames the driver shows one after another without a wait.
 shots="67300:s,67900:s,80000:s,82500:s,84000:s,88000:s,92000:s,96000:s,127000:s"
+# The lights: drifting, the grey flash and the kick on sync 0, the burn-out after sync 1; the
+# cross-fade after them.
+shots="$shots,20000:frame,36600:frame,36700:frame,45000:frame,60000:frame,65000:frame"
+# The picture between the modules: fading in, shown, fading out.
+shots="$shots,171000:frame,175000:frame,180500:frame"
 # The planet fading in over the film, under the grey strobe, with logos in the motion blur,
 # after the jump to the moon, with an emblem, and its last frame.
 shots="$shots,183000:frame,203500:frame,212500:frame,224000:frame,226300:frame,241000:frame,277050:frame"
 # The translucent knot fading in, turning, environment mapped; the mirror part's logos, the
 # knot flying in, orbiting, and the fade after it has flown out.
 shots="$shots,280000:frame,290000:frame,310000:frame,322000:frame,342000:frame,356000:frame,372000:frame,382000:frame"
+# Each white frame the driver presents before an animation, with the animation's first frame
+# (before animation 2 also the cross-fade's last frame);
+# the animations; the cross-fade after the translucent part and the mirror part's own fade in;
+# the cross-fade after the mirror part; the white and black frames before the tunnel.
+shots="$shots,277139:presents,277600:frame,331400:frame,331936:presents,332500:frame,334000:frame"
+shots="$shots,386500:frame,441932:presents"
 run full --timeline timeline.json --keys "$shots"
 check "full run exits 0 (got $rc)" '[ $rc -eq 0 ]'
 check "banner first" 'head -c 80 "$work/full.out" | grep -q "\"Quillimar\" (project codename \"Mirelle\") version release 2.0"'
@@ -59,6 +72,10 @@ check "mirror ends on sync 53 or its fade (last frame $m_end, flag $m_flag)" \
   '{ [ -n "$m_flag" ] && [ $((m_flag - m_end)) -ge 0 ] && [ $((m_flag - m_end)) -le 30 ]; } ||
    { [ -z "$m_flag" ] && [ -n "$m_depart" ] && [ $((m_end - m_depart)) -ge 2970 ]; }'
 (cd "$work/full" && sha256sum image*.tga frame-*.tga) >"$work/frames.sha256"
+# The presents before the tunnel: white, black, then the tunnel's first frame.
+flat() { [ "$(tail -c 192000 "$work/full/$1" | tr -d "$2" | wc -c)" = 0 ]; }
+check "white, then black before the tunnel" 'flat frame-441932-1.tga "\377" && flat frame-441932-2.tga "\000" && [ -f "$work/full/frame-441932-3.tga" ]'
+check "a white frame before each animation" 'flat frame-277139-1.tga "\372" && flat frame-331936-2.tga "\372"'
 
 # 1b. The 3D scene part: its row in the timeline, its end on sync 59 within a frame, six frames
 #     of each flash, and frames at chosen times (taken in a second run, at times found in the
@@ -76,14 +93,8 @@ if [ -n "$s_first" ] && [ -n "$f54" ] && [ -n "$f57" ]; then
   white() { [ "$(tail -c 192000 "$work/scene/$1" | tr -d '\372' | wc -c)" = 0 ]; }
   check "sixth frame of the flash is white" 'white image02.tga'
   check "seventh frame of the flash is not" '! white image03.tga'
-  scene_hashes="$(dirname "$hashes")/scene_frames.sha256"
   (cd "$work/scene" && sha256sum image*.tga) >"$work/scene_frames.sha256"
-  if [ "$update" = "--update" ]; then
-    cp "$work/scene_frames.sha256" "$scene_hashes"
-    echo "updated $scene_hashes"
-  else
-    check "scene frames match the stored hashes" 'diff "$scene_hashes" "$work/scene_frames.sha256"'
-  fi
+  [ "$update" = "--update" ] || check "scene frames match the stored hashes" 'diff "$scene_hashes" "$work/scene_frames.sha256"'
 fi
 
 # 2. Escape during the lights part skips the rest; module 2 is never loaded.
@@ -177,9 +188,19 @@ mkdir -p "$work/capture"
   --fps 5 --keys 3000:escape >/dev/null 2>&1)
 check "--part credits --capture writes frames and the music" '[ -f "$work/capture/out/frame000010.png" ] && [ -s "$work/capture/out/audio.wav" ]'
 
+# --update stores the new hashes only when every other check of the run has passed: a run that
+# went wrong must not become the reference.
 if [ "$update" = "--update" ]; then
-  cp "$work/frames.sha256" "$hashes"
-  echo "updated $hashes"
+  if [ $fail -ne 0 ]; then
+    echo "FAIL: a check failed; the stored hashes are left as they were"
+  elif [ ! -s "$work/scene_frames.sha256" ]; then
+    echo "FAIL: the 3D scene's frames were not taken; the stored hashes are left as they were"
+    fail=1
+  else
+    cp "$work/frames.sha256" "$hashes"
+    cp "$work/scene_frames.sha256" "$scene_hashes"
+    echo "updated $hashes and $scene_hashes"
+  fi
 else
   check "frames match the stored hashes" 'diff "$hashes" "$work/frames.sha256"'
 fi

@@ -13,14 +13,14 @@ namespace mkdata {
 
 Bytes lzoPack(const Bytes& payload) {
   static const bool ready = lzo_init() == LZO_E_OK;
-  if (!ready) return {};
+  if (!ready) fail("", "LZO does not initialise");
   Bytes out(payload.size() + payload.size() / 16 + 64 + 3);
   std::vector<unsigned char> work(LZO1X_999_MEM_COMPRESS);
   lzo_uint outLen = out.size();
   static const unsigned char empty = 0;
   const unsigned char* src = payload.empty() ? &empty : payload.data();
   if (lzo1x_999_compress(src, payload.size(), out.data(), &outLen, work.data()) != LZO_E_OK)
-    return {};
+    fail("", "LZO1X-999 fails on a payload of " + std::to_string(payload.size()) + " bytes");
   out.resize(outLen);
   return out;
 }

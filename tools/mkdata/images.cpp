@@ -73,11 +73,11 @@ Bytes encodePng(int w, int h, int colourType, int bitDepth, const std::vector<ui
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, &info);
-    return {};
+    fail("", "libpng cannot start an encoder");
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return {};
+    fail("", "libpng cannot encode a " + std::to_string(w) + "x" + std::to_string(h) + " image");
   }
   PngSink sink{&out};
   png_set_write_fn(png, &sink, pngWrite, pngFlush);

@@ -30,9 +30,7 @@ void usage(std::FILE* out) {
                "MKDATA_TRACE=1 in the environment prints every step of the exact-length fits.\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::string out, exportDir;
   bool list = false;
   std::vector<std::string> only;
@@ -41,7 +39,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     auto value = [&](const char* what) -> std::string {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "mkdata: %s needs %s\n", a.c_str(), what);
+        mkdata::report(a, std::string("needs ") + what);
         usage(stderr);
         std::exit(2);
       }
@@ -56,7 +54,7 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       long n = std::strtol(v.c_str(), &end, 10);
       if (!end || *end || n < 1 || n > 64) {
-        std::fprintf(stderr, "mkdata: bad --jobs value '%s'\n", v.c_str());
+        mkdata::report(a, "bad value '" + v + "' (1 to 64)");
         usage(stderr);
         return 2;
       }
@@ -65,7 +63,7 @@ int main(int argc, char** argv) {
       usage(stdout);
       return 0;
     } else {
-      std::fprintf(stderr, "mkdata: unknown argument '%s'\n", a.c_str());
+      mkdata::report(a, "unknown argument");
       usage(stderr);
       return 2;
     }
@@ -103,10 +101,27 @@ int main(int argc, char** argv) {
   if (!scratch.empty()) std::filesystem::remove(scratch);
   if (list) registry.printList(stdout);
   if (!exportDir.empty() && !registry.exportAll(exportDir)) {
-    std::fprintf(stderr, "mkdata: can't export into '%s'\n", exportDir.c_str());
+    mkdata::report(exportDir, "can't export into it");
     return 1;
   }
   if (writeOut)
     std::printf("mkdata: wrote %s (%zu members)\n", out.c_str(), registry.members().size());
   return 0;
+}
+
+}  // namespace
+
+// Arguments that make no sense end with status 2 and the usage; every other error with one
+// line and status 1.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const mkdata::Failure& f) {
+    mkdata::report(f.what.empty() ? "mkdata" : f.what, f.why);
+  } catch (const std::bad_alloc&) {
+    mkdata::report("mkdata", "out of memory");
+  } catch (const std::exception& e) {
+    mkdata::report("mkdata", e.what());
+  }
+  return 1;
 }

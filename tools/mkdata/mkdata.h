@@ -25,6 +25,20 @@ namespace mkdata {
 
 using Bytes = std::vector<uint8_t>;
 
+// ---- errors -----------------------------------------------------------------------------------
+//
+// Every error of mkdata is one line on standard error, "mkdata: WHAT: WHY", and status 1. A
+// generator that cannot go on throws a Failure; the registry reports it under the member being
+// made when `what` is empty, and main reports any other, so the whole run stops cleanly.
+
+struct Failure {
+  std::string what;  // the member, file or argument concerned; empty: the member being made
+  std::string why;
+};
+[[noreturn]] void fail(std::string what, std::string why);
+// Prints "mkdata: what: why" on standard error.
+void report(const std::string& what, const std::string& why);
+
 // ---- LZO1X ------------------------------------------------------------------------------------
 
 // One LZO1X stream of `payload`, made with LZO1X-999 at its default level.

@@ -11,6 +11,12 @@
 
 namespace mkdata {
 
+void fail(std::string what, std::string why) { throw Failure{std::move(what), std::move(why)}; }
+
+void report(const std::string& what, const std::string& why) {
+  std::fprintf(stderr, "mkdata: %s: %s\n", what.c_str(), why.c_str());
+}
+
 namespace {
 
 std::string stemOf(const std::string& name) {
@@ -73,7 +79,7 @@ void Registry::addPacked(std::string name, uint32_t word, std::string content, F
     FitResult r = fitPacked(build, m.fit);
     m.compressions = r.compressions;
     if (!r.ok) {
-      std::fprintf(stderr, "mkdata: %s: %s\n", m.name.c_str(), r.error.c_str());
+      report(m.name, r.error);
       return false;
     }
     m.knob = r.knob;
@@ -108,7 +114,15 @@ bool Registry::build(unsigned threads) {
   auto worker = [&] {
     for (size_t n; (n = next.fetch_add(1)) < order.size();) {
       Member& m = m_members[order[n]];
-      if (!m_jobs[order[n]](m)) ok = false;
+      try {
+        if (!m_jobs[order[n]](m)) ok = false;
+      } catch (const Failure& f) {
+        report(f.what.empty() ? m.name : f.what, f.why);
+        ok = false;
+      } catch (const std::bad_alloc&) {
+        report(m.name, "out of memory");
+        ok = false;
+      }
     }
   };
   threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(order.size())));
@@ -124,21 +138,21 @@ bool Registry::writeArchive(const std::filesystem::path& path, uint32_t director
   const std::filesystem::path tmp = path.string() + ".tmp";
   CFLWriter* w = CFLWriter::create(tmp.string().c_str());
   if (!w) {
-    std::fprintf(stderr, "mkdata: can't create '%s'\n", tmp.string().c_str());
+    report(tmp.string(), "can't create");
     return false;
   }
   for (const Member& m : m_members) {
     bool ok = false;
     w->add(m.name.c_str(), m.data.data(), static_cast<uint32_t>(m.data.size()), m.word, &ok);
     if (!ok) {
-      std::fprintf(stderr, "mkdata: can't add '%s'\n", m.name.c_str());
+      report(m.name, "can't add it to the archive");
       w->abandon();
       std::filesystem::remove(tmp);
       return false;
     }
   }
   if (!w->finish(directoryWord)) {
-    std::fprintf(stderr, "mkdata: can't finish '%s'\n", tmp.string().c_str());
+    report(tmp.string(), "can't finish the archive");
     std::filesystem::remove(tmp);
     return false;
   }
@@ -146,7 +160,7 @@ bool Registry::writeArchive(const std::filesystem::path& path, uint32_t director
   {
     CFL check;
     if (!check.open(tmp.string().c_str())) {
-      std::fprintf(stderr, "mkdata: the new archive does not open\n");
+      report(tmp.string(), "the new archive does not open");
       return false;
     }
     for (Member& m : m_members) {
@@ -157,8 +171,7 @@ bool Registry::writeArchive(const std::filesystem::path& path, uint32_t director
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
   if (ec) {
-    std::fprintf(stderr, "mkdata: can't rename to '%s': %s\n", path.string().c_str(),
-                 ec.message().c_str());
+    report(path.string(), "can't rename the new archive into place (" + ec.message() + ")");
     return false;
   }
   return true;
@@ -175,7 +188,7 @@ bool Registry::writeDigests(const std::filesystem::path& path) const {
   std::error_code ec;
   if (ok) std::filesystem::rename(tmp, path, ec);
   if (!ok || ec) {
-    std::fprintf(stderr, "mkdata: can't write '%s'\n", path.string().c_str());
+    report(path.string(), "can't write");
     std::filesystem::remove(tmp, ec);
     return false;
   }

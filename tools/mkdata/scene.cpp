@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 
+#include "files/syncs.h"
 #include "tools/mkdata/gen.h"
 #include "tools/mkdata/mkmath.h"
 #include "tools/tdswriter/tdswriter.h"
@@ -34,17 +35,18 @@ namespace {
 constexpr double kRowMs = 6 * 2500.0 / 140;  // speed 6 at tempo 140
 constexpr int kRowsPerOrder = 64;
 constexpr int kFrameMs = 28;                 // the scene part's frame time
-constexpr double kPartStartMs = (29 * kRowsPerOrder + 53) * kRowMs + 15 * 33;  // after the fade
+constexpr double rowMs(const syncs::Point& p) { return (p.order * kRowsPerOrder + p.row) * kRowMs; }
+constexpr double kPartStartMs = rowMs(syncs::mirrorEnd) + 15 * 33;  // after the fade
 
-constexpr int frameAt(int order, int row) {
-  return static_cast<int>(((order * kRowsPerOrder + row) * kRowMs - kPartStartMs) / kFrameMs + 0.5);
+constexpr int frameAt(const syncs::Point& p) {
+  return static_cast<int>((rowMs(p) - kPartStartMs) / kFrameMs + 0.5);
 }
-constexpr int kFlash1 = frameAt(30, 0);
-constexpr int kFlash2 = frameAt(32, 0);
-constexpr int kFast = frameAt(33, 21);
-constexpr int kFlash3 = frameAt(34, 0);
-constexpr int kFlash4 = frameAt(36, 0);
-constexpr int kPartEnd = frameAt(37, 61);
+constexpr int kFlash1 = frameAt(syncs::sceneFlash1);
+constexpr int kFlash2 = frameAt(syncs::sceneFlash2);
+constexpr int kFast = frameAt(syncs::sceneFast);
+constexpr int kFlash3 = frameAt(syncs::sceneFlash3);
+constexpr int kFlash4 = frameAt(syncs::sceneFlash4);
+constexpr int kPartEnd = frameAt(syncs::sceneEnd);
 constexpr int kLoop = 2000;  // end frame; every looping track's period divides it
 static_assert(kPartEnd < kLoop, "the part should end within one pass of the animation");
 
@@ -293,7 +295,7 @@ Scene designScene() {
   auto node = [&](const std::string& name) -> Node& {
     for (Node& n : nodes)
       if (n.name == name) return n;
-    std::abort();
+    fail("", "the choreography names a node '" + name + "' that the scene does not have");
   };
   auto setTrack = [](Node& n, Track t) {
     for (Track& old : n.tracks)

@@ -165,8 +165,8 @@ Bytes makeAnsi() {
   std::string s = makeAnsiText();
   // Exactly 1008 bytes: the closing rows are padded with blank lines and spaces.
   if (s.size() > kAnsiSize) {
-    std::fprintf(stderr, "mkdata: the ANSI screen is %zu bytes, more than %zu\n", s.size(), kAnsiSize);
-    return {};
+    fail("", "the ANSI screen is " + std::to_string(s.size()) + " bytes, more than " +
+                 std::to_string(kAnsiSize));
   }
   // Padding stays within 80 columns: short blank lines.
   size_t column = 0;

@@ -91,9 +91,9 @@ void addModule(Registry& registry, const ModuleParams& params) {
         FILE* f = std::fopen((dir / (stem + ".xm")).string().c_str(), "wb");
         const bool written = f && std::fwrite(xm.data(), 1, xm.size(), f) == xm.size();
         if (f) std::fclose(f);
-        if (!written) std::fprintf(stderr, "mkdata: can't write %s.xm\n", stem.c_str());
+        if (!written) fail((dir / (stem + ".xm")).string(), "can't write");
         if (!writePreview(xm, dir / (stem + ".wav"), seconds))
-          std::fprintf(stderr, "mkdata: no WAV preview of %s\n", stem.c_str());
+          fail((dir / (stem + ".wav")).string(), "can't write the preview");
       });
 }
 

@@ -20,10 +20,7 @@ namespace mkdata::music {
 
 namespace {
 
-enum Ch : int {
-  cKick, cClap, cSnare, cHat, cOpen, cCrash, cFx, cBass, cPad1, cPad2, cPad3, cLead, cEcho, cArp,
-  cBell, cFx2, kChannels
-};
+constexpr int kChannels = kSharedChannels;
 const std::vector<int> kPads = {cPad1, cPad2, cPad3};
 const std::vector<int> kPadPans = {88, 128, 168};
 
@@ -64,34 +61,8 @@ const char* const kBellOutro =
     "D5 . . . . . F5 . . . A5 . . . . .  Bb4 . . . . . D5 . . . F5 . . . . . "
     "A4 . . . . . . . . . . . . . . . ";
 
-// Drum lines, one character per row of a bar.
-const char* const kFour = "X...X...X...X...";
-const char* const kBack = "....X.......X...";
-const char* const kHats = "x,o,x,o,x,o,x,o,";
-const char* const kHatsSoft = "o.,.o.,.o.,.o.,.";
-const char* const kOpenOff = "..x...x...x...x.";
-
-void hit(Score& s, int row, int crash = 64, int impact = 56) {
-  s.note(row, cCrash, 60, kCrash, crash);
-  if (impact > 0) s.note(row, cFx, 60, kImpact, impact);
-}
-
-// Kick, clap, hats and open hats from `from` to `to`.
-void groove(Score& s, int from, int to, bool open, double gain = 1.0) {
-  drums(s, cKick, kKick, from, to, kFour, 60, gain);
-  drums(s, cClap, kClap, from, to, kBack, 60, 0.85 * gain);
-  drums(s, cHat, kHat, from, to, kHats, 60, 1.0 * gain);
-  if (open) drums(s, cOpen, kOpenHat, from, to, kOpenOff, 60, 0.7 * gain);
-  // A short snare pickup closes every second four-bar phrase (where no fill is written yet).
-  static const int kPickup[][2] = {{-6, 18}, {-4, 28}, {-3, 30}, {-2, 40}, {-1, 46}};
-  for (int o = from / kRows; at(o + 1) <= to; ++o) {
-    if (o % 2 == 0) continue;
-    bool free = true;
-    for (int r = at(o + 1) - 8; r < at(o + 1); ++r) free = free && s.free(r, cSnare);
-    if (free)
-      for (const auto& p : kPickup) s.note(at(o + 1) + p[0], cSnare, 60, kSnare, p[1]);
-  }
-}
+// This module's accents hit a little harder than the second's.
+void hit(Score& s, int row, int crash = 64, int impact = 56) { crashHit(s, row, crash, impact); }
 
 void compose(Score& s) {
   Harmony h(s.rows());
@@ -101,11 +72,11 @@ void compose(Score& s) {
   h.progression(at(3), at(4), turn);
   h.progression(at(4), at(5), home);
   h.progression(at(5), at(6), turn);
-  h.progression(at(6), at(6, 32), {"Dm", "Bb"});
-  h.progression(at(6, 32), at(7), {"Bbmaj7"}, 32);
+  h.progression(at(6), at(syncs::lightsBurnOut), {"Dm", "Bb"});
+  h.progression(at(syncs::lightsBurnOut), at(7), {"Bbmaj7"}, 32);
   h.progression(at(7), at(7, 32), {"C"}, 32);
-  h.progression(at(7, 32), at(7, 48), {"Asus4", "A"}, 8);
-  h.progression(at(7, 48), at(8), {"Dm"});
+  h.progression(at(7, 32), at(syncs::lightsEnd), {"Asus4", "A"}, 8);
+  h.progression(at(syncs::lightsEnd), at(8), {"Dm"});
   h.progression(at(8), at(9), {"Bb", "F", "C", "Dm"});
   h.progression(at(9), at(10), {"Bb", "F", "Gm", "A"});
   h.progression(at(10), at(11), home);
@@ -142,45 +113,45 @@ void compose(Score& s) {
   ramp(s, cPad2, at(3, 48), at(3, 62), 26, 34);
 
   // ---- drop (orders 4-5), riser into (6,32) ----
-  hit(s, at(4));
+  hit(s, at(syncs::lightsKick));
   groove(s, at(4), at(6, 28), true);
-  bassLine(s, h, cBass, kBass, at(4), at(6, 32), "..R-..O-..R-..O-", 2, 48);
-  pads(s, h, kPads, kPad, at(4), at(6, 32), 22, 57, 76, true, kPadPans);
+  bassLine(s, h, cBass, kBass, at(4), at(syncs::lightsBurnOut), "..R-..O-..R-..O-", 2, 48);
+  pads(s, h, kPads, kPad, at(4), at(syncs::lightsBurnOut), 22, 57, 76, true, kPadPans);
   pump(s, kPads, at(4), at(6, 28), 26);
   melody(s, cLead, kLead, at(4), kThemeA, 48);
   melody(s, cLead, kLead, at(6), "D5 . . . . . F5 . A5 . . . G5 . F5 .  F5 . . . . . D5 . F5 . . . G5 . A5 .", 48);
-  echo(s, cLead, cEcho, at(4), at(6, 32), 3, 0.4, 200);
-  arpeggio(s, h, cArp, kPluck, at(4), at(6, 32), "0121312101213121", 62, 18, 4);
+  echo(s, cLead, cEcho, at(4), at(syncs::lightsBurnOut), 3, 0.4, 200);
+  arpeggio(s, h, cArp, kPluck, at(4), at(syncs::lightsBurnOut), "0121312101213121", 62, 18, 4);
   drums(s, cSnare, kSnare, at(5, 60), at(6), "xxxx", 60, 0.8);
   roll(s, cSnare, kSnare, at(6, 12), at(6, 31), at(6, 20), at(6, 28), 18, 56);
   riser(s, cFx2, at(6), at(6, 31), 17, 8, 52);
 
   // ---- the swell (6,32) .. (7,48), then the hit that ends the lights ----
-  hit(s, at(6, 32));
-  s.note(at(6, 32), cKick, 60, kKick, 64);
-  pads(s, h, kPads, kPad, at(6, 32), at(7, 48), 24, 57, 76, true, kPadPans);
-  for (int ch : kPads) ramp(s, ch, at(6, 34), at(7, 48), 24, 46, 4);
-  s.note(at(6, 32), cBass, pitch("Bb1"), kBass, 50);
+  hit(s, at(syncs::lightsBurnOut));
+  s.note(at(syncs::lightsBurnOut), cKick, 60, kKick, 64);
+  pads(s, h, kPads, kPad, at(syncs::lightsBurnOut), at(syncs::lightsEnd), 24, 57, 76, true, kPadPans);
+  for (int ch : kPads) ramp(s, ch, at(6, 34), at(syncs::lightsEnd), 24, 46, 4);
+  s.note(at(syncs::lightsBurnOut), cBass, pitch("Bb1"), kBass, 50);
   s.note(at(7), cBass, pitch("C2"), kBass, 50);
   s.note(at(7, 32), cBass, pitch("A1"), kBass, 54);
-  melody(s, cLead, kLead, at(6, 32), "A5 . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . .", 44);
-  ramp(s, cLead, at(6, 33), at(7, 48), 44, 58, 4);
+  melody(s, cLead, kLead, at(syncs::lightsBurnOut), "A5 . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . .", 44);
+  ramp(s, cLead, at(6, 33), at(syncs::lightsEnd), 44, 58, 4);
   melody(s, cLead, kLead, at(7), "G5 . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . "
                                   "A5 . . . . . . . E5 . . . . . . . ", 52);
-  echo(s, cLead, cEcho, at(6, 32), at(7, 48), 6, 0.35, 60);
+  echo(s, cLead, cEcho, at(syncs::lightsBurnOut), at(syncs::lightsEnd), 6, 0.35, 60);
   s.note(at(7), cCrash, 60, kCrash, 40);
-  arpeggio(s, h, cArp, kPluck, at(6, 32), at(7, 48), "0.1.2.3.", 62, 20, 0);
-  ramp(s, cArp, at(6, 32), at(7, 48), 18, 34, 2);
-  riser(s, cFx2, at(6, 33), at(7, 48), 19, 4, 44, 48);
-  drums(s, cKick, kKick, at(7, 32), at(7, 48), "x.x.x.x.X.X.X.X.", 60, 0.9);
-  roll(s, cSnare, kSnare, at(7, 16), at(7, 48), at(7, 32), at(7, 40), 12, 56);
-  hit(s, at(7, 48));
-  s.note(at(7, 48), cKick, 60, kKick, 64);
-  s.note(at(7, 48), cBass, pitch("D2"), kBass, 50);
+  arpeggio(s, h, cArp, kPluck, at(syncs::lightsBurnOut), at(syncs::lightsEnd), "0.1.2.3.", 62, 20, 0);
+  ramp(s, cArp, at(syncs::lightsBurnOut), at(syncs::lightsEnd), 18, 34, 2);
+  riser(s, cFx2, at(6, 33), at(syncs::lightsEnd), 19, 4, 44, 48);
+  drums(s, cKick, kKick, at(7, 32), at(syncs::lightsEnd), "x.x.x.x.X.X.X.X.", 60, 0.9);
+  roll(s, cSnare, kSnare, at(7, 16), at(syncs::lightsEnd), at(7, 32), at(7, 40), 12, 56);
+  hit(s, at(syncs::lightsEnd));
+  s.note(at(syncs::lightsEnd), cKick, 60, kKick, 64);
+  s.note(at(syncs::lightsEnd), cBass, pitch("D2"), kBass, 50);
   s.keyOff(at(7, 56), cBass);
-  pads(s, h, kPads, kPad, at(7, 48), at(8), 34, 57, 76, true, kPadPans);
+  pads(s, h, kPads, kPad, at(syncs::lightsEnd), at(8), 34, 57, 76, true, kPadPans);
   s.keyOff(at(7, 49), cLead);
-  s.note(at(7, 48), cBell, pitch("D5"), kBell, 44);
+  s.note(at(syncs::lightsEnd), cBell, pitch("D5"), kBell, 44);
   s.note(at(7, 56), cBell, pitch("A4"), kBell, 26);
 
   // ---- breakdown (orders 8-9): the picture ----
@@ -195,7 +166,7 @@ void compose(Score& s) {
   riser(s, cFx2, at(9, 32), at(9, 63), 14, 4, 40);
 
   // ---- build (orders 10-11) ----
-  hit(s, at(10));
+  hit(s, at(syncs::wavesBlend));
   groove(s, at(10), at(11, 60), false, 0.9);
   bassLine(s, h, cBass, kBass, at(10), at(11, 60), ".rRr.rRr.rRr.rRr", 2, 40);
   s.keyOff(at(11, 60), cBass);
@@ -207,7 +178,7 @@ void compose(Score& s) {
   riser(s, cFx2, at(11, 16), at(11, 62), 14, 4, 48);
 
   // ---- drop (orders 12-15), stop before the hit on (16,2) ----
-  hit(s, at(12));
+  hit(s, at(syncs::wavesSlide));
   groove(s, at(12), at(15, 60), true);
   bassLine(s, h, cBass, kBass, at(12), at(15, 62), ".rRr.rRr.rOr.rRr", 2, 46);
   pads(s, h, kPads, kPad, at(12), at(16), 22, 57, 76, true, kPadPans);
@@ -223,42 +194,42 @@ void compose(Score& s) {
   silence(s, at(16), {cBass, cPad1, cPad2, cPad3, cLead, cEcho, cArp, cHat, cOpen, cFx2});
 
   // ---- climax (orders 16-19) ----
-  hit(s, at(16, 2));
-  s.note(at(16, 2), cKick, 60, kKick, 64);
+  hit(s, at(syncs::wavesEmblem));
+  s.note(at(syncs::wavesEmblem), cKick, 60, kKick, 64);
   groove(s, at(16, 4), at(19, 56), true);
-  bassLine(s, h, cBass, kBass, at(16, 2), at(19, 56), "R.O-.rRr.rOr.rRr", 2, 48);
-  pads(s, h, kPads, kPad, at(16, 2), at(20), 24, 57, 76, true, kPadPans);
+  bassLine(s, h, cBass, kBass, at(syncs::wavesEmblem), at(19, 56), "R.O-.rRr.rOr.rRr", 2, 48);
+  pads(s, h, kPads, kPad, at(syncs::wavesEmblem), at(20), 24, 57, 76, true, kPadPans);
   pump(s, kPads, at(16, 4), at(19, 56), 28);
   melody(s, cBell, kBell, at(16), kClimax, 26, -12);
   melody(s, cLead, kLead, at(16), kClimax, 50);
-  echo(s, cLead, cEcho, at(16, 2), at(20), 3, 0.4, 200);
+  echo(s, cLead, cEcho, at(syncs::wavesEmblem), at(20), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(16, 4), at(20), "0121312101213121", 69, 18, 4);
   s.note(at(18), cCrash, 60, kCrash, 48);
   drums(s, cSnare, kSnare, at(17, 60), at(18), "xxxx", 60, 0.8);
-  tomFill(s, cSnare, at(19, 61), 5, 1, 52);
+  tomFill(s, cSnare, at(syncs::wavesEmblemStop), 5, 1, 52);
   s.note(at(19, 56), cKick, 60, kKick, 56);
-  s.note(at(19, 61), cKick, 60, kKick, 64);
-  s.note(at(19, 61), cClap, 60, kClap, 60);
-  s.note(at(19, 61), cSnare, 60, kSnare, 60);
-  s.note(at(19, 61), cCrash, 60, kCrash, 36);
+  s.note(at(syncs::wavesEmblemStop), cKick, 60, kKick, 64);
+  s.note(at(syncs::wavesEmblemStop), cClap, 60, kClap, 60);
+  s.note(at(syncs::wavesEmblemStop), cSnare, 60, kSnare, 60);
+  s.note(at(syncs::wavesEmblemStop), cCrash, 60, kCrash, 36);
 
   // ---- outro (orders 20-21) ----
-  hit(s, at(20));
+  hit(s, at(syncs::wavesFade));
   drums(s, cKick, kKick, at(20), at(20, 32), kFour, 60, 0.9);
   drums(s, cClap, kClap, at(20), at(20, 32), kBack, 60, 0.7);
   drums(s, cHat, kHat, at(20), at(21, 32), kHatsSoft, 60, 0.8);
-  bassLine(s, h, cBass, kBass, at(20), at(21, 48), "R.......r.......", 2, 40);
-  pads(s, h, kPads, kPad, at(20), at(21, 48), 24, 57, 76, false, kPadPans);
+  bassLine(s, h, cBass, kBass, at(20), at(syncs::wavesEnd), "R.......r.......", 2, 40);
+  pads(s, h, kPads, kPad, at(20), at(syncs::wavesEnd), 24, 57, 76, false, kPadPans);
   melody(s, cLead, kLead, at(20), "D5 . . . . . F5 . A5 . . . G5 . F5 .  F5 . . . . . D5 . F5 . . . G5 . F5 . "
                                    "C5 . . . . . F5 . A5 . . . G5 . A5 .  G5 . . . . . . . . . . . - . . .", 42);
   echo(s, cLead, cEcho, at(20), at(21), 3, 0.45, 200);
   melody(s, cBell, kBell, at(21), kBellOutro, 36);
-  arpeggio(s, h, cArp, kPluck, at(20), at(21, 48), "0.1.2.1.3.2.1.2.", 62, 20, 8);
-  hit(s, at(21, 48), 40, 40);
-  s.note(at(21, 48), cBass, pitch("D2"), kBass, 44);
-  pads(s, h, kPads, kPad, at(21, 48), at(22), 30, 57, 76, true, kPadPans);
-  s.note(at(21, 48), cBell, pitch("D5"), kBell, 40);
-  s.note(at(21, 48), cArp, pitch("A5"), kPluck, 26);
+  arpeggio(s, h, cArp, kPluck, at(20), at(syncs::wavesEnd), "0.1.2.1.3.2.1.2.", 62, 20, 8);
+  hit(s, at(syncs::wavesEnd), 40, 40);
+  s.note(at(syncs::wavesEnd), cBass, pitch("D2"), kBass, 44);
+  pads(s, h, kPads, kPad, at(syncs::wavesEnd), at(22), 30, 57, 76, true, kPadPans);
+  s.note(at(syncs::wavesEnd), cBell, pitch("D5"), kBell, 40);
+  s.note(at(syncs::wavesEnd), cArp, pitch("A5"), kPluck, 26);
 }
 
 }  // namespace
@@ -280,8 +251,7 @@ std::vector<uint8_t> buildModule1() {
   std::vector<uint8_t> out;
   std::string error;
   if (!xm::writeXm(mod, out, &error)) {
-    std::fprintf(stderr, "mkdata music: module 1: %s\n", error.c_str());
-    std::abort();
+    fail("", "module 1 does not write as XM: " + error);
   }
   return out;
 }

@@ -22,10 +22,7 @@ namespace mkdata::music {
 
 namespace {
 
-enum Ch : int {
-  cKick, cClap, cSnare, cHat, cOpen, cCrash, cFx, cBass, cPad1, cPad2, cPad3, cLead, cEcho, cArp,
-  cBell, cFx2, cStab1, cStab2, cStab3, cBlip, kChannels
-};
+enum Ch : int { cStab1 = kSharedChannels, cStab2, cStab3, cBlip, kChannels };
 constexpr int kOrders = 52;
 constexpr int kRestart = 44;
 const std::vector<int> kPads = {cPad1, cPad2, cPad3};
@@ -57,34 +54,10 @@ const char* const kBreakBell =
     "A5 . . . . . . . E5 . . . . . . .  G5 . . . . . . . B4 . . . . . . . "
     "F5 . . . . . . . A4 . . . . . . .  E5 . . . . . . . . . . . C5 . . . ";
 
-const char* const kFour = "X...X...X...X...";
-const char* const kBack = "....X.......X...";
-const char* const kHats = "x,o,x,o,x,o,x,o,";
-const char* const kHatsSoft = "o.,.o.,.o.,.o.,.";
-const char* const kOpenOff = "..x...x...x...x.";
 const char* const kHalfKick = "X.........X.....";
 const char* const kHalfSnare = "........X.......";
 
-void hit(Score& s, int row, int crash = 64, int impact = 54) {
-  s.note(row, cCrash, 60, kCrash, crash);
-  if (impact > 0) s.note(row, cFx, 60, kImpact, impact);
-}
-
-void groove(Score& s, int from, int to, bool open, double gain = 1.0) {
-  drums(s, cKick, kKick, from, to, kFour, 60, gain);
-  drums(s, cClap, kClap, from, to, kBack, 60, 0.85 * gain);
-  drums(s, cHat, kHat, from, to, kHats, 60, 1.0 * gain);
-  if (open) drums(s, cOpen, kOpenHat, from, to, kOpenOff, 60, 0.7 * gain);
-  // A short snare pickup closes every second four-bar phrase (where no fill is written yet).
-  static const int kPickup[][2] = {{-6, 18}, {-4, 28}, {-3, 30}, {-2, 40}, {-1, 46}};
-  for (int o = from / kRows; at(o + 1) <= to; ++o) {
-    if (o % 2 == 0) continue;
-    bool free = true;
-    for (int r = at(o + 1) - 8; r < at(o + 1); ++r) free = free && s.free(r, cSnare);
-    if (free)
-      for (const auto& p : kPickup) s.note(at(o + 1) + p[0], cSnare, 60, kSnare, p[1]);
-  }
-}
+void hit(Score& s, int row, int crash = 64, int impact = 54) { crashHit(s, row, crash, impact); }
 
 // A chord stab on the stab voices at `row`, voiced from the harmony there.
 void stab(Score& s, const Harmony& h, int row, int volume) {
@@ -129,10 +102,10 @@ void compose(Score& s) {
   h.progression(at(17), at(18), themeB);
   h.progression(at(18), at(19), themeA);
   h.progression(at(19), at(20), themeB);
-  h.progression(at(20), at(20, 48), {"F", "G", "Am"});
-  h.progression(at(20, 48), at(21), {"Am"});
-  h.progression(at(21), at(21, 48), {"Dm", "Dm", "E"});
-  h.progression(at(21, 48), at(22), {"Am"});
+  h.progression(at(20), at(syncs::translucentFade), {"F", "G", "Am"});
+  h.progression(at(syncs::translucentFade), at(21), {"Am"});
+  h.progression(at(21), at(syncs::translucentEnd), {"Dm", "Dm", "E"});
+  h.progression(at(syncs::translucentEnd), at(22), {"Am"});
   h.progression(at(22), at(30), andalusian);
   h.progression(at(30), at(31), themeA);
   h.progression(at(31), at(32), themeB);
@@ -170,10 +143,10 @@ void compose(Score& s) {
   echo(s, cArp, cEcho, at(2), at(4), 3, 0.45, 200);
   roll(s, cSnare, kSnare, at(3, 4), at(3, 61), at(3, 32), at(3, 50), 12, 54);
   riser(s, cFx2, at(3, 4), at(3, 61), 14, 4, 46);
-  hit(s, at(3, 62));
-  s.note(at(3, 62), cKick, 60, kKick, 64);
-  stab(s, h, at(3, 62), 52);
-  s.note(at(3, 5), cFx, 50, kTom, 50);  // the strobe starts
+  hit(s, at(syncs::planetFlash));
+  s.note(at(syncs::planetFlash), cKick, 60, kKick, 64);
+  stab(s, h, at(syncs::planetFlash), 52);
+  s.note(at(syncs::planetStrobe), cFx, 50, kTom, 50);  // the strobe starts
 
   // ---- logos (4-5) ----
   drums(s, cKick, kKick, at(4), at(6), kFour);
@@ -181,12 +154,15 @@ void compose(Score& s) {
   drums(s, cOpen, kOpenHat, at(4), at(6), kOpenOff, 60, 0.6);
   bassLine(s, h, cBass, kBass, at(4), at(6), ".rRr.rRr.rOr.rRr", 2, 44);
   pads(s, h, kPads, kPad, at(4), at(6), 18, 57, 76, false, kPadPans);
-  for (int o = 4; o <= 5; ++o)
-    for (int r : {8, 16, 24, 40, 48, 56}) stab(s, h, at(o, r), 50);
+  for (const syncs::Point& cue : {syncs::planetWordsD1, syncs::planetWordsA1, syncs::planetWordsC1,
+                                  syncs::planetWordsD1Off, syncs::planetWordsA1Off, syncs::planetWordsC1Off,
+                                  syncs::planetWordsD2, syncs::planetWordsA2, syncs::planetWordsB2,
+                                  syncs::planetWordsD2Off, syncs::planetWordsA2Off, syncs::planetWordsB2Off})
+    stab(s, h, at(cue), 50);
   drums(s, cSnare, kSnare, at(5, 60), at(6), "xxxx", 60, 0.8);
 
   // ---- main theme (6-9) ----
-  hit(s, at(6));
+  hit(s, at(syncs::planetMoon));
   groove(s, at(6), at(10), true);
   bassLine(s, h, cBass, kBass, at(6), at(10), "..R-..O-..R-..O-", 2, 48);
   pads(s, h, kPads, kPad, at(6), at(10), 20, 57, 76, true, kPadPans);
@@ -195,73 +171,71 @@ void compose(Score& s) {
   melody(s, cLead, kLead, at(8), kThemeAnswer, 48);
   echo(s, cLead, cEcho, at(6), at(10), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(6), at(10), "0121312101213121", 64, 16, 4);
-  hit(s, at(8), 60, 44);
+  hit(s, at(syncs::planetEmblemC), 60, 44);
   drums(s, cSnare, kSnare, at(7, 60), at(8), "xxxx", 60, 0.8);
   roll(s, cSnare, kSnare, at(9, 48), at(9, 63), at(9, 56), at(9, 60), 16, 50);
 
   // ---- second theme (10-13), fill into the planet's end at (13,58) ----
-  hit(s, at(10));
+  hit(s, at(syncs::planetLastFlash));
   groove(s, at(10), at(13, 48), true);
   bassLine(s, h, cBass, kBass, at(10), at(13, 48), ".rRr.rRr.rOr.rRr", 2, 46);
-  pads(s, h, kPads, kPad, at(10), at(13, 58), 20, 57, 76, true, kPadPans);
+  pads(s, h, kPads, kPad, at(10), at(syncs::planetEnd), 20, 57, 76, true, kPadPans);
   pump(s, kPads, at(10), at(13, 48), 24);
   melody(s, cLead, kLead, at(10), kThemeS, 48);
   melody(s, cLead, kLead, at(12), kThemeS, 48);
   echo(s, cLead, cEcho, at(10), at(13, 48), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(10), at(13, 48), "0123210312343210", 64, 16, 4);
   s.note(at(12), cCrash, 60, kCrash, 44);
-  tomFill(s, cSnare, at(13, 58), 10, 1, 48);
-  drums(s, cKick, kKick, at(13, 48), at(13, 58), "x.x.x.x.xx", 60, 0.9);
-  hit(s, at(13, 58), 50, 50);
-  s.note(at(13, 58), cKick, 60, kKick, 64);
-  s.note(at(13, 58), cBass, pitch("E2"), kBass, 48);
+  tomFill(s, cSnare, at(syncs::planetEnd), 10, 1, 48);
+  drums(s, cKick, kKick, at(13, 48), at(syncs::planetEnd), "x.x.x.x.xx", 60, 0.9);
+  hit(s, at(syncs::planetEnd), 50, 50);
+  s.note(at(syncs::planetEnd), cKick, 60, kKick, 64);
+  s.note(at(syncs::planetEnd), cBass, pitch("E2"), kBass, 48);
   s.keyOff(at(13, 62), cBass);
-  release(s, at(13, 58), {cLead});
+  release(s, at(syncs::planetEnd), {cLead});
 
   // ---- translucent object (14-21) ----
-  pads(s, h, kPads, kChoir, at(14), at(20, 48), 26, 57, 76, false, kPadPans);
+  pads(s, h, kPads, kChoir, at(14), at(syncs::translucentFade), 26, 57, 76, false, kPadPans);
   bassLine(s, h, cBass, kBass, at(14), at(16), "R.......r.......", 2, 36);
   drums(s, cHat, kHat, at(14), at(16), ",.,.o.,.,.,.o.,.", 60, 0.9);
   melody(s, cBell, kBell, at(14), kBreakBell, 36);
   melody(s, cBell, kBell, at(15), kBreakBell, 32);
   echo(s, cBell, cEcho, at(14), at(18), 3, 0.4, 210);
   arpeggio(s, h, cArp, kPluck, at(14), at(18), "0.2.1.3.", 57, 16, 0);
-  const int cues[][2] = {{14, 32}, {15, 0}, {15, 32}, {16, 0}, {16, 32}, {16, 63}, {17, 31}, {18, 0},
-                         {18, 31}, {18, 63}, {19, 31}, {20, 0}, {20, 31}, {20, 63}, {21, 31}};
   int n = 0;
-  for (const auto& c : cues) blip(s, at(c[0], c[1]), n++);
-  hit(s, at(16));
+  for (const syncs::Point& cue : syncs::translucentReadouts) blip(s, at(cue), n++);
+  hit(s, at(syncs::translucentFlash1));
   drums(s, cKick, kKick, at(16), at(18), kHalfKick);
   drums(s, cSnare, kSnare, at(16), at(18), kHalfSnare, 60, 0.9);
   drums(s, cHat, kHat, at(16), at(18), "x.o.x.o.x.o.x.o.", 60, 0.7);
   bassLine(s, h, cBass, kBass, at(16), at(18), "R.......R..r....", 2, 44);
   melody(s, cBell, kBell, at(16), kThemeM, 36);
   roll(s, cSnare, kSnare, at(17, 48), at(17, 63), at(17, 56), at(17, 60), 14, 48);
-  hit(s, at(18));
-  groove(s, at(18), at(20, 48), true);
-  bassLine(s, h, cBass, kBass, at(18), at(20, 48), "..R-..O-..R-..O-", 2, 46);
+  hit(s, at(syncs::translucentFlashEnv));
+  groove(s, at(18), at(syncs::translucentFade), true);
+  bassLine(s, h, cBass, kBass, at(18), at(syncs::translucentFade), "..R-..O-..R-..O-", 2, 46);
   melody(s, cLead, kLead, at(18), kThemeM, 48);
   melody(s, cLead, kLead, at(20), "A5 . . . . . C6 . . . A5 . G5 . F5 .  G5 . . . . . D5 . . . G5 . A5 . B5 . "
                                    "C6 . . . . . B5 . A5 . . . E5 . . .  - . . .", 48);
   echo(s, cLead, cEcho, at(18), at(21), 3, 0.4, 200);
-  arpeggio(s, h, cArp, kPluck, at(18), at(20, 48), "0121312101213121", 64, 16, 4);
-  hit(s, at(20));
+  arpeggio(s, h, cArp, kPluck, at(18), at(syncs::translucentFade), "0121312101213121", 64, 16, 4);
+  hit(s, at(syncs::translucentFlash3));
   // The object fades from (20,48): the beat drops out, the choir holds.
-  s.note(at(20, 48), cBass, pitch("A1"), kBass, 40);
-  pads(s, h, kPads, kPad, at(20, 48), at(21, 48), 24, 57, 76, false, kPadPans);
-  arpeggio(s, h, cArp, kPluck, at(20, 48), at(21, 22), "0.1.2.3.", 57, 18, 0);
-  bassLine(s, h, cBass, kBass, at(21), at(21, 48), "R...............", 2, 40);
+  s.note(at(syncs::translucentFade), cBass, pitch("A1"), kBass, 40);
+  pads(s, h, kPads, kPad, at(syncs::translucentFade), at(syncs::translucentEnd), 24, 57, 76, false, kPadPans);
+  arpeggio(s, h, cArp, kPluck, at(syncs::translucentFade), at(syncs::translucentStrobe), "0.1.2.3.", 57, 18, 0);
+  bassLine(s, h, cBass, kBass, at(21), at(syncs::translucentEnd), "R...............", 2, 40);
   // From (21,22) the object flickers: stuttering stabs and a roll into the hit on (21,48).
-  for (int r = 22; r < 48; r += 2) {
-    stab(s, h, at(21, r), 22 + (r - 22));
-    for (int ch : kStabs) s.effect(at(21, r), ch, xm::kExtended, 0x93);
+  for (int r = at(syncs::translucentStrobe); r < at(syncs::translucentEnd); r += 2) {
+    stab(s, h, r, 22 + (r - at(syncs::translucentStrobe)));
+    for (int ch : kStabs) s.effect(r, ch, xm::kExtended, 0x93);
   }
-  roll(s, cSnare, kSnare, at(21, 32), at(21, 48), at(21, 40), at(21, 44), 16, 52);
-  riser(s, cFx2, at(21, 22), at(21, 48), 14, 6, 46);
-  hit(s, at(21, 48));
-  s.note(at(21, 48), cKick, 60, kKick, 64);
-  s.note(at(21, 48), cBass, pitch("A1"), kBass, 46);
-  pads(s, h, kPads, kChoir, at(21, 48), at(22), 30, 57, 76, true, kPadPans);
+  roll(s, cSnare, kSnare, at(21, 32), at(syncs::translucentEnd), at(21, 40), at(21, 44), 16, 52);
+  riser(s, cFx2, at(syncs::translucentStrobe), at(syncs::translucentEnd), 14, 6, 46);
+  hit(s, at(syncs::translucentEnd));
+  s.note(at(syncs::translucentEnd), cKick, 60, kKick, 64);
+  s.note(at(syncs::translucentEnd), cBass, pitch("A1"), kBass, 46);
+  pads(s, h, kPads, kChoir, at(syncs::translucentEnd), at(22), 30, 57, 76, true, kPadPans);
 
   // ---- mirror object (22-29) ----
   drums(s, cKick, kKick, at(22), at(24), kHalfKick, 60, 0.9);
@@ -269,41 +243,41 @@ void compose(Score& s) {
   bassLine(s, h, cBass, kBass, at(22), at(24), "R..R..R.R..R..R.", 2, 40);
   pads(s, h, kPads, kChoir, at(22), at(24), 24, 57, 76, false, kPadPans);
   arpeggio(s, h, cArp, kPluck, at(22), at(24), "0.1.2.1.3.2.1.2.", 57, 20, 8);
-  for (int r : {at(22, 32), at(23, 0), at(23, 32)}) {
+  for (int r : {at(syncs::mirrorLogos1), at(syncs::mirrorLogos1A), at(syncs::mirrorLogos1C)}) {
     stab(s, h, r, 52);
     s.note(r, cFx, 48, kImpact, 30);
   }
   roll(s, cSnare, kSnare, at(23, 40), at(23, 63), at(23, 52), at(23, 60), 12, 50);
   riser(s, cFx2, at(23, 33), at(23, 63), 14, 4, 46);
-  hit(s, at(24));
-  groove(s, at(24), at(28, 48), true);
+  hit(s, at(syncs::mirrorFlashA));
+  groove(s, at(24), at(syncs::mirrorDepart), true);
   bassLine(s, h, cBass, kBass, at(24), at(29, 48), ".rRr.rRr.rOr.rRr", 2, 48);
-  pads(s, h, kPads, kPad, at(24), at(29, 53), 20, 57, 76, true, kPadPans);
-  pump(s, kPads, at(24), at(28, 48), 24);
+  pads(s, h, kPads, kPad, at(24), at(syncs::mirrorEnd), 20, 57, 76, true, kPadPans);
+  pump(s, kPads, at(24), at(syncs::mirrorDepart), 24);
   melody(s, cLead, kLead, at(24), kThemeT, 48);
   melody(s, cLead, kLead, at(26), kThemeT, 48);
   melody(s, cLead, kLead, at(28), kThemeT, 50);
-  echo(s, cLead, cEcho, at(24), at(29, 53), 3, 0.4, 200);
+  echo(s, cLead, cEcho, at(24), at(syncs::mirrorEnd), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(24), at(29, 48), "0121312101213121", 64, 16, 4);
-  stab(s, h, at(24, 32), 56);
-  s.note(at(24, 32), cFx, 60, kImpact, 44);
-  stab(s, h, at(25, 0), 52);
-  hit(s, at(26));
-  hit(s, at(28));
+  stab(s, h, at(syncs::mirrorObject), 56);
+  s.note(at(syncs::mirrorObject), cFx, 60, kImpact, 44);
+  stab(s, h, at(syncs::mirrorLogos2B), 52);
+  hit(s, at(syncs::mirrorFlashB));
+  hit(s, at(syncs::mirrorFlashC));
   // The object flies out from (28,48).
-  drums(s, cKick, kKick, at(28, 48), at(29, 48), "X...X...X...X.x.", 60, 0.9);
-  drums(s, cHat, kHat, at(28, 48), at(29, 48), "xxxxxxxxxxxxxxxx", 60, 0.6);
-  riser(s, cFx2, at(28, 48), at(29, 53), 14, 6, 48);
-  roll(s, cSnare, kSnare, at(29, 16), at(29, 53), at(29, 32), at(29, 46), 12, 54);
-  tomFill(s, cClap, at(29, 53), 5, 1, 44);
-  hit(s, at(29, 53));
-  s.note(at(29, 53), cKick, 60, kKick, 64);
-  silence(s, at(29, 54), {cBass, cLead, cArp});
+  drums(s, cKick, kKick, at(syncs::mirrorDepart), at(29, 48), "X...X...X...X.x.", 60, 0.9);
+  drums(s, cHat, kHat, at(syncs::mirrorDepart), at(29, 48), "xxxxxxxxxxxxxxxx", 60, 0.6);
+  riser(s, cFx2, at(syncs::mirrorDepart), at(syncs::mirrorEnd), 14, 6, 48);
+  roll(s, cSnare, kSnare, at(29, 16), at(syncs::mirrorEnd), at(29, 32), at(29, 46), 12, 54);
+  tomFill(s, cClap, at(syncs::mirrorEnd), 5, 1, 44);
+  hit(s, at(syncs::mirrorEnd));
+  s.note(at(syncs::mirrorEnd), cKick, 60, kKick, 64);
+  silence(s, at(syncs::mirrorEnd) + 1, {cBass, cLead, cArp});
 
   // ---- 3D scene (30-37) ----
-  hit(s, at(30));
+  hit(s, at(syncs::sceneFlash1));
   groove(s, at(30), at(37, 48), true);
-  bassLine(s, h, cBass, kBass, at(30), at(37, 61), ".rRr.rRr.rOr.rRr", 2, 48);
+  bassLine(s, h, cBass, kBass, at(30), at(syncs::sceneEnd), ".rRr.rRr.rOr.rRr", 2, 48);
   pads(s, h, kPads, kPad, at(30), at(38), 20, 57, 76, true, kPadPans);
   pump(s, kPads, at(30), at(37, 48), 24);
   melody(s, cLead, kLead, at(30), kThemeM, 50);
@@ -311,18 +285,18 @@ void compose(Score& s) {
   melody(s, cLead, kLead, at(34), kThemeAnswer, 50);
   melody(s, cLead, kLead, at(36), kThemeM, 52);
   melody(s, cBell, kBell, at(36), kThemeM, 30);
-  echo(s, cLead, cEcho, at(30), at(37, 61), 3, 0.4, 200);
+  echo(s, cLead, cEcho, at(30), at(syncs::sceneEnd), 3, 0.4, 200);
   arpeggio(s, h, cArp, kPluck, at(30), at(37, 48), "0121312101213121", 64, 16, 4);
-  hit(s, at(32));
-  stab(s, h, at(33, 21), 50);
-  drums(s, cSnare, kSnare, at(33, 22), at(34), "..,...,...,.,..,", 60, 1.0);
-  hit(s, at(34));
-  hit(s, at(36));
-  tomFill(s, cSnare, at(37, 61), 13, 1, 50);
-  drums(s, cKick, kKick, at(37, 48), at(37, 61), "X...X...X.X.X", 60, 1.0);
-  hit(s, at(37, 61));
-  s.note(at(37, 61), cKick, 60, kKick, 64);
-  stab(s, h, at(37, 61), 54);
+  hit(s, at(syncs::sceneFlash2));
+  stab(s, h, at(syncs::sceneFast), 50);
+  drums(s, cSnare, kSnare, at(syncs::sceneFast) + 1, at(syncs::sceneFlash3), "..,...,...,.,..,", 60, 1.0);
+  hit(s, at(syncs::sceneFlash3));
+  hit(s, at(syncs::sceneFlash4));
+  tomFill(s, cSnare, at(syncs::sceneEnd), 13, 1, 50);
+  drums(s, cKick, kKick, at(37, 48), at(syncs::sceneEnd), "X...X...X.X.X", 60, 1.0);
+  hit(s, at(syncs::sceneEnd));
+  s.note(at(syncs::sceneEnd), cKick, 60, kKick, 64);
+  stab(s, h, at(syncs::sceneEnd), 54);
 
   // ---- tunnel (38-39) ----
   drums(s, cKick, kKick, at(38), at(39, 60), kFour);
@@ -337,8 +311,8 @@ void compose(Score& s) {
   riser(s, cFx2, at(39, 16), at(39, 63), 14, 4, 48);
 
   // ---- credits (40-51; the song loops to 44) ----
-  hit(s, at(40));
-  s.note(at(40), cKick, 60, kKick, 60);
+  hit(s, at(syncs::tunnelEnd));
+  s.note(at(syncs::tunnelEnd), cKick, 60, kKick, 60);
   pads(s, h, kPads, kPad, at(40), at(kRestart), 22, 57, 76, false, kPadPans);
   // Struck afresh where the song loops back, so every pass starts from the same voicing.
   pads(s, h, kPads, kPad, at(kRestart), at(52), 22, 57, 76, false, kPadPans);
@@ -392,8 +366,7 @@ std::vector<uint8_t> buildModule2() {
   std::vector<uint8_t> out;
   std::string error;
   if (!xm::writeXm(mod, out, &error)) {
-    std::fprintf(stderr, "mkdata music: module 2: %s\n", error.c_str());
-    std::abort();
+    fail("", "module 2 does not write as XM: " + error);
   }
   return out;
 }

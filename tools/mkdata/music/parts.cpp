@@ -5,6 +5,26 @@
 
 namespace mkdata::music {
 
+void crashHit(Score& s, int row, int crash, int impact) {
+  s.note(row, cCrash, 60, kCrash, crash);
+  if (impact > 0) s.note(row, cFx, 60, kImpact, impact);
+}
+
+void groove(Score& s, int from, int to, bool open, double gain) {
+  drums(s, cKick, kKick, from, to, kFour, 60, gain);
+  drums(s, cClap, kClap, from, to, kBack, 60, 0.85 * gain);
+  drums(s, cHat, kHat, from, to, kHats, 60, 1.0 * gain);
+  if (open) drums(s, cOpen, kOpenHat, from, to, kOpenOff, 60, 0.7 * gain);
+  static const int kPickup[][2] = {{-6, 18}, {-4, 28}, {-3, 30}, {-2, 40}, {-1, 46}};
+  for (int o = from / kRows; at(o + 1) <= to; ++o) {
+    if (o % 2 == 0) continue;
+    bool free = true;
+    for (int r = at(o + 1) - 8; r < at(o + 1); ++r) free = free && s.free(r, cSnare);
+    if (free)
+      for (const auto& p : kPickup) s.note(at(o + 1) + p[0], cSnare, 60, kSnare, p[1]);
+  }
+}
+
 void riser(Score& s, int channel, int from, int to, int semitones, int v0, int v1, int note) {
   s.note(from, channel, note, kRiser, v0);
   const int span = std::max(1, to - from - 1);

@@ -1,10 +1,31 @@
-// Building blocks the two compositions share: hits, risers, rolls, fills and volume ramps.
+// Building blocks the two compositions share: their common channels, drum lines, hits, grooves,
+// risers, rolls, fills and volume ramps.
 #pragma once
 
 #include "tools/mkdata/music/kit.h"
 #include "tools/mkdata/music/score.h"
 
 namespace mkdata::music {
+
+// The channels both modules have, numbered alike; a module adds its own after kSharedChannels.
+enum SharedChannel : int {
+  cKick, cClap, cSnare, cHat, cOpen, cCrash, cFx, cBass, cPad1, cPad2, cPad3, cLead, cEcho, cArp,
+  cBell, cFx2, kSharedChannels
+};
+
+// Drum lines, one character per row of a bar (see drums()).
+inline constexpr const char* kFour = "X...X...X...X...";
+inline constexpr const char* kBack = "....X.......X...";
+inline constexpr const char* kHats = "x,o,x,o,x,o,x,o,";
+inline constexpr const char* kHatsSoft = "o.,.o.,.o.,.o.,.";
+inline constexpr const char* kOpenOff = "..x...x...x...x.";
+
+// An accent at `row`: a crash at volume `crash` and, when `impact` > 0, an impact at `impact`.
+void crashHit(Score& s, int row, int crash, int impact);
+
+// Kick, clap, hats and (when `open`) open hats from `from` to `to`, at `gain` of full volume;
+// a short snare pickup closes every second four-bar phrase where no fill is written yet.
+void groove(Score& s, int from, int to, bool open, double gain = 1.0);
 
 // A noise riser on `channel` from `from` to `to` (exclusive): pitched up about `semitones` in all
 // (portamento on every row) while its volume climbs from v0 to v1; silenced at `to` unless a

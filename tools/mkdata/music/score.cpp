@@ -7,6 +7,8 @@
 #include <functional>
 #include <sstream>
 
+#include "tools/mkdata/mkdata.h"
+
 namespace mkdata::music {
 
 namespace {
@@ -25,8 +27,7 @@ int pitchClass(char letter) {
 }
 
 [[noreturn]] void bad(const char* what, const std::string& text) {
-  std::fprintf(stderr, "mkdata music: bad %s '%s'\n", what, text.c_str());
-  std::abort();
+  fail("", std::string("bad ") + what + " '" + text + "' in a composition");
 }
 
 int volumeOf(char c) {

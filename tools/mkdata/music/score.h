@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/syncs.h"
 #include "tools/xmwriter/xmwriter.h"
 
 namespace mkdata::music {
@@ -14,6 +15,8 @@ constexpr int kBar = 16;   // rows per bar (sixteenth notes)
 
 // Absolute row of (order, row).
 constexpr int at(int order, int row = 0) { return order * kRows + row; }
+// Absolute row of a sync point of the show (the compositions place their accents there).
+constexpr int at(const syncs::Point& point) { return at(point.order, point.row); }
 
 // Pitches are MIDI numbers (C4 = 60, A4 = 440 Hz); the XM note is 11 lower (C-4 = 49).
 int pitch(const std::string& name);  // "C4", "Bb3", "F#5"
