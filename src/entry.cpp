@@ -1,4 +1,7 @@
-// Quillimar: the driver. demoMain() reads as the show's start-up list, its sequence and shutdown.
+// Quillimar: the driver. demoMain() reads as the show's start-up list, its sequence and shutdown;
+// quillimarMain() is the whole program, kept in the show library so that tests can run it.
+#include "src/entry.h"
+
 #include <SDL/SDL.h>
 
 #include <cfenv>
@@ -196,7 +199,7 @@ int demoMain() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int quillimarMain(int argc, char** argv) {
   switch (parseOptions(argc, argv, g_options)) {
     case ParseResult::ExitOk: return 0;
     case ParseResult::ExitUsage: return 2;
