@@ -10,6 +10,15 @@ namespace {
 
 const char* const kSource = "sdlptc_surface";
 
+// failSurfaceCreation: surfaces still to be made before one fails; negative when none will.
+int g_createsBeforeFailure = -1;
+
+// True when this creation is the one a test asked to fail.
+bool creationFails() {
+  if (g_createsBeforeFailure < 0) return false;
+  return g_createsBeforeFailure-- == 0;
+}
+
 // The palette a new 8-bit surface receives, by format id.
 void applyInitialPalette(SDL_Surface* s, uint16_t id) {
   if (!s || !s->format->palette) return;
@@ -63,6 +72,8 @@ void scaleRows(const uint8_t* src, int srcPitch, int srcW, int srcH, uint8_t* ds
 }
 
 }  // namespace
+
+void failSurfaceCreation(int skip) { g_createsBeforeFailure = skip < 0 ? -1 : skip; }
 
 SDL_Rect toSDLRect(const Rect& r) {
   SDL_Rect out;
@@ -126,7 +137,7 @@ void _qelSurface::reset() {
 bool _qelSurface::create(int width, int height, const _qelFormat& format, int placement,
                          int flags) {
   free();
-  if (!sizeFits(width, height, format.bits)) return false;
+  if (!sizeFits(width, height, format.bits) || creationFails()) return false;
   m_surface = SDL_CreateRGBSurface(platformFlags(placement, flags), width, height, format.bits,
                                    format.r, format.g, format.b, format.a);
   if (m_surface && format.bits == 8) applyInitialPalette(m_surface, format.id);
@@ -150,7 +161,8 @@ bool _qelSurface::createOnScreen(_qelPTC* console, int placement, int flags) {
 bool _qelSurface::createFrom(void* pixels, int width, int height, int pitch,
                              const _qelFormat& format) {
   free();
-  if (!pixels || !sizeFits(width, height, format.bits) || pitch <= 0 || pitch > 0xFFFF)
+  if (!pixels || !sizeFits(width, height, format.bits) || pitch <= 0 || pitch > 0xFFFF ||
+      creationFails())
     return false;
   m_surface = SDL_CreateRGBSurfaceFrom(pixels, width, height, format.bits, pitch, format.r,
                                        format.g, format.b, format.a);

@@ -35,6 +35,11 @@ enum {
   SURFFLAG_PREALLOC = 32,
 };
 
+// For tests of the callers' failure paths: after `skip` more surfaces have been made, the next
+// create (of any kind) fails as if the platform had refused it; then creation is normal again.
+// A negative count cancels. Not for use by the program.
+void failSurfaceCreation(int skip);
+
 class _qelSurface {
  public:
   _qelSurface() = default;

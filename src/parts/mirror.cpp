@@ -124,8 +124,9 @@ void mirrorPart() {
     failConsole("could not init surface");
   uint8_t* indices = lockOrEnd<uint8_t>(image, "could not lock surface");
   // Mix, overlays and palette expansion walk whole contiguous images.
-  QASSERT(frameSurface.pitch() == kFramePitch && pictureSurface.pitch() == kFramePitch &&
-          rotoSurface.pitch() == kFramePitch && image.pitch() == kFrameWidth);
+  if (frameSurface.pitch() != kFramePitch || pictureSurface.pitch() != kFramePitch ||
+      rotoSurface.pitch() != kFramePitch || image.pitch() != kFrameWidth)
+    failLog("\nASSERT(): File: %s, line: %d", __FILE__, __LINE__);
 
   while (!pollQuit()) {
     const uint32_t deadline = timeGetTime() + kMirrorFrameMs;

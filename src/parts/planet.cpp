@@ -170,7 +170,7 @@ bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSur
   const int filmPitch = backdrop.pitch();
   decodeGreyFilmFrame(film, filmPixels, filmPitch);
   bool playing = true;
-  while (!syncFlag(syncs::planetPhase2)) {
+  while (planetPhase(readFlags(syncs::planetPhase2, syncs::planetPhase2)) == PlanetPhase::Film) {
     const uint32_t deadline = timeGetTime() + kPlanetFrameMs;
     moveWorld(w);
     const uint32_t flags = readFlags(syncs::planetStrobe, syncs::planetFlash);
@@ -204,7 +204,7 @@ bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSur
 
 // Phase 2: the scene alone, each frame averaged with the last one a pixel to the right.
 void playBlurPhase(PlanetWorld& w, PlanetState& st, FullFrameDrawing& drawing) {
-  while (!syncFlag(syncs::planetEnd)) {
+  while (planetPhase(readFlags(syncs::planetEnd, syncs::planetEnd)) != PlanetPhase::Done) {
     const uint32_t deadline = timeGetTime() + kPlanetFrameMs;
     moveWorld(w);
     const uint32_t flags = readFlags(syncs::planetWordsD1, syncs::planetLastFlash);

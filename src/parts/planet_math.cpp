@@ -66,6 +66,11 @@ void decodeGreyFilmFrame(const uint8_t* frame, uint32_t* out, int pitch) {
   }
 }
 
+PlanetPhase planetPhase(uint32_t flags) {
+  if (hasFlag(flags, syncs::planetEnd)) return PlanetPhase::Done;
+  return hasFlag(flags, syncs::planetPhase2) ? PlanetPhase::Blur : PlanetPhase::Film;
+}
+
 bool stepFilm(PlanetState& st) {
   if (--st.animDelay != 0) return false;
   st.animFrame = st.animFrame == kGreyFilmFrames - 1 ? 0 : st.animFrame + 1;

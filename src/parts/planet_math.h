@@ -40,6 +40,11 @@ struct PlanetState {
 // 320x200 frame of 32-bit pixels with the given pitch in bytes.
 void decodeGreyFilmFrame(const uint8_t* frame, uint32_t* out, int pitch);
 
+// Which phase the part plays, from a mask of the flags read: the film until flag 2 (whatever
+// flags 0 and 1 say), the scene alone from flag 2, the end once flag 18 is set.
+enum class PlanetPhase { Film, Blur, Done };
+PlanetPhase planetPhase(uint32_t flags);
+
 // Counts down to the next film frame; true when animFrame has moved on and must be decoded.
 bool stepFilm(PlanetState& st);
 // Phase 1's white flash: true (and one flash frame used) while the flag is set and frames remain.

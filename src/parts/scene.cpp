@@ -36,9 +36,6 @@ constexpr int kFramesPerSecond = 35;
 constexpr int kFrameMs = 1000 / kFramesPerSecond;  // 28
 constexpr uint32_t kBehaviour = VUDE_HIERARCHY | VUDE_NORMALS | VUDE_MORPH | VUDE_TRANSFORM;
 
-// Flash counters: set once per run, never reset.
-SceneFlashes g_flashes;
-
 // One pass of the scene file into the scene; 3 when the member does not open.
 template <typename Pass>
 int readPass(VudeScene* scene, Pass pass) {
@@ -46,12 +43,6 @@ int readPass(VudeScene* scene, Pass pass) {
   const int code = file.open(kSceneFile) ? pass(&file.file(), scene) : VUDE_ERR_CORRUPTED;
   file.close();
   return code;
-}
-
-VudeCamera* findCamera(const char* name) {
-  VudeWorldNode* node = nullptr;
-  if (VudeFindByName(name, &node) != VUDE_OK || !node || node->type != VUDE_CAMERA) return nullptr;
-  return static_cast<VudeCamera*>(node->data);
 }
 
 void swapPages() {
@@ -70,11 +61,13 @@ bool showEmblems(const SceneCues& cues) {
   return true;
 }
 
-// Draws frames until flag 59 or a quit key; true when the part should end.
-bool playPass(VudeScene* scene, VudeCamera* camera, uint32_t& frameCounter, FullFrameDrawing& drawing) {
-  float frame = 0, endFrame = 0;
-  VudeFrameRange(&frame, &endFrame);
-  for (; frame < endFrame; frame += 1.0f) {
+// Draws keyframer frames from the first, over and over, until flag 59 or a quit key.
+void playScene(VudeScene* scene, VudeCamera* camera, FullFrameDrawing& drawing) {
+  SceneFlashes flashes;
+  uint32_t frameCounter = 0;
+  float start = 0, end = 0;
+  VudeFrameRange(&start, &end);
+  for (float frame = start;; frame = nextSceneFrame(frame, start, end), ++frameCounter) {
     const uint32_t deadline = timeGetTime() + kFrameMs;
     VudeSetFrame(frame);
     VudeAnimate();
@@ -90,16 +83,14 @@ bool playPass(VudeScene* scene, VudeCamera* camera, uint32_t& frameCounter, Full
     drawPage->unlock();
     averageSurfaces(*drawPage, *shownPage);
 
-    const SceneCues cues = sceneCues(g_flashes, [](int flag) { return syncFlag(syncs::sceneEnd.module, flag); }, frameCounter);
+    const SceneCues cues = sceneCues(flashes, [](int flag) { return syncFlag(syncs::sceneEnd.module, flag); }, frameCounter);
     if (cues.flash) fillSurface(*drawPage, kSceneFlashColour);
     if (!showEmblems(cues)) failConsole("could not lock surface");
-    if (cues.end) return true;  // this frame is not presented
-    if (!pollThenPresent(*drawPage)) return true;
+    if (cues.end) return;  // this frame is not presented
+    if (!pollThenPresent(*drawPage)) return;
     swapPages();
     waitUntil(deadline);
-    ++frameCounter;
   }
-  return false;
 }
 
 }  // namespace
@@ -116,12 +107,9 @@ void scenePart() {
   VudeSelectScene(scene);
   if (!newSceneSortTable(scene)) endProgram();  // checkedCalloc has reported it
 
-  VudeCamera* camera = findCamera("Camera01");
-  if (!camera) camera = findCamera("rolli");
+  VudeCamera* camera = findSceneCamera();
   if (!camera) failLog("\nno camera 'Camera01' or 'rolli' in '%s'!", kSceneFile);
-  camera->sizeX = kFrameWidth;
-  camera->sizeY = kFrameHeight;
-  camera->aspect = 0.75f;
+  aimSceneCamera(*camera);
   // Without keyframer frames the loop would never advance.
   float start = 0, end = 0;
   if ((code = VudeFrameRange(&start, &end)) != VUDE_OK || !(end > start))
@@ -133,9 +121,7 @@ void scenePart() {
   FullFrameDrawing drawing(displaySurface[1].pitch());
   VudeSelectCamera(camera);
 
-  uint32_t frameCounter = 0;
-  while (!playPass(scene, camera, frameCounter, drawing)) {
-  }
+  playScene(scene, camera, drawing);
   drawing.restore();
 
   freeSceneTextures(scene);

@@ -154,3 +154,29 @@ int renderVudeScene(VudeScene* scene, const VudeCamera* camera) {
   for (size_t i = 0; i < count; ++i) drawFace(*table[i].face, *camera, light);
   return static_cast<int>(count);
 }
+
+namespace {
+
+VudeCamera* cameraNamed(const char* name) {
+  VudeWorldNode* node = nullptr;
+  if (VudeFindByName(name, &node) != VUDE_OK || !node || node->type != VUDE_CAMERA) return nullptr;
+  return static_cast<VudeCamera*>(node->data);
+}
+
+}  // namespace
+
+VudeCamera* findSceneCamera() {
+  VudeCamera* camera = cameraNamed("Camera01");
+  return camera ? camera : cameraNamed("rolli");
+}
+
+void aimSceneCamera(VudeCamera& camera) {
+  camera.sizeX = kFrameWidth;
+  camera.sizeY = kFrameHeight;
+  camera.aspect = 0.75f;
+}
+
+float nextSceneFrame(float frame, float start, float end) {
+  frame += 1.0f;
+  return frame < end ? frame : start;
+}

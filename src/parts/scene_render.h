@@ -37,12 +37,22 @@ int compareVudeSortEntries(const void* a, const void* b);
 // in camera space) and the vertex's outward normal, 0 when the light is behind the surface.
 float vudeLightIntensity(const VudeVertex& vertex, const VudeCamera& camera, const VudeVector& lightCamera);
 
+// ---- camera and keyframer ------------------------------------------------------------------------
+// The camera of the selected scene named "Camera01", or else the one named "rolli"; nullptr when
+// neither is a camera.
+VudeCamera* findSceneCamera();
+// Points the camera at the whole frame: sizeX 320, sizeY 200, aspect 0.75.
+void aimSceneCamera(VudeCamera& camera);
+// The keyframer frame shown after `frame`: one further on, or `start` again once that reaches
+// `end`, so a scene shorter than the part plays over and over.
+float nextSceneFrame(float frame, float start, float end);
+
 // ---- music cues ----------------------------------------------------------------------------------
 // The part reads module 2's points syncs::sceneFlash1 .. syncs::sceneEnd.
 constexpr int kSceneFlashFrames = 6;
 constexpr uint32_t kSceneFlashColour = 0xFAFAFA;
 
-// The flash counters live for the whole run: a flash that has been shown never comes back.
+// The flash counters of one run of the part: a flash that has been shown never comes back.
 struct SceneFlashes {
   int left[4] = {kSceneFlashFrames, kSceneFlashFrames, kSceneFlashFrames, kSceneFlashFrames};
 };

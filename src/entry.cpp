@@ -1,0 +1,217 @@
+// Quillimar: the driver. demoMain() reads as the show's start-up list, its sequence and shutdown;
+// quillimarMain() is the whole program, kept in the show library so that tests can run it.
+#include "src/entry.h"
+
+#include <SDL/SDL.h>
+
+#include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "display/sdlptc_console.h"
+#include "platform/clock.h"
+#include "src/parts/animation.h"
+#include "src/configdialog.h"
+#include "diag/hrmemio.h"
+#include "diag/printable.h"
+#include "src/toolkit/displaystate.h"
+#include "src/driver.h"
+#include "files/archive.h"
+#include "files/packed.h"
+#include "src/input.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/parts/lights.h"
+#include "src/parts/mirror.h"
+#include "src/parts/planet.h"
+#include "src/parts/scene.h"
+#include "src/parts/translucent.h"
+#include "src/toolkit/multable.h"
+#include "src/music.h"
+#include "src/options.h"
+#include "src/runmodes.h"
+#include "src/toolkit/transitions.h"
+#include "src/parts/waves.h"
+#include "src/parts/tunnel.h"
+#include "src/parts/credits.h"
+#include "src/showparts.h"
+#include "src/toolkit/fatal.h"
+#include "files/members.h"
+
+namespace {
+
+Options g_options;
+
+bool loadModuleIntoPlayer(const void* block, uint32_t size) { return musicLoadMemory(block, size); }
+
+int demoMain() {
+  // Every presented frame passes the run modes (the capture samples them).
+  CMirelleSurface::setPresentHook(notePresented);
+  // 1. New-handler: failed allocations give up at once.
+  installNewHandler();
+  // 2. Both report streams on standard output.
+  setMessageStream(stdout);
+  setErrorStream(stdout);
+  // 3. Random seed.
+  srand(g_options.seedGiven ? g_options.seed : static_cast<unsigned>(time(nullptr)));
+  // 4. Memory test.
+  if (!memoryTest()) endProgram();  // memoryTest has reported it
+  // 5. Floating point back to its defaults.
+  fesetenv(FE_DFL_ENV);
+  // 6. Banner.
+  printBanner();
+  // 7. The dialog; cancelling it ends the program before anything is opened.
+  CConfigDialog dialog;
+  CConfigDialog::applyPresets(g_options);
+  if (!g_options.noDialog && !dialog.show()) return dialog.failed() ? 1 : 0;
+  // 8. The brightness table.
+  setupMulTable();
+  // 9. The decruncher.
+  if (!initDecruncher()) failLog("\n can't initialize data decruncher!");
+  // 10. The archive.
+  const std::string dataPath = dataFilePath(g_options);
+  if (!openArchive(dataPath.c_str())) {
+    logMessage("Couldn't open data file '%s'!\n", printable(dataPath).c_str());
+    exit(1);
+  }
+  // 11. From here on every exit runs the shutdown routine.
+  clearQuit();
+  atexit(shutdownRoutine);
+  startRunModes(g_options);
+  // 12. Audio.
+  logMessage("\nsetting up audio...");
+  if (!musicInit(!g_options.noSound)) {
+    if (!g_options.noSound) failLog("..failed!\n--no-sound plays the show without sound.\n");
+    failLog("..failed!");
+  }
+  logMessage("ok!");
+  // 13, 14. Module 1 and its sync points.
+  setModuleLoader(loadModuleIntoPlayer);
+  if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1())
+    failLog("\nFatal error loading xm module!");
+  // 15-19. Video: console, display surfaces, caption and icon, presenter, black fills.
+  int outWidth = 0, outHeight = 0, desktopWidth = 0, desktopHeight = 0;
+  theConsole.desktopSize(desktopWidth, desktopHeight);
+  dialog.outputSize(desktopWidth, desktopHeight, outWidth, outHeight);
+  setupVideo(outWidth, outHeight, dialog.force16(), dialog.fullScreen());
+  // 20. The opening pause (a run started at a later part goes straight to it).
+  const ShowPart from = g_options.startPart;
+  if (!pollQuit() && from == ShowPart::Lights) waitTicks(200);
+  // 21. Module 1 starts, or the module of the part the run starts at, where that part begins.
+  if (from != ShowPart::Lights) positionMusicAt(partStart(from));
+  if (!musicPlay()) failLog("\n could not play module!");
+  logMessage("\n\n\n");
+
+  _qelSurface& ds0 = displaySurface[0];
+  _qelSurface& ds1 = displaySurface[1];
+  _qelSurface& ds2 = displaySurface[2];
+  // The sequence in groups, one per part, each from where the part before it returns; a run
+  // started at a part (--part) skips the groups before it. A part returns nothing: a fatal
+  // error ends the program inside it (src/toolkit/fatal.h), and a part that gives up (the waves
+  // or the planet without their off-screen surface) has reported it and the show goes on with
+  // the next group.
+  auto plays = [from](ShowPart group) { return from <= group; };
+  if (plays(ShowPart::Lights)) {
+    // 22. Lights.
+    if (!pollQuit()) lightsPart();
+  }
+  if (plays(ShowPart::Waves)) {
+    // 23.
+    fillSurface(ds0, 0x000000);
+    if (!pollQuit()) crossFade(ds1, ds0, ds2, 22, 8);
+    // 24. Waves.
+    if (!pollQuit()) wavesPart();
+  }
+  if (plays(ShowPart::Picture)) {
+    // 25. Module 1 ends.
+    if (!pollQuit()) {
+      musicStop();
+      musicFree();
+    }
+    // 26.
+    fillSurface(ds0, 0x000000);
+    CMirelleSurface::present(ds0);
+    fillSurface(ds1, 0x000000);
+    fillSurface(ds2, 0x000000);
+    // 27. The picture between the modules.
+    if (!ds1.load("tex\\mirelle0.tga", MEM_SYSTEM)) failConsole("\n error reading file 'mirelle0.tga'!");
+    if (!ds1.convert(FORMAT_XRGB8888)) failConsole("\n can't convert surface!");
+    // 28.
+    if (!pollQuit()) fadeStep(ds0, ds1, ds2, 3);
+    waitTicks(200);
+    // 29. Module 2 and its sync points.
+    if (!pollQuit() && !loadModule(members::kModule2.name, members::kModule2.unpacked,
+                                         members::kModule2.packed))
+      failConsole("\nFatal error loading xm module!");
+    if (!pollQuit() && !setSyncsModule2()) failConsole("\nFatal error loading xm module!");
+    // 30.
+    if (!pollQuit()) fadeStep(ds0, ds2, ds1, 3);
+    if (!pollQuit() && !musicPlay()) failConsoleThenLog("\n could not play module!");
+  }
+  if (plays(ShowPart::Planet)) {
+    // 31. Planet.
+    if (!pollQuit()) planetPart();
+  }
+  if (plays(ShowPart::Translucent)) {
+    // 31, continued: animation 1, translucent object.
+    fillSurface(ds0, 0xFAFAFA);
+    CMirelleSurface::present(ds0);
+    if (!pollQuit()) playAnimation(1, 33);
+    if (!pollQuit()) translucentPart();
+  }
+  if (plays(ShowPart::Mirror)) {
+    // 32. Animation 2, mirror object.
+    fillSurface(ds0, 0x392929);
+    if (!pollQuit()) crossFade(*shownPage, ds0, *drawPage, 33, 8);
+    fillSurface(*shownPage, 0xFAFAFA);
+    CMirelleSurface::present(*shownPage);
+    if (!pollQuit()) playAnimation(2, 50);
+    if (!pollQuit()) mirrorPart();
+  }
+  if (plays(ShowPart::Scene)) {
+    // 33. The 3D scene.
+    fillSurface(ds1, 0x000000);
+    if (!pollQuit()) crossFade(ds2, ds1, ds0, 33, 16);
+    if (!pollQuit()) scenePart();
+  }
+  if (plays(ShowPart::Tunnel)) {
+    // 33, continued: white, black, the tunnel.
+    fillSurface(ds0, 0xFFFFFF);
+    CMirelleSurface::present(ds0);
+    fillSurface(ds0, 0x000000);
+    CMirelleSurface::present(ds0);
+    if (!pollQuit()) tunnelPart();
+  }
+  if (plays(ShowPart::Credits)) {
+    // 33, continued: the credits.
+    if (!pollQuit()) creditsPart();
+  }
+
+  // 34. Shutdown.
+  shutdownRoutine();
+  finishRunModes();
+  freeMulTable();
+  printAnsiText();
+  restoreNewHandler();
+  freeIcon();
+  return 0;
+}
+
+}  // namespace
+
+int quillimarMain(int argc, char** argv) {
+  switch (parseOptions(argc, argv, g_options)) {
+    case ParseResult::ExitOk: return 0;
+    case ParseResult::ExitUsage: return 2;
+    case ParseResult::Run: break;
+  }
+  prepareRunModes(g_options, argv[0]);
+
+  if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
+    fprintf(stderr, "%s: %s\n", "WinMain() error", SDL_GetError());
+    return 1;
+  }
+  int status = demoMain();
+  SDL_Quit();
+  return status;
+}
