@@ -4,6 +4,7 @@
 // before it is used to seek, allocate or index, so a damaged archive fails to open or a damaged
 // member fails to load, and nothing is read past a buffer.
 #include "cfl/cfl.h"
+#include "cfl/regularfile.h"
 
 #include <sys/types.h>
 
@@ -127,7 +128,7 @@ const CFL::Entry* CFL::lookup(const char* name) const {
 
 bool CFL::open(const char* path, int64_t offset) {
   if (!path) return false;
-  FILE* f = fopen(path, "rb");
+  FILE* f = openRegularFile(path);
   if (!f) return false;
   return attach(f, path, offset, false);
 }
@@ -260,7 +261,7 @@ uint8_t* CFL::loadMember(const char* name, uint32_t& size) {
   size = 0;
   const Entry* e = lookup(name);
   if (!e) return nullptr;
-  FILE* f = e->source->stream ? e->source->stream : fopen(e->source->path.c_str(), "rb");
+  FILE* f = e->source->stream ? e->source->stream : openRegularFile(e->source->path.c_str());
   if (!f) return nullptr;
   CFLRecord packed = readRecord(f, e->source->start + int64_t(e->offset));
   if (!e->source->stream) fclose(f);
@@ -290,7 +291,7 @@ uint32_t CFL::read(const char* name, void* buffer, uint32_t capacity) {
 FILE* CFL::memberStream(const char* name) {
   const Entry* e = lookup(name);
   if (!e) return nullptr;
-  FILE* f = e->source->stream ? e->source->stream : fopen(e->source->path.c_str(), "rb");
+  FILE* f = e->source->stream ? e->source->stream : openRegularFile(e->source->path.c_str());
   if (!f) return nullptr;
   if (!seekTo(f, e->source->start + int64_t(e->offset) + 4)) {
     if (!e->source->stream) fclose(f);
@@ -303,7 +304,7 @@ bool CFL::packedSize(const char* name, uint32_t& packed) {
   packed = 0;
   const Entry* e = lookup(name);
   if (!e) return false;
-  FILE* f = e->source->stream ? e->source->stream : fopen(e->source->path.c_str(), "rb");
+  FILE* f = e->source->stream ? e->source->stream : openRegularFile(e->source->path.c_str());
   if (!f) return false;
   const bool ok = seekTo(f, e->source->start + int64_t(e->offset)) && readLE32(f, packed);
   if (!e->source->stream) fclose(f);

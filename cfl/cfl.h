@@ -24,7 +24,8 @@ class CFL {
   // Opens the archive in the file at `path`, found at `offset` or, failing that, through the
   // trailer at the end of the file; merges its directory over what is already known (a later
   // archive overrides members of the same name). The file is closed again; members are read by
-  // reopening it. On failure the instance is left as it was.
+  // reopening it. Only a regular file is opened (a FIFO or a device is refused at once, without
+  // waiting on it). On failure the instance is left as it was.
   bool open(const char* path, int64_t offset = 0);
   // The same for a stream the caller has positioned at the archive. The stream is kept for all
   // later reads and closed by the destructor; it is also closed when no archive is found there.

@@ -3,6 +3,7 @@
 #include "display/sdlptc_imageloader.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "display/sdlptc_console.h"
 #include "platform/resources.h"
 #include "diag/hrmemio.h"
+#include "diag/printable.h"
 #include "files/archive.h"
 #include "files/binfile.h"
 
@@ -96,7 +98,13 @@ bool saveScreenshot(_qelPTC* console, _qelSurface& frame, const char* name) {
     snprintf(fileName, sizeof fileName, "image%02d.tga", g_screenshots);
     name = fileName;
   }
-  return writeTGA(console, frame, name);
+  errno = 0;
+  if (writeTGA(console, frame, name)) return true;
+  // The show goes on; the user learns once, in one line, that the picture is not there.
+  const int error = errno;
+  fprintf(stderr, "quillimar: cannot save screenshot %s: %s\n", printable(name).c_str(),
+          error == EINVAL ? "not a regular file" : error ? strerror(error) : "cannot convert the frame");
+  return false;
 }
 
 bool writeTGA(_qelPTC* console, _qelSurface& frame, const char* name) {
@@ -114,7 +122,9 @@ bool writeTGA(_qelPTC* console, _qelSurface& frame, const char* name) {
   const uint8_t* pixels = static_cast<const uint8_t*>(copy.lock());
   for (int y = 0; ok && y < h; ++y)
     ok = file.writeExact(pixels + static_cast<size_t>(y) * copy.pitch(), w * 3);
+  const int error = ok ? 0 : errno ? errno : ENOSPC;  // a short write without an error is a full disk
   file.close();
   copy.unlock();
+  if (!ok) errno = error;
   return ok;
 }

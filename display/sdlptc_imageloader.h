@@ -21,10 +21,13 @@ bool readTGAFile(const char* path, _qelSurface& surface);
 
 // Saves `frame` as an uncompressed 24-bit top-down TGA; without a name, "image%02d.tga" with the
 // run's counter (image01.tga .. image11.tga). The twelfth call of a run writes nothing, false.
+// A file that cannot be written prints one line on standard error (the show goes on), false.
+// Files are created with mode 0666 less the umask; only a regular file is written over.
 bool saveScreenshot(_qelPTC* console, _qelSurface& frame, const char* name = nullptr);
 // Resets the run's screenshot counter (tests).
 void resetScreenshotCounter();
-// The same file as a screenshot, under any name and outside the count.
+// The same file as a screenshot, under any name and outside the count; silent, false with errno
+// set when the file cannot be written.
 bool writeTGA(_qelPTC* console, _qelSurface& frame, const char* name);
 
 // Writes a surface as PNG (8-bit surfaces as palette PNGs, the rest as RGB). For the tools.

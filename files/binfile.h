@@ -105,6 +105,8 @@ class sbinfile : public binfile {
   sbinfile(const sbinfile&) = delete;
   sbinfile& operator=(const sbinfile&) = delete;
 
+  // Only a regular file opens (a FIFO, device or folder is refused at once, without waiting on
+  // it); a created file gets mode 0666 less the umask.
   bool open(const char* path, int kind);
   void close() override;
   int32_t read(void* buffer, int32_t count) override;

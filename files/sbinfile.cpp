@@ -22,12 +22,21 @@ bool sbinfile::open(const char* path, int kind) {
     default: return false;
   }
   if (!path) return false;
-  const int handle = ::open(path, flags | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  // Created files get 0666 less the umask, as any program's. The open does not wait (a FIFO
+  // would block it until a writer came); anything but a regular file is then refused.
+  const int handle = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (handle < 0) return false;
   struct stat st {};
   // Positions are signed 32-bit: a file they cannot address is refused.
-  if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX) {
+  const int status = fstat(handle, &st) == 0 ? fcntl(handle, F_GETFL) : -1;
+  if (status < 0 || !S_ISREG(st.st_mode) || st.st_size > INT32_MAX ||
+      fcntl(handle, F_SETFL, status & ~O_NONBLOCK) < 0) {
+    const int error = status < 0 ? errno
+                      : S_ISDIR(st.st_mode) ? EISDIR
+                      : !S_ISREG(st.st_mode) ? EINVAL
+                      : st.st_size > INT32_MAX ? EFBIG : errno;
     ::close(handle);
+    errno = error;
     return false;
   }
   m_handle = handle;

@@ -4,12 +4,17 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "cfl/regularfile.h"
 #include "platform/clock.h"
 
 namespace {
@@ -31,11 +36,35 @@ struct Fired {
 };
 
 constexpr size_t kPumpBlockFrames = 4096;
+// Without a device in real time, the render thread catches up with the clock this often: about
+// half a device buffer, so syncs fire no later than a device would have reached them.
+constexpr int kClockRenderMs = 10;
+
+// The render thread of device 0 in real time. Its own lock, so that stopping it never waits on
+// the player's.
+struct ClockRender {
+  std::thread thread;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool stop = false;
+
+  // A process leaving without modFree stops the thread before the player goes.
+  ~ClockRender() {
+    if (!thread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      stop = true;
+    }
+    cv.notify_all();
+    thread.join();
+  }
+};
 
 struct Player {
   std::mutex mu;
   bool initialized = false;
   bool deviceOpen = false;  // real time: the SDL audio device
+  bool clockThread = false; // real time without a device: the render thread runs
   int pumpHandle = 0;       // virtual time: the clock hook
   uint32_t rate = 44100;
   size_t sliceFrames = 110;
@@ -68,6 +97,7 @@ struct Player {
 };
 
 Player g_player;
+ClockRender g_clockRender;
 
 void freeModuleLocked(Player& p) {
   if (p.mod) openmpt_module_destroy(p.mod);
@@ -147,26 +177,48 @@ void audioCallback(void*, Uint8* stream, int len) {
   fire(fired);
 }
 
+// Renders exactly up to the clock reading `now`; the next render counts from it.
+void renderToLocked(Player& p, uint32_t now, std::vector<Fired>& fired) {
+  const int32_t delta = static_cast<int32_t>(now - p.lastNow);
+  p.lastNow = now;
+  if (delta <= 0) return;  // the clock was set back: nothing to render
+  p.elapsedMs += static_cast<uint32_t>(delta);
+  const uint64_t target = p.elapsedMs * p.rate / 1000;
+  while (p.deviceFrames < target) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(target - p.deviceFrames, kPumpBlockFrames));
+    renderLocked(p, p.pumpBuf.data(), n, fired);
+    p.deviceFrames += n;
+    if (p.sink) p.sink(p.pumpBuf.data(), n, p.sinkUser);
+  }
+}
+
 // Virtual time: render exactly up to the new reading and fire what was passed.
 void pumpHook(uint32_t now, void*) {
   std::vector<Fired> fired;
   {
     std::lock_guard<std::mutex> lock(g_player.mu);
-    Player& p = g_player;
-    if (!p.initialized) return;
-    const int32_t delta = static_cast<int32_t>(now - p.lastNow);
-    p.lastNow = now;
-    if (delta <= 0) return;  // the clock was set back: nothing to render
-    p.elapsedMs += static_cast<uint32_t>(delta);
-    const uint64_t target = p.elapsedMs * p.rate / 1000;
-    while (p.deviceFrames < target) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(target - p.deviceFrames, kPumpBlockFrames));
-      renderLocked(p, p.pumpBuf.data(), n, fired);
-      p.deviceFrames += n;
-      if (p.sink) p.sink(p.pumpBuf.data(), n, p.sinkUser);
-    }
+    if (!g_player.initialized) return;
+    renderToLocked(g_player, now, fired);
   }
   fire(fired);
+}
+
+// Real time without a device: renders, on the real clock, what a device would have played by
+// each reading, and fires the syncs passed, so the music drives the show at its own speed.
+void clockRenderBody() {
+  std::unique_lock<std::mutex> lock(g_clockRender.mu);
+  while (!g_clockRender.cv.wait_for(lock, std::chrono::milliseconds(kClockRenderMs),
+                                    [] { return g_clockRender.stop; })) {
+    lock.unlock();
+    std::vector<Fired> fired;
+    {
+      std::lock_guard<std::mutex> playerLock(g_player.mu);
+      // The reading is taken with the lock held, so no render runs ahead of a play.
+      if (g_player.initialized) renderToLocked(g_player, timeGetTime(), fired);
+    }
+    fire(fired);
+    lock.lock();
+  }
 }
 
 uint16_t rd16(const uint8_t* d) { return static_cast<uint16_t>(d[0] | (d[1] << 8)); }
@@ -263,7 +315,7 @@ bool modInit(int device, uint32_t rate, uint32_t flags) {
   Player& p = g_player;
   {
     std::lock_guard<std::mutex> lock(p.mu);
-    if (p.initialized || (device != -1 && device != 1) || rate < 8000 || rate > 192000 || flags != 0)
+    if (p.initialized || device < -1 || device > 1 || rate < 8000 || rate > 192000 || flags != 0)
       return false;
     p.rate = rate;
     // Shorter than the shortest tick (1000 BPM), so every row is seen.
@@ -280,6 +332,21 @@ bool modInit(int device, uint32_t rate, uint32_t flags) {
     const int handle = clockAddPumpHook(pumpHook, nullptr);
     std::lock_guard<std::mutex> lock(p.mu);
     p.pumpHandle = handle;
+    p.initialized = true;
+    return true;
+  }
+  if (device == 0) {
+    {
+      std::lock_guard<std::mutex> lock(g_clockRender.mu);
+      g_clockRender.stop = false;
+    }
+    try {
+      g_clockRender.thread = std::thread(clockRenderBody);
+    } catch (const std::system_error&) {
+      return false;
+    }
+    std::lock_guard<std::mutex> lock(p.mu);
+    p.clockThread = true;
     p.initialized = true;
     return true;
   }
@@ -303,18 +370,28 @@ bool modInit(int device, uint32_t rate, uint32_t flags) {
 
 void modFree() {
   Player& p = g_player;
-  bool closeDevice = false;
+  bool closeDevice = false, stopThread = false;
   int pumpHandle = 0;
   {
     std::lock_guard<std::mutex> lock(p.mu);
     if (!p.initialized) return;
     closeDevice = p.deviceOpen;
+    stopThread = p.clockThread;
     pumpHandle = p.pumpHandle;
     p.deviceOpen = false;
+    p.clockThread = false;
     p.pumpHandle = 0;
   }
   // Outside the lock: closing waits for the audio thread, which may be waiting for the lock.
   if (closeDevice) SDL_CloseAudio();
+  if (stopThread) {
+    {
+      std::lock_guard<std::mutex> lock(g_clockRender.mu);
+      g_clockRender.stop = true;
+    }
+    g_clockRender.cv.notify_all();
+    g_clockRender.thread.join();
+  }
   if (pumpHandle) clockRemovePumpHook(pumpHandle);
   std::lock_guard<std::mutex> lock(p.mu);
   freeModuleLocked(p);
@@ -334,7 +411,7 @@ bool modMusicLoad(bool fromMemory, const void* file, uint32_t offset, uint32_t l
     if (!g_player.initialized) return false;
     return loadLocked(g_player, static_cast<const uint8_t*>(file) + offset, length, flags);
   }
-  FILE* f = fopen(static_cast<const char*>(file), "rb");
+  FILE* f = openRegularFile(static_cast<const char*>(file));
   if (!f) return false;
   std::vector<uint8_t> bytes;
   bool ok = fseek(f, 0, SEEK_END) == 0;
@@ -358,6 +435,12 @@ bool modMusicPlay() {
   std::lock_guard<std::mutex> lock(g_player.mu);
   Player& p = g_player;
   if (!p.initialized || !p.mod) return false;
+  // Without a device the silence up to now is rendered first, so the module starts now and not
+  // at the last render (as a device starts it at its next buffer).
+  if (p.clockThread && !p.playing) {
+    std::vector<Fired> none;
+    renderToLocked(p, timeGetTime(), none);
+  }
   if (p.ended) {  // a module that ran out starts again from the top
     openmpt_module_set_position_order_row(p.mod, 0, 0);
     p.ended = false;

@@ -5,6 +5,9 @@
 // (order, row). The clock mode at modInit decides where the sound goes:
 //  - real time: an SDL audio device (44100 Hz stereo, ~23 ms buffer); syncs fire on the audio
 //    thread;
+//  - real time without a device (device 0): a thread renders, every ~10 ms, what a device would
+//    have played by the clock's reading and discards it; syncs fire on that thread, so the
+//    music paces the show as it would with sound;
 //  - virtual time: no device. A pump hook on the clock renders exactly the frames up to each
 //    new virtual reading (rate x elapsed ms / 1000), fires the syncs passed on the pumping
 //    thread and hands the frames to the sink set with modSetSink (the device's whole output,
@@ -42,8 +45,9 @@ using ModSink = void (*)(const int16_t* frames, size_t frameCount, void* user);
 
 uint32_t modGetVersion();
 
-// device -1 (or 1): the default output; rate 8000..192000; flags must be 0. Fails when already
-// initialised or, in real time, when no audio device opens.
+// device -1 (or 1): the default output; device 0: no output, the module rendered on the clock
+// alone; rate 8000..192000; flags must be 0. Fails when already initialised or, in real time
+// with device -1 or 1, when no audio device opens.
 bool modInit(int device, uint32_t rate, uint32_t flags);
 // Frees the module and the device; harmless when not initialised (so callable twice).
 void modFree();

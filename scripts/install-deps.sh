@@ -6,6 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl1.2-dev zlib1g-dev liblzo2-dev libpng-dev libopenmpt-dev
   libgtest-dev libbenchmark-dev
+  lib3ds-dev  # the yardstick of the scene benchmark (bench/vude), nothing else
   ffmpeg xvfb xdotool
 )
 

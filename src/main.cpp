@@ -11,6 +11,7 @@
 #include "src/parts/animation.h"
 #include "src/configdialog.h"
 #include "diag/hrmemio.h"
+#include "diag/printable.h"
 #include "src/toolkit/displaystate.h"
 #include "src/driver.h"
 #include "files/archive.h"
@@ -67,7 +68,7 @@ int demoMain() {
   // 10. The archive.
   const std::string dataPath = dataFilePath(g_options);
   if (!openArchive(dataPath.c_str())) {
-    logMessage("Couldn't open data file '%s'!\n", dataPath.c_str());
+    logMessage("Couldn't open data file '%s'!\n", printable(dataPath).c_str());
     exit(1);
   }
   // 11. From here on every exit runs the shutdown routine.
@@ -76,7 +77,10 @@ int demoMain() {
   startRunModes(g_options);
   // 12. Audio.
   logMessage("\nsetting up audio...");
-  if (!musicInit()) failLog("..failed!");
+  if (!musicInit(!g_options.noSound)) {
+    if (!g_options.noSound) failLog("..failed!\n--no-sound plays the show without sound.\n");
+    failLog("..failed!");
+  }
   logMessage("ok!");
   // 13, 14. Module 1 and its sync points.
   setModuleLoader(loadModuleIntoPlayer);

@@ -72,9 +72,9 @@ bool setSyncs(const SyncPoint* table, int count, std::atomic<uint8_t>* flags) {
 
 }  // namespace
 
-bool musicInit() {
+bool musicInit(bool sound) {
   if (modGetVersion() != kExpectedVersion) return false;
-  return modInit(-1, 44100, 0);
+  return modInit(sound ? -1 : 0, 44100, 0);
 }
 
 bool musicLoadMemory(const void* block, size_t size) {

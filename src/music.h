@@ -9,7 +9,9 @@
 #include "files/syncs.h"
 
 // Every wrapper returns the player's success and reports nothing itself.
-bool musicInit();  // version must be exactly 0x60001; default device, 44100 Hz, no flags
+// Version must be exactly 0x60001; 44100 Hz, no flags; the default device, or with `sound`
+// false none: the module is rendered on the clock and drives the syncs at its own speed.
+bool musicInit(bool sound = true);
 // Loads an XM module from a block the caller frees afterwards; ramping and looping.
 bool musicLoadMemory(const void* block, size_t size);
 bool musicLoadFile(const char* path);

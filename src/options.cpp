@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "diag/printable.h"
+
 namespace {
 
 const char kUsage[] =
@@ -26,6 +28,7 @@ const char kUsage[] =
     "  --16bpp            force a 16-bit screen (preset for the dialog)\n"
     "  --no-dialog        take the presets, or the defaults, without asking\n"
     "  --headless         no window and no audio device (implies --no-dialog)\n"
+    "  --no-sound         play without an audio device; the music still times the show\n"
     "  --virtual-time     deterministic clock: time moves only while the show waits\n"
     "  --seed N           fixed seed for the random generator (0 to 4294967295)\n"
     "  --data FILE        the archive (default: quillimar20.dat here, else beside the program,\n"
@@ -42,9 +45,10 @@ const char kUsage[] =
     "  --part NAME        start at a part, its music where the part begins: lights, waves,\n"
     "                     planet, translucent, mirror, scene, tunnel or credits\n";
 
+// The offending argument is echoed with its control characters escaped.
 ParseResult bad(const char* fmt, const char* arg) {
   fputs("quillimar: ", stderr);
-  fprintf(stderr, fmt, arg);
+  fprintf(stderr, fmt, printable(arg).c_str());
   fputs("\n", stderr);
   fputs(kUsage, stderr);
   return ParseResult::ExitUsage;
@@ -85,7 +89,9 @@ bool parseOutputSize(const char* text, int& w, int& h) {
   return true;
 }
 
-int keyCode(const std::string& name) {
+// Key names in any case ("Escape", "ENTER"); a letter is the key itself, so "S" is the "s" key.
+int keyCode(std::string name) {
+  for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   if (name.size() == 1 && isalnum(static_cast<unsigned char>(name[0]))) return name[0];
   if (name == "escape" || name == "esc") return 27;
   if (name == "enter" || name == "return") return 13;
@@ -159,6 +165,8 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
     } else if (!strcmp(arg, "--headless")) {
       out.headless = true;
       out.noDialog = true;
+    } else if (!strcmp(arg, "--no-sound")) {
+      out.noSound = true;
     } else if (!strcmp(arg, "--virtual-time")) {
       out.virtualTime = true;
     } else if (!strcmp(arg, "--seed")) {

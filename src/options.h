@@ -30,6 +30,7 @@ struct Options {
   bool force16 = false;
   bool noDialog = false;
   bool headless = false;
+  bool noSound = false;       // --no-sound: no audio device; the music still paces the show
   bool virtualTime = false;
   bool seedGiven = false;
   uint32_t seed = 0;
@@ -44,7 +45,7 @@ struct Options {
 };
 
 // Parses "T:KEY,..." (T in virtual ms; KEY a letter or digit, escape, enter, space, close or
-// frame).
+// frame, in any case).
 bool parseKeyList(const char* text, std::vector<KeyPress>& out);
 
 enum class ParseResult { Run, ExitOk, ExitUsage };

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "diag/printable.h"
 #include "display/sdlptc_imageloader.h"
 #include "display/sdlptc_surface.h"
 #include "platform/clock.h"
@@ -38,14 +39,21 @@ std::vector<KeyPress> g_keys;  // sorted by time
 size_t g_nextKey = 0;
 // The frame on screen (320x200), kept when a capture or a "frame" key needs it.
 std::vector<uint32_t> g_screen;
+// A "frame" key whose file could not be written: the run plays on and ends with status 1.
+bool g_frameFailed = false;
 
 void writeScreen(uint32_t timeMs) {
   _qelSurface frame;
   char name[32];
   snprintf(name, sizeof name, "frame-%u.tga", timeMs);
-  if (!frame.createFrom(g_screen.data(), 320, 200, 320 * 4, _qelFormat(FORMAT_XRGB8888)) ||
-      !writeTGA(&theConsole, frame, name))
-    fprintf(stderr, "quillimar: cannot write %s\n", name);
+  errno = 0;
+  if (frame.createFrom(g_screen.data(), 320, 200, 320 * 4, _qelFormat(FORMAT_XRGB8888)) &&
+      writeTGA(&theConsole, frame, name))
+    return;
+  const int error = errno;
+  fprintf(stderr, "quillimar: cannot write %s: %s\n", name,
+          error == EINVAL ? "not a regular file" : error ? strerror(error) : "cannot convert the frame");
+  g_frameFailed = true;
 }
 
 void pushKeys(uint32_t now, void*) {
@@ -385,7 +393,7 @@ void startRunModes(const Options& o) {
   if (!o.timelinePath.empty() || o.bench || !o.capturePath.empty()) {
     std::string why;
     if (!timelineStart(o.timelinePath, o.bench, why)) {
-      fprintf(stderr, "quillimar: %s\n", why.c_str());
+      fprintf(stderr, "quillimar: %s\n", printable(why).c_str());
       exit(1);
     }
   }
@@ -403,10 +411,11 @@ void finishRunModes() {
   if (g_cap.on) finishCapture();
   std::string why;
   if (!timelineFinish(why)) {
-    fprintf(stderr, "quillimar: %s\n", why.c_str());
+    fprintf(stderr, "quillimar: %s\n", printable(why).c_str());
     exit(1);
   }
   if (g_bench) benchReport(stdout);
+  if (g_frameFailed) exit(1);
 }
 
 void notePresented(const _qelSurface& frame) {

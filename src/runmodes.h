@@ -14,7 +14,8 @@ void prepareRunModes(const Options& options, const char* argv0);
 std::string dataFilePath(const Options& options);
 // After the archive is open (the shutdown routine is registered): timeline, keys, capture.
 void startRunModes(const Options& options);
-// At the normal end: the timeline is closed, the benchmark table printed, the capture finished.
+// At the normal end: the timeline is closed, the benchmark table printed, the capture finished;
+// a timeline or a "frame" key file that could not be written ends the process with status 1.
 void finishRunModes();
 // Every presented frame passes through here (the capture samples them).
 void notePresented(const _qelSurface& frame);

@@ -77,13 +77,21 @@ VudeQuat slerp(VudeQuat a, VudeQuat b, float t) {
   return qadd(qscale(a, fa), qscale(b, fb));
 }
 
-// Spherical interpolation that turns `spin` extra half-turns.
+// Spherical interpolation along the great circle through a and b for a rotation of `spin`
+// whole turns and a part (the sign of spin says which way the angle went; it does not matter
+// here, as the axis carries the direction). Each turn of the rotation is a half circle of the
+// quaternions: after an even count of turns b lies ahead of a along the short arc w, and the
+// path is w plus the turns; after an odd count b lies behind, and the path runs the other way
+// round the circle, (count + 1) half circles less w. Without spin this is the plain arc from a
+// to b without the shortest-path sign flip.
 VudeQuat slerpLong(VudeQuat a, VudeQuat b, float spin, float t) {
   const float h = qdot(a, b);
   float fa, fb;
   if (1.0f - std::fabs(h) >= 0.000001f) {
     const float w = std::acos(h);
-    const float angle = (w + spin * kPi) * t;
+    const float turns = std::fabs(spin);
+    const float arc = std::fmod(turns, 2.0f) == 0.0f ? w + turns * kPi : w - (turns + 1.0f) * kPi;
+    const float angle = arc * t;
     const float sw = std::sin(w);
     fa = std::sin(w - angle) / sw;
     fb = std::sin(angle) / sw;

@@ -3,21 +3,62 @@
 // reads the keyframer (nodes, tracks and keys). A chunk that the pass's table does not list is
 // skipped with everything inside it.
 //
-// Every read of a chunk's contents must lie inside the chunk; counts and indices are checked
-// against the data they refer to before anything is allocated or written. Such damage ends the
-// load with VUDE_ERR_CORRUPTED.
+// Both passes walk the file's bytes in memory. Every read of a chunk's contents must lie inside
+// the chunk; counts and indices are checked against the data they refer to before anything is
+// allocated or written. Such damage ends the load with VUDE_ERR_CORRUPTED, and every refusal
+// records its reason: the chunk, the count or length at fault, and where it stands.
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "files/binfile.h"
+#include "vude/chunks.h"
 #include "vude/vudeint.h"
 
 namespace vude {
 namespace {
 
+using namespace tds;
+
 constexpr int kMaxDepth = 64;    // nesting of walked chunks; real files use fewer than 8
 constexpr int kNameBuffer = 64;  // 63 characters and the terminator
+constexpr int32_t kHeaderSize = 6;
+
+inline uint16_t u16At(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t u32At(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline float f32At(const uint8_t* p) {
+  const uint32_t bits = u32At(p);
+  float v;
+  memcpy(&v, &bits, 4);
+  return v;
+}
+
+// The file's bytes: a memory stream's own block, or a copy read once from another stream.
+struct Bytes {
+  const uint8_t* data = nullptr;
+  int32_t size = 0;
+  uint8_t* owned = nullptr;
+  ~Bytes() { free(owned); }
+};
+
+int bytesOf(binfile* stream, Bytes& b) {
+  if (const mbinfile* m = dynamic_cast<const mbinfile*>(stream); m && m->data()) {
+    b.data = m->data();
+    b.size = m->getSize();
+    return VUDE_OK;
+  }
+  b.size = stream->getSize();
+  b.owned = static_cast<uint8_t*>(malloc(size_t(b.size) + 1));
+  if (!b.owned) return refuse(VUDE_ERR_MEMORY, "no memory for a copy of the file's %d bytes", b.size);
+  if (stream->seek(0) != 0 || !stream->readExact(b.owned, b.size))
+    return refuse(VUDE_ERR_CORRUPTED, "the stream gave fewer than its %d bytes", b.size);
+  b.data = b.owned;
+  return VUDE_OK;
+}
 
 struct Reader;
 using Action = int (*)(Reader&);
@@ -29,7 +70,8 @@ struct Entry {
 };
 
 struct Reader {
-  binfile* f = nullptr;
+  const uint8_t* data = nullptr;
+  int32_t pos = 0;  // the next byte to read
   VudeScene* scene = nullptr;
   const Entry* table = nullptr;
   int tableSize = 0;
@@ -37,6 +79,7 @@ struct Reader {
   uint32_t parentId = 0;  // id of the chunk whose children are being read
   uint32_t prevId = 0;    // id of the chunk read last
   uint32_t chunkId = 0;   // id of the chunk being read
+  int32_t chunkStart = 0;  // offset of its header
   int32_t end = 0;        // end of the chunk being read; no read of its contents passes it
   int depth = 0;
   char name[kNameBuffer] = {};
@@ -47,75 +90,122 @@ struct Reader {
   VudeMaterial* material = nullptr;
   VudeAmbient* ambient = nullptr;
 
-  int read(void* buffer, int32_t count) {
-    if (count < 0 || f->tell() > end - count) return VUDE_ERR_CORRUPTED;
-    return f->readExact(buffer, count) ? VUDE_OK : VUDE_ERR_CORRUPTED;
+  // A refusal inside the chunk being read: its id and offset, then what is wrong.
+  int fail(int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  // The next `count` bytes of the chunk (null, with the refusal recorded, past its end).
+  const uint8_t* take(int32_t count) {
+    if (count < 0 || pos > end - count) {
+      fail(VUDE_ERR_CORRUPTED, "%d bytes at offset %d run past the chunk's end at %d", count,
+           pos, end);
+      return nullptr;
+    }
+    const uint8_t* p = data + pos;
+    pos += count;
+    return p;
   }
-  int u8(uint8_t& v) { return read(&v, 1); }
+  int read(void* buffer, int32_t count) {
+    const uint8_t* p = take(count);
+    if (!p) return VUDE_ERR_CORRUPTED;
+    memcpy(buffer, p, size_t(count));
+    return VUDE_OK;
+  }
   int u16(uint16_t& v) {
-    uint8_t b[2];
-    if (int c = read(b, 2)) return c;
-    v = uint16_t(b[0] | (b[1] << 8));
+    const uint8_t* p = take(2);
+    if (!p) return VUDE_ERR_CORRUPTED;
+    v = u16At(p);
     return VUDE_OK;
   }
   int u32(uint32_t& v) {
-    uint8_t b[4];
-    if (int c = read(b, 4)) return c;
-    v = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    const uint8_t* p = take(4);
+    if (!p) return VUDE_ERR_CORRUPTED;
+    v = u32At(p);
     return VUDE_OK;
   }
   int f32(float& v) {
-    uint32_t bits;
-    if (int c = u32(bits)) return c;
-    memcpy(&v, &bits, 4);
+    const uint8_t* p = take(4);
+    if (!p) return VUDE_ERR_CORRUPTED;
+    v = f32At(p);
     return VUDE_OK;
   }
   // Three floats with y and z exchanged.
   int vec(VudeVector& v) {
-    float x, y, z;
-    if (int c = f32(x)) return c;
-    if (int c = f32(y)) return c;
-    if (int c = f32(z)) return c;
-    v = {x, z, y};
+    const uint8_t* p = take(12);
+    if (!p) return VUDE_ERR_CORRUPTED;
+    v = {f32At(p), f32At(p + 8), f32At(p + 4)};
     return VUDE_OK;
   }
   // A zero-terminated name that must end inside the chunk. Characters past the 63rd are read
   // and dropped.
   int readName(char* out) {
-    int n = 0;
-    for (;;) {
-      uint8_t c;
-      if (read(&c, 1) != VUDE_OK) return VUDE_ERR_CORRUPTED;
-      if (c == 0) break;
-      if (n < kNameBuffer - 1) out[n++] = char(c);
-    }
-    out[n] = 0;
+    const uint8_t* start = data + pos;
+    const void* zero = pos < end ? memchr(start, 0, size_t(end - pos)) : nullptr;
+    if (!zero)
+      return fail(VUDE_ERR_CORRUPTED, "the name at offset %d has no zero byte before the chunk's "
+                  "end at %d", pos, end);
+    const size_t length = size_t(static_cast<const uint8_t*>(zero) - start);
+    const size_t kept = std::min(length, size_t(kNameBuffer - 1));
+    memcpy(out, start, kept);
+    out[kept] = 0;
+    pos += int32_t(length + 1);
     return VUDE_OK;
   }
-  // A block of `count` records of `size` bytes; refused unless it fits the chunk.
-  bool fits(uint32_t count, uint32_t size) const {
-    return int64_t(count) * size <= int64_t(end) - f->tell();
+  // A block of `count` records of `size` bytes, refused unless it fits the chunk; `what` names
+  // the records in the reason.
+  int block(uint32_t count, uint32_t size, const char* what, const uint8_t** out) {
+    const int64_t need = int64_t(count) * size;
+    if (need > int64_t(end) - pos)
+      return fail(VUDE_ERR_CORRUPTED, "%u %s of %u bytes need %lld bytes, %d are left", count,
+                  what, size, static_cast<long long>(need), end - pos);
+    *out = data + pos;
+    pos += int32_t(need);
+    return VUDE_OK;
   }
 
+  // The chunk header at `at` inside the level of chunk `parent` that ends at `levelEnd`: its id
+  // and end.
+  int header(int32_t at, int32_t levelEnd, uint32_t parent, uint16_t& id, int32_t& chunkEnd);
   int walk(int32_t levelEnd, uint32_t parent);
 };
 
+int Reader::fail(int code, const char* format, ...) {
+  char detail[200];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(detail, sizeof detail, format, args);
+  va_end(args);
+  return refuse(code, "chunk 0x%04x at offset %d: %s", unsigned(chunkId), chunkStart, detail);
+}
+
+int Reader::header(int32_t at, int32_t levelEnd, uint32_t parent, uint16_t& id,
+                   int32_t& chunkEnd) {
+  if (levelEnd - at < kHeaderSize)
+    return refuse(VUDE_ERR_CORRUPTED,
+                  "a chunk header at offset %d: only %d bytes are left in chunk 0x%04x", at,
+                  levelEnd - at, unsigned(parent));
+  id = u16At(data + at);
+  const uint32_t length = u32At(data + at + 2);
+  // A length below the header's own would never advance; one past the parent's end would
+  // read the parent's neighbours as its contents.
+  if (length < uint32_t(kHeaderSize) || int64_t(length) > int64_t(levelEnd) - at)
+    return refuse(VUDE_ERR_CORRUPTED,
+                  "chunk 0x%04x at offset %d: length %u, %d bytes are left in its parent", id, at,
+                  length, levelEnd - at);
+  chunkEnd = at + int32_t(length);
+  return VUDE_OK;
+}
+
 int Reader::walk(int32_t levelEnd, uint32_t parent) {
-  if (++depth > kMaxDepth) return VUDE_ERR_CORRUPTED;
+  if (++depth > kMaxDepth)
+    return refuse(VUDE_ERR_CORRUPTED, "chunks nested deeper than %d at offset %d", kMaxDepth, pos);
   parentId = parent;
-  while (f->tell() < levelEnd) {
-    const int32_t start = f->tell();
-    if (levelEnd - start < 6) return VUDE_ERR_CORRUPTED;
-    uint8_t header[6];
-    if (!f->readExact(header, 6)) return VUDE_ERR_CORRUPTED;
-    const uint16_t id = uint16_t(header[0] | (header[1] << 8));
-    const uint32_t length = uint32_t(header[2]) | (uint32_t(header[3]) << 8) |
-                            (uint32_t(header[4]) << 16) | (uint32_t(header[5]) << 24);
+  while (pos < levelEnd) {
+    const int32_t start = pos;
+    uint16_t id = 0;
+    int32_t chunkEnd = 0;
+    if (int code = header(start, levelEnd, parent, id, chunkEnd)) return code;
     chunkId = id;
-    // A length below the header's own would never advance; one past the parent's end would
-    // read the parent's neighbours as its contents.
-    if (length < 6 || int64_t(length) > int64_t(levelEnd) - start) return VUDE_ERR_CORRUPTED;
-    const int32_t chunkEnd = start + int32_t(length);
+    chunkStart = start;
     const Entry* entry = nullptr;
     for (int i = 0; i < tableSize; ++i) {
       if (table[i].id == id) {
@@ -124,30 +214,85 @@ int Reader::walk(int32_t levelEnd, uint32_t parent) {
       }
     }
     if (!entry) {
-      f->seek(chunkEnd);
+      pos = chunkEnd;
       continue;
     }
+    pos = start + kHeaderSize;
     end = chunkEnd;
     if (int code = entry->action(*this)) return code;
     if (entry->children) {
       if (int code = walk(chunkEnd, id)) return code;
     }
-    f->seek(chunkEnd);
+    pos = chunkEnd;
     prevId = id;
   }
   --depth;
   return VUDE_OK;
 }
 
-// Both passes: the mesh version's low byte sits at byte 28 of a 3D Studio file.
-int runPass(Reader& r) {
-  const int32_t length = r.f->getSize();
-  if (r.f->seek(28) != 28) return VUDE_ERR_CORRUPTED;
-  uint8_t version;
-  if (!r.f->readExact(&version, 1)) return VUDE_ERR_CORRUPTED;
-  if (version < 2) return VUDE_ERR_VERSION;
-  if (r.f->seek(0) != 0) return VUDE_ERR_CORRUPTED;
-  return r.walk(length, 0);
+// The first child of a chunk with an id, searched among the children that stand whole; the
+// search stops at the first damaged header (the walk reports it when it gets there).
+bool findChild(const uint8_t* data, int32_t from, int32_t to, uint16_t wanted, int32_t& at,
+               int32_t& chunkEnd) {
+  while (to - from >= kHeaderSize) {
+    const uint16_t id = u16At(data + from);
+    const uint32_t length = u32At(data + from + 2);
+    if (length < uint32_t(kHeaderSize) || int64_t(length) > int64_t(to) - from) return false;
+    if (id == wanted) {
+      at = from;
+      chunkEnd = from + int32_t(length);
+      return true;
+    }
+    from += int32_t(length);
+  }
+  return false;
+}
+
+// The file's version: the mesh version chunk inside the editor chunk wherever it stands, else
+// the file version chunk. Only its low byte counts: in a file laid out the usual way that is
+// byte 28, which is all that older readers looked at, and they refused values below 2.
+int checkVersion(const uint8_t* data, int32_t mainEnd) {
+  int32_t at = 0, chunkEnd = 0, editor = 0, editorEnd = 0;
+  const char* what = nullptr;
+  if (findChild(data, kHeaderSize, mainEnd, kEditor, editor, editorEnd) &&
+      findChild(data, editor + kHeaderSize, editorEnd, kMeshVersion, at, chunkEnd))
+    what = "mesh version";
+  else if (findChild(data, kHeaderSize, mainEnd, kVersion, at, chunkEnd))
+    what = "file version";
+  else
+    return refuse(VUDE_ERR_VERSION, "neither a mesh version nor a file version chunk");
+  if (chunkEnd - at < kHeaderSize + 4)
+    return refuse(VUDE_ERR_CORRUPTED, "the %s chunk at offset %d is %d bytes, too short for its "
+                  "value", what, at, chunkEnd - at);
+  const uint32_t version = u32At(data + at + kHeaderSize);
+  if ((version & 0xff) < 2)
+    return refuse(VUDE_ERR_VERSION, "%s %u at offset %d (its low byte must be 2 or more)", what,
+                  version, at + kHeaderSize);
+  return VUDE_OK;
+}
+
+// Both passes: the file opens with the main chunk, whose version is checked before any chunk
+// is read; the walk covers the main chunk and ignores whatever follows it.
+int runPass(binfile* stream, Reader& r) {
+  Bytes bytes;
+  if (int code = bytesOf(stream, bytes)) return code;
+  const uint8_t* data = bytes.data;
+  const int32_t size = bytes.size;
+  if (size < kHeaderSize)
+    return refuse(VUDE_ERR_CORRUPTED, "%d bytes, too short for the main chunk's header", size);
+  if (u16At(data) != kMain)
+    return refuse(VUDE_ERR_CORRUPTED,
+                  "it opens with chunk id 0x%04x, not the main chunk's id 0x%04x", u16At(data),
+                  unsigned(kMain));
+  const uint32_t mainLength = u32At(data + 2);
+  if (mainLength < uint32_t(kHeaderSize) || int64_t(mainLength) > size)
+    return refuse(VUDE_ERR_CORRUPTED, "the main chunk's length %u runs past the file's %d bytes",
+                  mainLength, size);
+  const int32_t mainEnd = int32_t(mainLength);
+  if (int code = checkVersion(data, mainEnd)) return code;
+  r.data = data;
+  r.pos = 0;
+  return r.walk(mainEnd, 0);
 }
 
 int none(Reader&) { return VUDE_OK; }
@@ -166,19 +311,19 @@ void* findRecord(VudeScene* scene, const char* name, uint32_t typeMask) {
 
 void storeColor(Reader& r, VudeColor c) {
   switch (r.parentId) {
-    case 0x2100:
+    case kAmbientLight:
       if (r.ambient) r.ambient->color = c;
       break;
-    case 0x4600:
+    case kLight:
       if (r.light) r.light->color = c;
       break;
-    case 0xa010:
+    case kMatAmbient:
       if (r.material) r.material->ambient = c;
       break;
-    case 0xa020:
+    case kMatDiffuse:
       if (r.material) r.material->diffuse = c;
       break;
-    case 0xa030:
+    case kMatSpecular:
       if (r.material) r.material->specular = c;
       break;
     default: break;  // under the background or anything else: dropped
@@ -208,12 +353,12 @@ int percent(Reader& r) {
   VudeMaterial* m = r.material;
   if (!m) return VUDE_OK;
   switch (r.parentId) {
-    case 0xa040: m->shininess = p; break;
-    case 0xa041: m->shininessStrength = p; break;
-    case 0xa050: m->transparency = p; break;
-    case 0xa052: m->transFalloff = p; break;
-    case 0xa053: m->reflectionBlur = p; break;
-    case 0xa084: m->selfIllumination = p; break;
+    case kMatShininess: m->shininess = p; break;
+    case kMatShinStrength: m->shininessStrength = p; break;
+    case kMatTransparency: m->transparency = p; break;
+    case kMatTransFalloff: m->transFalloff = p; break;
+    case kMatReflectBlur: m->reflectionBlur = p; break;
+    case kMatSelfIllum: m->selfIllumination = p; break;
     default: break;
   }
   return VUDE_OK;
@@ -223,10 +368,12 @@ template <class T>
 int appendRecord(Reader& r, uint32_t type, T* record) {
   if (int code = appendWorld(r.scene, type, record)) {
     freeRecord(type, record);
-    return code;
+    return r.fail(code, "no memory for a world list entry");
   }
   return VUDE_OK;
 }
+
+int noRecord(Reader& r) { return r.fail(VUDE_ERR_MEMORY, "no memory for a new record"); }
 
 template <class T>
 T* newRecord(const char* name) {
@@ -244,7 +391,7 @@ T* newRecord(const char* name) {
 
 int ambientLight(Reader& r) {
   VudeAmbient* a = newRecord<VudeAmbient>("$AMBIENT$");
-  if (!a) return VUDE_ERR_MEMORY;
+  if (!a) return noRecord(r);
   a->id = r.counter + 1024;
   r.counter++;
   r.ambient = a;
@@ -261,35 +408,11 @@ int namedObject(Reader& r) {
 
 int triMesh(Reader& r) {
   VudeObject* o = newRecord<VudeObject>(r.name);
-  if (!o) return VUDE_ERR_MEMORY;
+  if (!o) return noRecord(r);
   o->id = r.counter++;
   o->parent = -1;
   r.object = o;
   return appendRecord(r, VUDE_OBJECT, o);
-}
-
-// Decodes little-endian f32 values from a block read in one go (large meshes).
-inline float f32At(const uint8_t* p) {
-  const uint32_t bits =
-      uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-  float v;
-  memcpy(&v, &bits, 4);
-  return v;
-}
-
-// Reads count x size bytes into a temporary block (null for count 0).
-int readBlock(Reader& r, uint32_t count, uint32_t size, uint8_t** out) {
-  *out = nullptr;
-  if (!r.fits(count, size)) return VUDE_ERR_CORRUPTED;
-  if (count == 0) return VUDE_OK;
-  uint8_t* block = static_cast<uint8_t*>(malloc(size_t(count) * size));
-  if (!block) return VUDE_ERR_MEMORY;
-  if (int code = r.read(block, int32_t(count * size))) {
-    free(block);
-    return code;
-  }
-  *out = block;
-  return VUDE_OK;
 }
 
 int vertexList(Reader& r) {
@@ -298,52 +421,41 @@ int vertexList(Reader& r) {
   VudeObject* o = r.object;
   if (!o) return VUDE_OK;  // no object to take it: dropped
   // A second list would leave the faces pointing into the first one.
-  if (o->vertices || o->vertexCount) return VUDE_ERR_CORRUPTED;
-  uint8_t* block;
-  if (int code = readBlock(r, count, 12, &block)) return code;
+  if (o->vertices || o->vertexCount)
+    return r.fail(VUDE_ERR_CORRUPTED, "a second vertex list for object '%s'", o->name);
+  const uint8_t* block = nullptr;
+  if (int code = r.block(count, 12, "vertices", &block)) return code;
   if (count == 0) return VUDE_OK;
   o->vertices = static_cast<VudeVertex*>(calloc(count, sizeof(VudeVertex)));
-  if (!o->vertices) {
-    free(block);
-    return VUDE_ERR_MEMORY;
-  }
+  if (!o->vertices) return r.fail(VUDE_ERR_MEMORY, "no memory for %u vertices", count);
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* p = block + 12 * i;
     o->vertices[i].vert = {f32At(p), f32At(p + 8), f32At(p + 4)};
   }
   o->vertexCount = count;
-  free(block);
   return VUDE_OK;
 }
 
 int faceList(Reader& r) {
   uint16_t count;
   if (int code = r.u16(count)) return code;
-  uint8_t* block;
-  if (int code = readBlock(r, count, 8, &block)) return code;
+  const uint8_t* block = nullptr;
+  if (int code = r.block(count, 8, "faces", &block)) return code;
   VudeObject* o = r.object;
-  if (!o || count == 0) {
-    free(block);
-    return VUDE_OK;
-  }
-  if (o->faces || o->faceCount) {
-    free(block);
-    return VUDE_ERR_CORRUPTED;
-  }
+  if (!o || count == 0) return VUDE_OK;
+  if (o->faces || o->faceCount)
+    return r.fail(VUDE_ERR_CORRUPTED, "a second face list for object '%s'", o->name);
   VudeFace* faces = static_cast<VudeFace*>(calloc(count, sizeof(VudeFace)));
-  if (!faces) {
-    free(block);
-    return VUDE_ERR_MEMORY;
-  }
+  if (!faces) return r.fail(VUDE_ERR_MEMORY, "no memory for %u faces", count);
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* p = block + 8 * i;
-    const int32_t a = p[0] | (p[1] << 8), b = p[2] | (p[3] << 8), c = p[4] | (p[5] << 8);
-    const uint32_t flags = uint32_t(p[6] | (p[7] << 8));
+    const int32_t a = u16At(p), b = u16At(p + 2), c = u16At(p + 4);
+    const uint32_t flags = u16At(p + 6);
     // Every index must name a vertex that exists (this also refuses faces before vertices).
     if (a >= o->vertexCount || b >= o->vertexCount || c >= o->vertexCount) {
       free(faces);
-      free(block);
-      return VUDE_ERR_CORRUPTED;
+      return r.fail(VUDE_ERR_CORRUPTED, "face %u names vertex %d of %d", i,
+                    std::max(a, std::max(b, c)), o->vertexCount);
     }
     VudeFace& f = faces[i];
     f.a = a;
@@ -352,10 +464,9 @@ int faceList(Reader& r) {
     f.pa = &o->vertices[a];
     f.pb = &o->vertices[b];
     f.pc = &o->vertices[c];
-    if (flags & 8) f.flags |= VUDE_FACE_FLAG8;
-    if (flags & 16) f.flags |= VUDE_FACE_FLAG16;
+    if (flags & kFaceFlag8) f.flags |= VUDE_FACE_FLAG8;
+    if (flags & kFaceFlag16) f.flags |= VUDE_FACE_FLAG16;
   }
-  free(block);
   o->faces = faces;
   o->faceCount = count;
   return VUDE_OK;
@@ -366,43 +477,35 @@ int materialGroup(Reader& r) {
   if (int code = r.readName(name)) return code;
   uint16_t count;
   if (int code = r.u16(count)) return code;
-  uint8_t* block;
-  if (int code = readBlock(r, count, 2, &block)) return code;
+  const uint8_t* block = nullptr;
+  if (int code = r.block(count, 2, "face indices", &block)) return code;
   // Only a material can colour a face: a record of another type with the name does not count.
   VudeMaterial* m = static_cast<VudeMaterial*>(findRecord(r.scene, name, VUDE_MATERIAL));
-  if (!m) {
-    free(block);
-    return VUDE_ERR_NOT_FOUND;
-  }
+  if (!m) return r.fail(VUDE_ERR_NOT_FOUND, "no material named '%s'", name);
   VudeObject* o = r.object;
   for (uint32_t i = 0; o && i < count; ++i) {
-    const int32_t index = block[2 * i] | (block[2 * i + 1] << 8);
-    if (index >= o->faceCount) {
-      free(block);
-      return VUDE_ERR_CORRUPTED;
-    }
+    const int32_t index = u16At(block + 2 * i);
+    if (index >= o->faceCount)
+      return r.fail(VUDE_ERR_CORRUPTED, "entry %u names face %d of %d", i, index, o->faceCount);
     o->faces[index].material = m->id;
     o->faces[index].pmaterial = m;
   }
-  free(block);
   return VUDE_OK;
 }
 
 int mapCoords(Reader& r) {
   uint16_t count;
   if (int code = r.u16(count)) return code;
-  uint8_t* block;
-  if (int code = readBlock(r, count, 8, &block)) return code;
+  const uint8_t* block = nullptr;
+  if (int code = r.block(count, 8, "mapping coordinates", &block)) return code;
   VudeObject* o = r.object;
-  if (o && count > o->vertexCount) {
-    free(block);
-    return VUDE_ERR_CORRUPTED;
-  }
+  if (o && count > o->vertexCount)
+    return r.fail(VUDE_ERR_CORRUPTED, "%u mapping coordinates for %d vertices", count,
+                  o->vertexCount);
   for (uint32_t i = 0; o && i < count; ++i) {
     o->vertices[i].u = f32At(block + 8 * i);
     o->vertices[i].v = f32At(block + 8 * i + 4);
   }
-  free(block);
   return VUDE_OK;
 }
 
@@ -421,7 +524,8 @@ int localAxes(Reader& r) {
   for (int j = 0; j < 4; ++j) std::swap(m[1][j], m[2][j]);
   for (auto& row : m) {
     const float sq = row[0] * row[0] + row[1] * row[1] + row[2] * row[2];
-    if (sq == 0.0f) return VUDE_ERR_SINGULAR;
+    if (sq == 0.0f)
+      return r.fail(VUDE_ERR_SINGULAR, "an axis of object '%s' has length 0", o->name);
     row[0] /= sq;
     row[1] /= sq;
     row[2] /= sq;
@@ -439,7 +543,7 @@ int newLight(Reader& r) {
   VudeVector position;
   if (int code = r.vec(position)) return code;
   VudeLight* l = newRecord<VudeLight>(r.name);
-  if (!l) return VUDE_ERR_MEMORY;
+  if (!l) return noRecord(r);
   l->position = position;
   l->type = VUDE_LIGHT_OMNI;
   l->id = r.counter++;
@@ -495,7 +599,7 @@ int newCamera(Reader& r) {
   if (int code = r.f32(roll)) return code;
   if (int code = r.f32(lens)) return code;
   VudeCamera* c = newRecord<VudeCamera>(r.name);
-  if (!c) return VUDE_ERR_MEMORY;
+  if (!c) return noRecord(r);
   c->position = position;
   c->target = target;
   c->roll = roll;
@@ -508,7 +612,7 @@ int newCamera(Reader& r) {
 
 int newMaterial(Reader& r) {
   VudeMaterial* m = newRecord<VudeMaterial>(nullptr);
-  if (!m) return VUDE_ERR_MEMORY;
+  if (!m) return noRecord(r);
   m->id = r.counter++;
   r.material = m;
   return appendRecord(r, VUDE_MATERIAL, m);
@@ -517,7 +621,7 @@ int newMaterial(Reader& r) {
 // Replaces an owned name with a copy of `name`.
 int setName(char** field, const char* name) {
   char* copy = copyName(name);
-  if (!copy) return VUDE_ERR_MEMORY;
+  if (!copy) return refuse(VUDE_ERR_MEMORY, "no memory for the name '%s'", name);
   free(*field);
   *field = copy;
   return VUDE_OK;
@@ -533,9 +637,9 @@ int materialName(Reader& r) {
 VudeMap* chosenMap(Reader& r) {
   if (!r.material) return nullptr;
   switch (r.parentId) {
-    case 0xa200: return &r.material->textureMap;
-    case 0xa230: return &r.material->bumpMap;
-    case 0xa220: return &r.material->reflectionMap;
+    case kTextureMap: return &r.material->textureMap;
+    case kBumpMap: return &r.material->bumpMap;
+    case kReflectionMap: return &r.material->reflectionMap;
     default: return nullptr;
   }
 }
@@ -560,11 +664,11 @@ int mapFloat(Reader& r) {
   VudeMap* map = chosenMap(r);
   if (!map) return VUDE_OK;
   switch (r.chunkId) {
-    case 0xa354: map->uScale = v; break;
-    case 0xa356: map->vScale = v; break;
-    case 0xa358: map->uOffset = v; break;
-    case 0xa35a: map->vOffset = v; break;
-    case 0xa35c: map->angle = v; break;
+    case kMapUScale: map->uScale = v; break;
+    case kMapVScale: map->vScale = v; break;
+    case kMapUOffset: map->uOffset = v; break;
+    case kMapVOffset: map->vOffset = v; break;
+    case kMapAngle: map->angle = v; break;
     default: break;
   }
   return VUDE_OK;
@@ -573,12 +677,12 @@ int mapFloat(Reader& r) {
 int materialFlag(Reader& r) {
   if (!r.material) return VUDE_OK;
   switch (r.chunkId) {
-    case 0xa081: r.material->flags |= VUDE_MAT_TWOSIDED; break;
-    case 0xa083: r.material->flags |= VUDE_MAT_TRANSPARENCY_ADD; break;
-    case 0xa085: r.material->flags |= VUDE_MAT_WIREFRAME; break;
-    case 0xa08c: r.material->flags |= VUDE_MAT_SOFTEN; break;
-    case 0xa088: r.material->flags |= VUDE_MAT_FLAG16; break;
-    case 0xa08a: r.material->flags |= VUDE_MAT_FLAG32; break;
+    case kMatTwoSided: r.material->flags |= VUDE_MAT_TWOSIDED; break;
+    case kMatTransAdd: r.material->flags |= VUDE_MAT_TRANSPARENCY_ADD; break;
+    case kMatWire: r.material->flags |= VUDE_MAT_WIREFRAME; break;
+    case kMatSoften: r.material->flags |= VUDE_MAT_SOFTEN; break;
+    case kMatFlag16: r.material->flags |= VUDE_MAT_FLAG16; break;
+    case kMatFlag32: r.material->flags |= VUDE_MAT_FLAG32; break;
     default: break;
   }
   return VUDE_OK;
@@ -592,25 +696,25 @@ int shading(Reader& r) {
 }
 
 const Entry kWorldTable[] = {
-    {0x0010, false, colorF},       {0x0011, false, color24},      {0x0030, false, percent},
-    {0xc23d, true, none},          {0x3daa, true, none},          {0x4d4d, true, none},
-    {0x3d3d, true, none},          {0x1200, true, none},          {0x2100, true, ambientLight},
-    {0x4000, true, namedObject},   {0x4100, true, triMesh},       {0x4110, false, vertexList},
-    {0x4111, false, none},         {0x4120, true, faceList},      {0x4165, false, none},
-    {0x4130, false, materialGroup}, {0x4140, false, mapCoords},   {0x4170, false, none},
-    {0x4150, false, none},         {0x4160, false, localAxes},    {0x4600, true, newLight},
-    {0x4610, false, spotLight},    {0x4659, false, lightInner},   {0x465a, false, lightOuter},
-    {0x4700, false, newCamera},    {0x4f00, true, none},          {0x7001, false, none},
-    {0xafff, true, newMaterial},   {0xa000, false, materialName}, {0xa010, true, none},
-    {0xa020, true, none},          {0xa030, true, none},          {0xa200, true, none},
-    {0xa230, true, none},          {0xa220, true, none},          {0xa300, false, mapFile},
-    {0xa351, false, mapTiling},    {0xa354, false, mapFloat},     {0xa356, false, mapFloat},
-    {0xa358, false, mapFloat},     {0xa35a, false, mapFloat},     {0xa35c, false, mapFloat},
-    {0xa040, true, none},          {0xa041, true, none},          {0xa050, true, none},
-    {0xa052, true, none},          {0xa053, true, none},          {0xa084, true, none},
-    {0xa081, false, materialFlag}, {0xa083, false, materialFlag}, {0xa085, false, materialFlag},
-    {0xa08c, false, materialFlag}, {0xa088, false, materialFlag}, {0xa08a, false, materialFlag},
-    {0xa100, false, shading},
+    {kColorF, false, colorF},       {kColor24, false, color24},      {kPercent, false, percent},
+    {kProject, true, none},          {kMaterialLibrary, true, none},          {kMain, true, none},
+    {kEditor, true, none},          {kBackground, true, none},          {kAmbientLight, true, ambientLight},
+    {kNamedObject, true, namedObject},   {kTriMesh, true, triMesh},       {kVertices, false, vertexList},
+    {kVertexFlags, false, none},         {kFaces, true, faceList},      {kMeshColor, false, none},
+    {kFaceMaterial, false, materialGroup}, {kMapCoords, false, mapCoords},   {kMapInfo, false, none},
+    {kSmoothGroups, false, none},         {kLocalAxes, false, localAxes},    {kLight, true, newLight},
+    {kSpotLight, false, spotLight},    {kLightInner, false, lightInner},   {kLightOuter, false, lightOuter},
+    {kCamera, false, newCamera},    {kObjectGroup, true, none},          {kViewportLayout, false, none},
+    {kMaterial, true, newMaterial},   {kMatName, false, materialName}, {kMatAmbient, true, none},
+    {kMatDiffuse, true, none},          {kMatSpecular, true, none},          {kTextureMap, true, none},
+    {kBumpMap, true, none},          {kReflectionMap, true, none},          {kMapFile, false, mapFile},
+    {kMapTiling, false, mapTiling},    {kMapUScale, false, mapFloat},     {kMapVScale, false, mapFloat},
+    {kMapUOffset, false, mapFloat},     {kMapVOffset, false, mapFloat},     {kMapAngle, false, mapFloat},
+    {kMatShininess, true, none},          {kMatShinStrength, true, none},          {kMatTransparency, true, none},
+    {kMatTransFalloff, true, none},          {kMatReflectBlur, true, none},          {kMatSelfIllum, true, none},
+    {kMatTwoSided, false, materialFlag}, {kMatTransAdd, false, materialFlag}, {kMatWire, false, materialFlag},
+    {kMatSoften, false, materialFlag}, {kMatFlag16, false, materialFlag}, {kMatFlag32, false, materialFlag},
+    {kMatShading, false, shading},
 };
 static_assert(sizeof kWorldTable / sizeof kWorldTable[0] == 55);
 
@@ -649,16 +753,18 @@ VudeKeyNode* lastNodeWithId(VudeScene* scene, int32_t id) {
 int nodeHeader(Reader& r) {
   uint32_t nodeType;
   switch (r.parentId) {
-    case 0xb001: nodeType = VUDE_KEY_AMBIENT; break;
-    case 0xb002: nodeType = VUDE_KEY_OBJECT; break;
-    case 0xb003: nodeType = VUDE_KEY_CAMERA; break;
-    case 0xb004: nodeType = VUDE_KEY_CAMERA_TARGET; break;
-    case 0xb005: nodeType = VUDE_KEY_LIGHT; break;
-    case 0xb006: nodeType = VUDE_KEY_LIGHT_TARGET; break;
-    case 0xb007: nodeType = VUDE_KEY_SPOT; break;
-    default: return VUDE_ERR_CORRUPTED;  // a node header outside a node chunk
+    case kAmbientNode: nodeType = VUDE_KEY_AMBIENT; break;
+    case kObjectNode: nodeType = VUDE_KEY_OBJECT; break;
+    case kCameraNode: nodeType = VUDE_KEY_CAMERA; break;
+    case kTargetNode: nodeType = VUDE_KEY_CAMERA_TARGET; break;
+    case kLightNode: nodeType = VUDE_KEY_LIGHT; break;
+    case kLightTargetNode: nodeType = VUDE_KEY_LIGHT_TARGET; break;
+    case kSpotNode: nodeType = VUDE_KEY_SPOT; break;
+    default:
+      return r.fail(VUDE_ERR_CORRUPTED, "a node header under chunk 0x%04x, not a node",
+                    unsigned(r.parentId));
   }
-  if (r.prevId != 0xb030) r.counter++;
+  if (r.prevId != kNodeId) r.counter++;
   const int32_t id = r.counter;
   // Pivots and instance names that follow belong to this node's object only.
   r.object = nullptr;
@@ -669,13 +775,13 @@ int nodeHeader(Reader& r) {
   void* record = nullptr;
   if (strcmp(name, "$AMBIENT$") == 0) {
     VudeAmbient* a = newRecord<VudeAmbient>("$AMBIENT$");
-    if (!a) return VUDE_ERR_MEMORY;
+    if (!a) return noRecord(r);
     a->id = id + 1024;
     if (int code = appendRecord(r, VUDE_AMBIENT, a)) return code;
     if (worldType == VUDE_AMBIENT) record = a;
   } else if (strcmp(name, "$$$DUMMY") == 0) {
     VudeObject* d = newRecord<VudeObject>(nullptr);
-    if (!d) return VUDE_ERR_MEMORY;
+    if (!d) return noRecord(r);
     d->id = id + 1024;
     d->flags = VUDE_OBJ_DUMMY;
     d->parent = -1;
@@ -685,21 +791,22 @@ int nodeHeader(Reader& r) {
     // The node writes the fields of its own kind of record, so only such a record can bind.
     record = findRecord(r.scene, strcmp(name, "Cam.target") == 0 ? "Cam" : name, worldType);
   }
-  if (!record) return VUDE_ERR_NOT_FOUND;
+  if (!record)
+    return r.fail(VUDE_ERR_NOT_FOUND, "node %d names '%s', no record of its kind", id, name);
 
   uint16_t flags, unused, parentNode;
   if (int code = r.u16(flags)) return code;
   if (int code = r.u16(unused)) return code;
   if (int code = r.u16(parentNode)) return code;
 
-  VudeKeyNode* parent = parentNode == 0xffff ? nullptr : lastNodeWithId(r.scene, parentNode);
+  VudeKeyNode* parent = parentNode == kNoParentNode ? nullptr : lastNodeWithId(r.scene, parentNode);
   const int32_t parentWorldId = parent ? recordId(worldTypeOf(parent->type), parent->object) : -1;
 
   switch (nodeType) {
     case VUDE_KEY_OBJECT: {
       VudeObject* o = static_cast<VudeObject*>(record);
       o->parent = parentWorldId;
-      if (flags & 0x0800) o->flags |= VUDE_OBJ_DISPLAY_HIDDEN;
+      if (flags & kNodeDisplayHidden) o->flags |= VUDE_OBJ_DISPLAY_HIDDEN;
       r.object = o;
       break;
     }
@@ -712,12 +819,12 @@ int nodeHeader(Reader& r) {
   }
 
   VudeKeyNode* node = static_cast<VudeKeyNode*>(calloc(1, sizeof(VudeKeyNode)));
-  if (!node) return VUDE_ERR_MEMORY;
+  if (!node) return noRecord(r);
   node->tracks =
       static_cast<VudeTrack**>(calloc(size_t(VudeTrackSlots(nodeType)), sizeof(VudeTrack*)));
   if (!node->tracks) {
     free(node);
-    return VUDE_ERR_MEMORY;
+    return noRecord(r);
   }
   node->type = nodeType;
   node->id = id;
@@ -792,12 +899,12 @@ int readKeyHeader(Reader& r, VudeKey* key) {
     if (!(spline & (1u << bit))) continue;
     float v;
     if (int code = r.f32(v)) return code;
-    switch (bit) {
-      case 0: key->tension = v; break;
-      case 1: key->continuity = v; break;
-      case 2: key->bias = v; break;
-      case 3: key->easeTo = v; break;
-      case 4: key->easeFrom = v; break;
+    switch (1u << bit) {
+      case kTension: key->tension = v; break;
+      case kContinuity: key->continuity = v; break;
+      case kBias: key->bias = v; break;
+      case kEaseTo: key->easeTo = v; break;
+      case kEaseFrom: key->easeFrom = v; break;
       default: break;  // read and dropped
     }
   }
@@ -811,16 +918,26 @@ int readTrackKeys(Reader& r, Kind kind, VudeTrack* track) {
   if (int code = r.read(skip, 8)) return code;
   if (int code = r.u16(count)) return code;
   if (int code = r.read(skip, 2)) return code;
-  track->flags = (flags & 3) == 3 ? VUDE_TRACK_LOOP
-                 : (flags & 2)    ? VUDE_TRACK_REPEAT
-                                  : VUDE_TRACK_NONE;
+  track->flags = (flags & kTrackLoop) == kTrackLoop ? VUDE_TRACK_LOOP
+                 : (flags & kTrackRepeat)             ? VUDE_TRACK_REPEAT
+                                                      : VUDE_TRACK_NONE;
+  // The smallest key of the kind (a key header without spline values and the value), so that
+  // a count the chunk cannot hold is refused before any key is made.
+  const int64_t smallest = kind == Kind::Hide                          ? 6
+                           : kind == Kind::Morph                       ? 7
+                           : kind == Kind::Fov || kind == Kind::Roll   ? 10
+                           : kind == Kind::Rotation                    ? 22
+                                                                       : 18;
+  if (smallest * count > int64_t(r.end) - r.pos)
+    return r.fail(VUDE_ERR_CORRUPTED, "%u keys need at least %lld bytes, %d are left", count,
+                  static_cast<long long>(smallest * count), r.end - r.pos);
   if (kind == Kind::Morph) fprintf(out(), "\n n=%d", int(count));
 
   VudeQuat accumulated = {1, 0, 0, 0};
   float angleSum = 0.0f;
   for (uint32_t k = 0; k < count; ++k) {
     VudeKey* key = static_cast<VudeKey*>(calloc(1, sizeof(VudeKey)));
-    if (!key) return VUDE_ERR_MEMORY;
+    if (!key) return r.fail(VUDE_ERR_MEMORY, "no memory for key %u of %u", k, unsigned(count));
     // Linked first so that a failure below frees it with the track.
     key->prev = track->search;
     if (track->search)
@@ -882,10 +999,12 @@ int readTrackKeys(Reader& r, Kind kind, VudeTrack* track) {
           char name[kNameBuffer];
           if (int code = r.readName(name)) return code;
           fprintf(out(), "\n cstring='%s'\n", name);
-          VudeWorldNode* target = nullptr;
-          VudeFindByName(name, &target);
-          if (!target) return VUDE_ERR_NOT_FOUND;
-          key->value[0] = float(recordId(target->type, target->data));
+          // A morph blends the vertices of objects: only an object can be its target.
+          VudeObject* target = static_cast<VudeObject*>(findRecord(r.scene, name, VUDE_OBJECT));
+          if (!target)
+            return r.fail(VUDE_ERR_NOT_FOUND, "morph key %u names '%s', no object of that name",
+                          k, name);
+          key->value[0] = float(target->id);
           break;
         }
         case Kind::Hide: break;
@@ -899,7 +1018,7 @@ int readTrackKeys(Reader& r, Kind kind, VudeTrack* track) {
 
 int readTrack(Reader& r, Kind kind) {
   VudeTrack* track = static_cast<VudeTrack*>(calloc(1, sizeof(VudeTrack)));
-  if (!track) return VUDE_ERR_MEMORY;
+  if (!track) return noRecord(r);
   if (int code = readTrackKeys(r, kind, track)) {
     freeTrack(track);
     return code;
@@ -916,7 +1035,7 @@ int readTrack(Reader& r, Kind kind) {
   VudeKeyNode* node = lastNodeWithId(r.scene, r.counter);
   if (!node) {
     freeTrack(track);
-    return VUDE_ERR_NOT_FOUND;
+    return r.fail(VUDE_ERR_NOT_FOUND, "a track for node %d, and no node has that id", r.counter);
   }
   const int slot = slotOf(node->type, kind);
   if (slot < 0) {
@@ -938,14 +1057,14 @@ int fovTrack(Reader& r) { return readTrack(r, Kind::Fov); }
 int rollTrack(Reader& r) { return readTrack(r, Kind::Roll); }
 
 const Entry kMotionTable[] = {
-    {0x4d4d, true, none},          {0xb000, true, none},          {0xb001, true, none},
-    {0xb002, true, none},          {0xb008, false, frames},       {0xb010, false, nodeHeader},
-    {0xb011, false, instanceName}, {0xb013, false, pivot},        {0xb020, false, positionTrack},
-    {0xb025, false, colorTrack},   {0xb021, false, rotationTrack}, {0xb022, false, scaleTrack},
-    {0xb026, false, morphTrack},   {0xb029, false, hideTrack},    {0xb030, false, nodeId},
-    {0xb003, true, none},          {0xb004, true, none},          {0xb005, true, none},
-    {0xb006, true, none},          {0xb007, true, none},          {0xb023, false, fovTrack},
-    {0xb024, false, rollTrack},
+    {kMain, true, none},          {kKeyframer, true, none},          {kAmbientNode, true, none},
+    {kObjectNode, true, none},          {kFrames, false, frames},       {kNodeHeader, false, nodeHeader},
+    {kInstanceName, false, instanceName}, {kPivot, false, pivot},        {kPositionTrack, false, positionTrack},
+    {kColorTrack, false, colorTrack},   {kRotationTrack, false, rotationTrack}, {kScaleTrack, false, scaleTrack},
+    {kMorphTrack, false, morphTrack},   {kHideTrack, false, hideTrack},    {kNodeId, false, nodeId},
+    {kCameraNode, true, none},          {kTargetNode, true, none},          {kLightNode, true, none},
+    {kLightTargetNode, true, none},          {kSpotNode, true, none},          {kFovTrack, false, fovTrack},
+    {kRollTrack, false, rollTrack},
 };
 static_assert(sizeof kMotionTable / sizeof kMotionTable[0] == 22);
 
@@ -953,22 +1072,20 @@ static_assert(sizeof kMotionTable / sizeof kMotionTable[0] == 22);
 
 int read3dsWorld(binfile* stream, VudeScene* scene) {
   Reader r;
-  r.f = stream;
   r.scene = scene;
   r.table = kWorldTable;
   r.tableSize = int(sizeof kWorldTable / sizeof kWorldTable[0]);
   r.counter = 0;
-  return runPass(r);
+  return runPass(stream, r);
 }
 
 int read3dsMotion(binfile* stream, VudeScene* scene) {
   Reader r;
-  r.f = stream;
   r.scene = scene;
   r.table = kMotionTable;
   r.tableSize = int(sizeof kMotionTable / sizeof kMotionTable[0]);
   r.counter = -1;
-  return runPass(r);
+  return runPass(stream, r);
 }
 
 void computeNormals(VudeObject* o) {

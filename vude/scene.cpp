@@ -1,5 +1,12 @@
 // Scene library: module state, scenes and their lists, lookups, error texts, and the load
 // operations that run a format reader's passes with the clean-up rules around them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +18,16 @@ namespace vude {
 State& state() {
   static State s;
   return s;
+}
+
+void clearReason() { state().reason[0] = 0; }
+
+int refuse(int code, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(state().reason, sizeof state().reason, format, args);
+  va_end(args);
+  return code;
 }
 
 char* recordName(uint32_t type, void* record) {
@@ -122,10 +139,51 @@ struct CurrentSceneGuard {
   }
 };
 
+// A whole file in memory (malloc). Only a regular file is read: it is opened without
+// blocking, so a FIFO or a device is refused at once instead of waiting for a writer.
+struct FileBytes {
+  uint8_t* data = nullptr;
+  int32_t size = 0;
+  ~FileBytes() { free(data); }
+};
+
+int readWholeFile(const char* fileName, FileBytes& out) {
+  if (!fileName) return refuse(VUDE_ERR_NULL, "no file name");
+  const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return refuse(VUDE_ERR_FILE_NOT_FOUND, "cannot open it: %s", strerror(errno));
+  struct stat st;
+  int code = VUDE_OK;
+  if (fstat(fd, &st) != 0) {
+    code = refuse(VUDE_ERR_FILE_NOT_FOUND, "cannot examine it: %s", strerror(errno));
+  } else if (!S_ISREG(st.st_mode)) {
+    code = refuse(VUDE_ERR_FILE_NOT_FOUND, "not a regular file");
+  } else if (st.st_size > INT32_MAX - 1) {
+    code = refuse(VUDE_ERR_CORRUPTED, "%lld bytes, more than a scene file can hold",
+                  static_cast<long long>(st.st_size));
+  } else {
+    out.data = static_cast<uint8_t*>(malloc(size_t(st.st_size) + 1));
+    if (!out.data)
+      code = refuse(VUDE_ERR_MEMORY, "no memory for the file's %lld bytes",
+                    static_cast<long long>(st.st_size));
+    // The bytes there are; a file that shrinks meanwhile gives what it still has.
+    while (code == VUDE_OK && out.size < st.st_size) {
+      const ssize_t n = ::read(fd, out.data + out.size, size_t(st.st_size - out.size));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) code = refuse(VUDE_ERR_CORRUPTED, "read failed: %s", strerror(errno));
+      if (n <= 0) break;
+      out.size += int32_t(n);
+    }
+  }
+  close(fd);
+  return code;
+}
+
 }  // namespace
 }  // namespace vude
 
 using namespace vude;
+
+const char* VudeErrorReason() { return state().reason; }
 
 int VudeSetup(uint32_t flags) {
   state().flags = flags;
@@ -158,7 +216,8 @@ void VudeDeleteScene(VudeScene* scene) {
 }
 
 int VudeReadWorld(binfile* stream, VudeScene* scene) {
-  if (!stream || !scene) return VUDE_ERR_NULL;
+  clearReason();
+  if (!stream || !scene) return refuse(VUDE_ERR_NULL, "no stream or no scene");
   if (!kFormats[0].readWorld) return VUDE_ERR_FORMAT;
   // A scene that still holds lists is emptied first: clearing the lists without freeing them
   // would lose every record they hold.
@@ -176,9 +235,11 @@ int VudeReadWorld(binfile* stream, VudeScene* scene) {
 }
 
 int VudeReadMotion(binfile* stream, VudeScene* scene) {
-  if (!stream || !scene) return VUDE_ERR_NULL;
+  clearReason();
+  if (!stream || !scene) return refuse(VUDE_ERR_NULL, "no stream or no scene");
   if (!kFormats[0].readMotion) return VUDE_ERR_FORMAT;
-  if (!scene->worldFirst) return VUDE_ERR_NOT_LOADED;
+  if (!scene->worldFirst)
+    return refuse(VUDE_ERR_NOT_LOADED, "the keyframer needs the scene's world, which is empty");
   VudeFreeMotion(scene);
   CurrentSceneGuard guard(scene);
   const int code = kFormats[0].readMotion(stream, scene);
@@ -190,22 +251,33 @@ int VudeReadMotion(binfile* stream, VudeScene* scene) {
   return VUDE_OK;
 }
 
+namespace {
+
+// Runs passes over a file read into memory once.
+template <class... Pass>
+int readFile(const char* fileName, VudeScene* scene, Pass... passes) {
+  clearReason();
+  FileBytes bytes;
+  if (int code = readWholeFile(fileName, bytes)) return code;
+  mbinfile file;
+  file.open(bytes.data, bytes.size);
+  int code = VUDE_OK;
+  ((code = code == VUDE_OK ? passes(&file, scene) : code), ...);
+  return code;
+}
+
+}  // namespace
+
 int VudeReadWorldFile(const char* fileName, VudeScene* scene) {
-  sbinfile file;
-  if (!fileName || !file.open(fileName, sbinfile::OPEN_EXISTING_READ)) return VUDE_ERR_CORRUPTED;
-  return VudeReadWorld(&file, scene);
+  return readFile(fileName, scene, VudeReadWorld);
 }
 
 int VudeReadMotionFile(const char* fileName, VudeScene* scene) {
-  sbinfile file;
-  if (!fileName || !file.open(fileName, sbinfile::OPEN_EXISTING_READ)) return VUDE_ERR_CORRUPTED;
-  return VudeReadMotion(&file, scene);
+  return readFile(fileName, scene, VudeReadMotion);
 }
 
 int VudeReadSceneFile(const char* fileName, VudeScene* scene) {
-  const int code = VudeReadWorldFile(fileName, scene);
-  if (code != VUDE_OK) return code;
-  return VudeReadMotionFile(fileName, scene);
+  return readFile(fileName, scene, VudeReadWorld, VudeReadMotion);
 }
 
 int VudeFreeWorld(VudeScene* scene) {

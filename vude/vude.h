@@ -25,9 +25,10 @@ inline constexpr char kVudeVersion[] = "vude version 0.10(beta)";
 enum VudeError : int {
   VUDE_OK = 0,
   VUDE_ERR_MEMORY = 1,          // "not enough memory"
-  VUDE_ERR_FILE_NOT_FOUND = 2,  // "file not found"
-  VUDE_ERR_CORRUPTED = 3,       // "corrupted file": short read, cut name, bad chunk, open failed
-  VUDE_ERR_VERSION = 4,         // "unsupported version": mesh version byte below 2
+  VUDE_ERR_FILE_NOT_FOUND = 2,  // "file not found": cannot be opened, or not a regular file
+  VUDE_ERR_CORRUPTED = 3,       // "corrupted file": no main chunk first, short read, cut name,
+                                // bad chunk or count
+  VUDE_ERR_VERSION = 4,         // "unsupported version": version's low byte below 2, or none
   VUDE_ERR_FORMAT = 5,          // "unsupported format": no reader for the pass
   VUDE_ERR_FRAME = 6,           // "invalid frame number"
   VUDE_ERR_OBJECT_NAME = 7,     // "invalid object name"
@@ -337,15 +338,25 @@ int VudeNewScene(VudeScene** out);
 // the current scene. Null is allowed.
 void VudeDeleteScene(VudeScene* scene);
 
-// World pass (geometry chunks) from a byte stream.
+// World pass (geometry chunks) from a byte stream. The stream holds one file from its first
+// byte: it must open with the main chunk (else VUDE_ERR_CORRUPTED), whose version is checked
+// first (the mesh version chunk in the editor chunk wherever it stands, else the file version
+// chunk; a low byte below 2, or no version at all, gives VUDE_ERR_VERSION). Bytes after the
+// main chunk are ignored. A memory stream is walked in place; any other is read once.
 int VudeReadWorld(binfile* stream, VudeScene* scene);
 // Motion pass (keyframer chunks); the scene's world must be loaded (VUDE_ERR_NOT_LOADED).
 int VudeReadMotion(binfile* stream, VudeScene* scene);
-// The same over a plain file opened read-only (VUDE_ERR_CORRUPTED when it cannot be opened).
+// The same over a named file, read into memory with one open. Only a regular file is read (it
+// is opened without blocking, so a FIFO is refused at once); one that cannot be opened, or is
+// not regular, gives VUDE_ERR_FILE_NOT_FOUND.
 int VudeReadWorldFile(const char* fileName, VudeScene* scene);
 int VudeReadMotionFile(const char* fileName, VudeScene* scene);
-// World pass then motion pass, each with its own open; stops at the first error.
+// World pass then motion pass over one reading of the file; stops at the first error.
 int VudeReadSceneFile(const char* fileName, VudeScene* scene);
+// Why the latest load was refused: the chunk (id and offset), the count or length at fault,
+// or what kept the file from being read. Empty after a load that succeeded; it keeps its text
+// until the next load starts.
+const char* VudeErrorReason();
 
 // Free every world record / every keyframer node; VUDE_ERR_NULL when null or already empty.
 int VudeFreeWorld(VudeScene* scene);

@@ -14,9 +14,16 @@ struct State {
   VudeCamera* camera = nullptr;  // current camera
   uint32_t flags = 0;            // behaviour flags
   FILE* out = nullptr;           // dump stream; null = stdout
+  char reason[256] = {};         // why the latest load was refused; empty after a success
 };
 State& state();
 inline FILE* out() { return state().out ? state().out : stdout; }
+
+// Forgets the reason of an earlier refusal (every load starts with it).
+void clearReason();
+// Records the reason of a refusal (printf-style) and returns the code, so that a guard reads
+// `return refuse(VUDE_ERR_CORRUPTED, "...", ...);`.
+int refuse(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The id and name of any world record (all of them begin with name, id).
 char* recordName(uint32_t worldType, void* record);
@@ -32,7 +39,8 @@ void freeTrack(VudeTrack* track);
 // A copy of a name (malloc); null when memory runs out.
 char* copyName(const char* name);
 
-// The format reader of 3D Studio files.
+// The format reader of 3D Studio files. Both passes walk the file's bytes in memory: a memory
+// stream's own block, or one read of any other stream.
 int read3dsWorld(binfile* stream, VudeScene* scene);
 int read3dsMotion(binfile* stream, VudeScene* scene);
 // The work done after each pass.

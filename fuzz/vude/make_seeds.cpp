@@ -1,6 +1,8 @@
 // Writes the fuzz seeds in fuzz/vude/corpus/ with the vude tests' scene builders. Not part of the
 // build; from the source folder: g++ -std=c++20 -I. fuzz/vude/make_seeds.cpp
 //   tools/tdswriter/tdswriter.cpp -o /tmp/make_seeds -lgtest && /tmp/make_seeds
+#include <fstream>
+
 #include "tests/vude/scenes.h"
 using namespace scenes;
 static void save(const char* name, const std::vector<uint8_t>& b) {
@@ -100,5 +102,22 @@ int main() {
     w.end();
     w.end().end();
     save("camera.3ds", w.data());
+  }
+  {
+    // The versions where another modeler puts them: the mesh version after the objects, the
+    // file version after the editor chunk; and bytes after the main chunk.
+    tds::Writer w;
+    w.begin(tds::kMain).begin(tds::kEditor);
+    object(w, "A", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+    w.begin(tds::kMeshVersion).u32(3).end();
+    w.end();
+    w.begin(tds::kVersion).u32(3).end();
+    w.begin(tds::kKeyframer);
+    frames(w, 0, 10);
+    beginNode(w, tds::kObjectNode, "A");
+    w.end();
+    w.end().end();
+    w.bytes("padding after the main chunk", 28);
+    save("versions_late.3ds", w.data());
   }
 }

@@ -1,7 +1,10 @@
 // CFL3 writer and reader: the exact format, lookups, overrides, appended archives and damage.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "cfl/cfl.h"
+#include "cfl/regularfile.h"
 
 namespace {
 
@@ -324,6 +328,51 @@ TEST(Damage, MissingFilesAndStreamsWithoutAnArchive) {
   uint32_t size = 0;
   EXPECT_EQ(cfl.loadMember("m", size), nullptr);
   EXPECT_EQ(cfl.memberStream("m"), nullptr);
+}
+
+// A FIFO would block a plain open until a writer came: it, a folder and a device are refused at
+// once. The alarm ends the process if an open ever waits.
+TEST(Damage, OnlyRegularFilesOpenAndNothingWaits) {
+  const std::string fifo = tempPath("fifo"), folder = tempPath("dir");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  alarm(20);
+  const struct {
+    const char* path;
+    int error;
+  } refused[] = {{fifo.c_str(), EINVAL}, {folder.c_str(), EISDIR}, {"/dev/null", EINVAL}};
+  for (const auto& r : refused) {
+    errno = 0;
+    EXPECT_EQ(openRegularFd(r.path), -1) << r.path;
+    EXPECT_EQ(errno, r.error) << r.path;
+    EXPECT_EQ(openRegularFile(r.path), nullptr) << r.path;
+    CFL cfl;
+    EXPECT_FALSE(cfl.open(r.path)) << r.path;
+  }
+  errno = 0;
+  EXPECT_EQ(openRegularFd(tempPath("absent").c_str()), -1);
+  EXPECT_EQ(errno, ENOENT);
+  alarm(0);
+
+  // A regular file opens, and reads block as usual again.
+  const std::string plain = build("plain", {{"m", text("member"), 0}});
+  const int fd = openRegularFd(plain.c_str());
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(fcntl(fd, F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_RDONLY);
+  EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  close(fd);
+  CFL cfl;
+  ASSERT_TRUE(cfl.open(plain.c_str()));
+  // The archive's file replaced by a FIFO after opening: members are refused, not waited for.
+  unlink(plain.c_str());
+  ASSERT_EQ(mkfifo(plain.c_str(), 0600), 0);
+  alarm(20);
+  uint32_t size = 0;
+  EXPECT_EQ(cfl.loadMember("m", size), nullptr);
+  alarm(0);
+  unlink(plain.c_str());
+  unlink(fifo.c_str());
+  rmdir(folder.c_str());
 }
 
 }  // namespace

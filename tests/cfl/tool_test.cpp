@@ -18,9 +18,11 @@ struct Result {
   std::string output;  // standard output and error together
 };
 
-Result run(const std::string& args) {
+// `in`: run from that folder, ended after 20 s (status 124) should it ever wait.
+Result run(const std::string& args, const std::string& in = "") {
   Result r{-1, {}};
-  FILE* p = popen((std::string(CFL_TOOL) + " " + args + " 2>&1").c_str(), "r");
+  const std::string prefix = in.empty() ? "" : "cd '" + in + "' && timeout 20 ";
+  FILE* p = popen((prefix + CFL_TOOL + " " + args + " 2>&1").c_str(), "r");
   if (!p) return r;
   char chunk[4096];
   size_t n;
@@ -99,6 +101,49 @@ TEST_F(Tool, CreateListVerifyExtractAndCat) {
   ASSERT_EQ(system((cd + CFL_TOOL + " create ../host --append --directory zlib ansi.txt").c_str()), 0);
   EXPECT_EQ(readAll(dir + "/host").substr(0, 18), "host program bytes");
   EXPECT_EQ(run("verify '" + dir + "/host'").status, 0);
+}
+
+// Inputs that are not regular files are refused at once (a FIFO would otherwise wait for a
+// writer for ever); extracted files get 0666 less the umask.
+TEST_F(Tool, FifosAndFoldersAreRefusedAndExtractsFollowTheUmask) {
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
+  writeAll(dir + "/m", "member");
+  ASSERT_EQ(system(("cd '" + dir + "' && " + CFL_TOOL + " create a.dat m").c_str()), 0);
+  struct Case {
+    std::string args;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"list '" + dir + "/fifo'", "not a readable CFL3 archive"},
+      {"list --sha256 '" + dir + "/folder'", "not a readable CFL3 archive"},
+      {"verify '" + dir + "/fifo'", "not a readable CFL3 archive"},
+      {"extract '" + dir + "/fifo' -C '" + dir + "/x'", "not a readable CFL3 archive"},
+      {"cat '" + dir + "/fifo' m", "not a readable CFL3 archive"},
+      {"create b.dat fifo", "cannot read 'fifo'"},
+  };
+  for (const Case& c : cases) {
+    // From inside the folder, under `timeout`: a wait shows as status 124, not as a hung suite.
+    Result r = run(c.args, dir);
+    EXPECT_EQ(r.status, 1) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+  EXPECT_FALSE(exists(dir + "/b.dat")) << "the FIFO is refused before the archive is begun";
+  // ARCHIVE.sha256 as a FIFO is refused by verify, not waited on.
+  ASSERT_EQ(mkfifo((dir + "/a.dat.sha256").c_str(), 0600), 0);
+  Result digests = run("verify a.dat", dir);
+  EXPECT_EQ(digests.status, 1);
+  EXPECT_NE(digests.output.find("not a regular file"), std::string::npos) << digests.output;
+
+  for (const auto& [mask, mode] : {std::pair{022, 0644}, {077, 0600}, {002, 0664}}) {
+    const std::string out = dir + "/out" + std::to_string(mask);
+    char command[64];
+    snprintf(command, sizeof command, "umask %03o && ", mask);
+    ASSERT_EQ(system((command + std::string(CFL_TOOL) + " extract '" + dir + "/a.dat' -C '" + out + "'").c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(stat((out + "/m").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, unsigned(mode)) << std::oct << mask;
+  }
 }
 
 TEST_F(Tool, ExtractRefusesNamesOutsideTheFolder) {

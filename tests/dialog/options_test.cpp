@@ -121,4 +121,40 @@ TEST(DialogOptions, KeyListNamesAndOrder) {
   EXPECT_FALSE(parseKeyList("100:frames", keys));
 }
 
+// Names are taken in any case; a capital letter is its key, as SDL names keys by lower case.
+TEST(DialogOptions, KeyNamesInAnyCase) {
+  const std::pair<const char*, int> names[] = {
+      {"14000:Escape", 27}, {"1:ESC", 27}, {"1:Enter", 13}, {"1:RETURN", 13}, {"1:Space", 32},
+      {"1:Close", -1},      {"1:FRAME", KEY_FRAME}, {"1:S", 's'}, {"1:q", 'q'}, {"1:7", '7'}};
+  for (auto [text, key] : names) {
+    std::vector<KeyPress> keys;
+    ASSERT_TRUE(parseKeyList(text, keys)) << text;
+    ASSERT_EQ(keys.size(), 1u) << text;
+    EXPECT_EQ(keys[0].key, key) << text;
+  }
+  std::vector<KeyPress> keys;
+  EXPECT_FALSE(parseKeyList("1:Escapee", keys));
+  EXPECT_FALSE(parseKeyList("1:\xC4", keys));  // not a letter of ours in any case
+}
+
+// A bad argument is echoed on one line: a terminal control sequence in it cannot act.
+TEST(DialogOptions, EchoedArgumentsHaveControlsEscaped) {
+  Options o;
+  std::string err;
+  EXPECT_EQ(parse({"--seed", "1\n2\x1b[2J\t"}, o, &err), ParseResult::ExitUsage);
+  EXPECT_EQ(err.rfind("quillimar: bad value for --seed: '1\\n2\\x1B[2J\\t'\nusage:", 0), 0u) << err;
+  EXPECT_EQ(parse({"--part", "sc\xC2\x9B" "ene"}, o, &err), ParseResult::ExitUsage);  // a C1 CSI in UTF-8
+  EXPECT_EQ(err.rfind("quillimar: unknown part 'sc\\xC2\\x9Bene'", 0), 0u) << err;
+  EXPECT_EQ(parse({"--bogus\x07"}, o, &err), ParseResult::ExitUsage);
+  EXPECT_EQ(err.rfind("quillimar: unknown option '--bogus\\x07'\nusage:", 0), 0u) << err;
+}
+
+TEST(DialogOptions, NoSound) {
+  Options o;
+  ASSERT_EQ(parse({"--no-sound"}, o), ParseResult::Run);
+  EXPECT_TRUE(o.noSound);
+  EXPECT_FALSE(o.headless || o.virtualTime || o.noDialog);  // real time, the dialog as usual
+  EXPECT_NE(std::string(usageText()).find("--no-sound"), std::string::npos);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -171,6 +172,44 @@ TEST_F(OsFile, KindsGiveTheirRights) {
 
   ASSERT_TRUE(f.open(path.c_str(), sbinfile::OPEN_CREATE_TRUNC));
   EXPECT_EQ(f.getSize(), 0);
+}
+
+// Created files get 0666 less the umask, as any program's (screenshots and frames are made here).
+TEST_F(OsFile, CreatedFilesFollowTheUmask) {
+  for (const auto& [mask, mode] : {std::pair{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}}) {
+    for (const int kind : {sbinfile::OPEN_CREATE_TRUNC, sbinfile::OPEN_CREATE_NEW}) {
+      unlink(path.c_str());
+      const mode_t old = umask(mode_t(mask));
+      sbinfile f;
+      const bool opened = f.open(path.c_str(), kind);
+      umask(old);
+      ASSERT_TRUE(opened);
+      struct stat st {};
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, unsigned(mode)) << std::oct << mask << " kind " << kind;
+    }
+  }
+}
+
+// Only regular files open, for reading or writing: a FIFO is refused at once instead of
+// blocking the open until a writer or reader comes (the alarm ends the test if it ever waits).
+TEST_F(OsFile, FifosAndFoldersAreRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const std::string folder = path + "_dir";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  alarm(20);
+  for (const int kind : {sbinfile::OPEN_EXISTING_READ, sbinfile::OPEN_EXISTING_RW, sbinfile::OPEN_CREATE_TRUNC}) {
+    sbinfile f;
+    errno = 0;
+    EXPECT_FALSE(f.open(path.c_str(), kind)) << kind;
+    EXPECT_EQ(errno, EINVAL) << kind;
+    EXPECT_EQ(f.mode(), 0u);
+    errno = 0;
+    EXPECT_FALSE(f.open(folder.c_str(), kind)) << kind;
+    EXPECT_EQ(errno, EISDIR) << kind;
+  }
+  alarm(0);
+  rmdir(folder.c_str());
 }
 
 TEST_F(OsFile, WritesGrowSeeksClampAndSetSizeRereads) {

@@ -1,4 +1,5 @@
 // The music wrapper and the module player, in virtual time and through SDL's dummy audio.
+#include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -375,6 +376,45 @@ TEST(MusicRealTime, InitFailsWithoutAnAudioDevice) {
   EXPECT_FALSE(modIsInitialized());
   useDummyAudio();
   musicShutdown();  // harmless after a failed init
+}
+
+// Without a device (--no-sound) the module is rendered on the real clock: no audio driver is
+// touched, and syncs fire when the music would have reached them, never sooner (the render is
+// bounded by the clock) and not much later (it catches up every 10 ms).
+TEST(MusicRealTime, WithoutADeviceTheClockPacesTheSyncs) {
+  clockSetMode(ClockMode::Real);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);  // as earlier tests in this process may have left it
+  setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+  const uint32_t initAt = timeGetTime();
+  ASSERT_TRUE(musicInit(false));
+  FixtureParams params;
+  std::vector<uint8_t> bytes = makeFixtureXm(params);
+  ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
+  Counter row8, order1;
+  ASSERT_NE(modMusicSetSync(kModSyncPos | kModSyncOnetime, 0 | (8u << 16), Counter::proc, &row8), 0u);
+  ASSERT_NE(modMusicSetSync(kModSyncPos | kModSyncOnetime, 1, Counter::proc, &order1), 0u);
+  const uint32_t start = timeGetTime();
+  ASSERT_TRUE(musicPlay());
+  while (order1.count == 0 && timeGetTime() - start < 5000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(row8.count, 1);
+  EXPECT_EQ(order1.count, 1);
+  // 480 ms and 960 ms in. A play can begin inside the 10 ms that the next render covers (as it
+  // can inside a device's buffer), and renders go by 2.5 ms slices: hence the 15 ms.
+  EXPECT_GE(double(row8.atMs - start), fixtureRowMs(params, 0, 8) - 15);
+  EXPECT_GE(double(order1.atMs - start), fixtureRowMs(params, 1, 0) - 15);
+  EXPECT_LT(double(order1.atMs - start), fixtureRowMs(params, 1, 0) + 1000);
+  // What was rendered is what a device would have played by now, not more.
+  const uint64_t frames = modDeviceFrames();
+  const uint32_t sinceInit = timeGetTime() - initAt;
+  EXPECT_LE(frames, uint64_t(sinceInit + 1) * 44100 / 1000);
+  EXPECT_GE(frames, uint64_t(fixtureRowMs(params, 1, 0)) * 44100 / 1000);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  const uint32_t stopAt = timeGetTime();
+  musicShutdown();
+  EXPECT_LT(timeGetTime() - stopAt, 1000u);  // the render thread stops at once
+  EXPECT_FALSE(modIsInitialized());
+  useDummyAudio();
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The 3D Studio reader: chunk walking, what each chunk stores, numbering of records and nodes,
 // the work after each pass, and the refusal of damaged files.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "tests/vude/scenes.h"
 
@@ -18,6 +22,13 @@ std::vector<uint8_t> worldFile(More more, uint32_t meshVersion = 3) {
   w.endEditor().end();
   EXPECT_TRUE(w.ok());
   return w.data();
+}
+
+// The latest refusal's reason holds `part`.
+::testing::AssertionResult reasonHolds(const std::string& part) {
+  const std::string reason = VudeErrorReason();
+  if (reason.find(part) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "reason '" << reason << "' lacks '" << part << "'";
 }
 
 TEST_F(VudeTest, MeshVersionByteDecidesBeforeAnyChunk) {
@@ -41,6 +52,112 @@ TEST_F(VudeTest, MeshVersionByteDecidesBeforeAnyChunk) {
   }
   // A file too short to hold the version byte.
   EXPECT_EQ(world(std::vector<uint8_t>(28, 0)), VUDE_ERR_CORRUPTED);
+}
+
+// The version is the mesh version chunk inside the editor chunk wherever it stands, else the
+// file version chunk; the first is the byte-28 rule for files laid out the usual way.
+TEST_F(VudeTest, VersionIsTheMeshVersionChunkWhereverItStands) {
+  struct Case {
+    const char* what;
+    void (*build)(tds::Writer&, uint32_t);
+    uint32_t version;
+    int code;
+    const char* reason;
+  } cases[] = {
+      {"mesh version after other editor chunks",
+       [](tds::Writer& w, uint32_t v) {
+         w.begin(tds::kMain).begin(tds::kVersion).u32(1).end().begin(tds::kEditor);
+         w.begin(tds::kMasterScale).f32(1).end();
+         object(w, "Tri", triangle(), {{0, 1, 2, 0}});
+         w.begin(tds::kMeshVersion).u32(v).end();
+       },
+       3, VUDE_OK, ""},
+      {"mesh version after other editor chunks, too old",
+       [](tds::Writer& w, uint32_t v) {
+         w.begin(tds::kMain).begin(tds::kVersion).u32(3).end().begin(tds::kEditor);
+         w.begin(tds::kMasterScale).f32(1).end();
+         w.begin(tds::kMeshVersion).u32(v).end();
+       },
+       1, VUDE_ERR_VERSION, "mesh version 1 at offset 38"},
+      {"editor chunk after the keyframer",
+       [](tds::Writer& w, uint32_t v) {
+         w.begin(tds::kMain).begin(tds::kKeyframer).end().begin(tds::kEditor);
+         w.begin(tds::kMeshVersion).u32(v).end();
+         object(w, "Tri", triangle(), {{0, 1, 2, 0}});
+       },
+       2, VUDE_OK, ""},
+      {"file version only",
+       [](tds::Writer& w, uint32_t v) {
+         w.begin(tds::kMain).begin(tds::kEditor);
+         object(w, "Tri", triangle(), {{0, 1, 2, 0}});
+         w.end().begin(tds::kVersion).u32(v).end();
+       },
+       3, VUDE_OK, ""},
+      {"file version only, too old",
+       [](tds::Writer& w, uint32_t v) {
+         w.begin(tds::kMain).begin(tds::kVersion).u32(v).end().begin(tds::kEditor);
+       },
+       1, VUDE_ERR_VERSION, "file version 1 at offset 12"},
+      {"no version at all",
+       [](tds::Writer& w, uint32_t) {
+         w.begin(tds::kMain).begin(tds::kEditor);
+         object(w, "Tri", triangle(), {{0, 1, 2, 0}});
+       },
+       0, VUDE_ERR_VERSION, "neither a mesh version nor a file version chunk"},
+      {"mesh version nested deeper than the editor chunk does not count",
+       [](tds::Writer& w, uint32_t v) {
+         w.begin(tds::kMain).begin(tds::kVersion).u32(1).end().begin(tds::kEditor);
+         w.begin(tds::kMaterial).begin(tds::kMeshVersion).u32(v).end().end();
+       },
+       3, VUDE_ERR_VERSION, "file version 1"},
+      {"version chunk without its value",
+       [](tds::Writer& w, uint32_t) {
+         w.begin(tds::kMain).begin(tds::kEditor).begin(tds::kMeshVersion).u16(3).end();
+       },
+       0, VUDE_ERR_CORRUPTED, "the mesh version chunk at offset 12 is 8 bytes"},
+  };
+  for (const Case& c : cases) {
+    tds::Writer w;
+    c.build(w, c.version);
+    while (w.depth()) w.end();
+    EXPECT_EQ(world(w.data()), c.code) << c.what;
+    EXPECT_TRUE(reasonHolds(c.reason)) << c.what;
+    if (c.code == VUDE_OK) {
+      EXPECT_STREQ(VudeErrorReason(), "") << c.what;
+    }
+  }
+}
+
+// Only the main chunk is read: a file that does not open with it is not a scene, and bytes
+// after it are not part of the scene.
+TEST_F(VudeTest, TheMainChunkIsTheFile) {
+  const auto good = worldFile([](tds::Writer& w) {
+    object(w, "Tri", triangle(), {{0, 1, 2, 0}});
+  });
+  std::vector<uint8_t> padded = good;
+  padded.insert(padded.end(), 16, 0xee);
+  ASSERT_EQ(world(padded), VUDE_OK);
+  EXPECT_EQ(countWorld(VUDE_OBJECT), 1);
+  ASSERT_EQ(motion(padded), VUDE_OK);
+
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+                                    'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0,
+                                    0, 0x1f, 0x15, 0xc4, 0x89};
+  EXPECT_EQ(world(png), VUDE_ERR_CORRUPTED);
+  EXPECT_TRUE(reasonHolds("opens with chunk id 0x5089, not the main chunk's id 0x4d4d"));
+  std::vector<uint8_t> elf = {0x7f, 'E', 'L', 'F', 2, 1, 1, 0};
+  elf.resize(64, 0);
+  elf[28] = 3;  // a version byte where the usual layout keeps it does not make it a scene
+  EXPECT_EQ(world(elf), VUDE_ERR_CORRUPTED);
+  EXPECT_TRUE(reasonHolds("opens with chunk id 0x457f"));
+  EXPECT_EQ(world({0x4d, 0x4d, 6, 0}), VUDE_ERR_CORRUPTED);
+  EXPECT_TRUE(reasonHolds("4 bytes, too short for the main chunk's header"));
+
+  std::vector<uint8_t> cut = good;
+  cut.resize(cut.size() - 1);
+  EXPECT_EQ(world(cut), VUDE_ERR_CORRUPTED);
+  EXPECT_TRUE(reasonHolds("the main chunk's length " + std::to_string(good.size()) +
+                          " runs past the file's " + std::to_string(cut.size()) + " bytes"));
 }
 
 TEST_F(VudeTest, UnknownChunksAreSkippedWithTheirContents) {
@@ -211,6 +328,23 @@ TEST_F(VudeTest, LocalAxesMoveVerticesIntoObjectSpace) {
   EXPECT_NEAR(o->vertices[0].vert.y, 0, 1e-6);
   EXPECT_NEAR(o->vertices[0].vert.z, 0, 1e-6);
 
+  // Axes that are not unit length and not the file's own: x = (1, 1, 0), y = (-2, 2, 0),
+  // z = (0, 0, 3), origin (1, 2, 3). A vertex off every axis, (3, 1, 9) from the origin, gets
+  // the coordinates d . axis / |axis|^2 along each: 4 / 2 = 2, -4 / 8 = -0.5, 27 / 9 = 3, which
+  // with y and z exchanged are (2, 3, -0.5).
+  const auto skewed = worldFile([](tds::Writer& w) {
+    w.begin(tds::kNamedObject).str("Skew").begin(tds::kTriMesh);
+    w.begin(tds::kVertices).u16(1).vec(4, 3, 12).end();
+    w.begin(tds::kLocalAxes).vec(1, 1, 0).vec(-2, 2, 0).vec(0, 0, 3).vec(1, 2, 3).end();
+    w.end().end();
+  });
+  ASSERT_EQ(world(skewed), VUDE_OK);
+  const VudeObject* skew = find<VudeObject>("Skew");
+  ASSERT_NE(skew, nullptr);
+  EXPECT_NEAR(skew->vertices[0].vert.x, 2, 1e-6);
+  EXPECT_NEAR(skew->vertices[0].vert.y, 3, 1e-6);
+  EXPECT_NEAR(skew->vertices[0].vert.z, -0.5f, 1e-6);
+
   const auto singular = worldFile([](tds::Writer& w) {
     w.begin(tds::kNamedObject).str("Flat").begin(tds::kTriMesh);
     w.begin(tds::kVertices).u16(1).vec(1, 1, 1).end();
@@ -218,6 +352,7 @@ TEST_F(VudeTest, LocalAxesMoveVerticesIntoObjectSpace) {
     w.end().end();
   });
   EXPECT_EQ(world(singular), VUDE_ERR_SINGULAR);
+  EXPECT_TRUE(reasonHolds("an axis of object 'Flat' has length 0"));
   EXPECT_EQ(scene->worldFirst, nullptr);  // the failed pass left nothing
 }
 
@@ -492,8 +627,11 @@ TEST_F(VudeTest, TrackKeysSplineFlagsAndHideValues) {
 }
 
 TEST_F(VudeTest, MorphTrackPrintsItsTargetsAndStoresTheirIds) {
+  // A material named like the second target comes first in the world list: the morph key
+  // still finds the object (a material cannot be blended).
   tds::Writer w;
   w.beginFile();
+  material(w, "B", 1);
   object(w, "A", triangle(), {{0, 1, 2, 0}});
   object(w, "B", triangle(), {{0, 1, 2, 0}});
   w.endEditor();
@@ -512,8 +650,15 @@ TEST_F(VudeTest, MorphTrackPrintsItsTargetsAndStoresTheirIds) {
   EXPECT_EQ(out.text(), "\n n=2\n cstring='A'\n\n cstring='B'\n");
   const VudeTrack* t = keyNode(0)->tracks[VUDE_OBJECT_MORPH];
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->keys->value[0], 0);
-  EXPECT_EQ(t->keys->next->value[0], 1);
+  EXPECT_EQ(t->keys->value[0], float(find<VudeObject>("A")->id));
+  EXPECT_EQ(t->keys->next->value[0], 2);  // ids: material 0, A 1, B 2
+  VudeMorph m;
+  ASSERT_EQ(VudeSetFrame(5), VUDE_OK);
+  ASSERT_EQ(VudeAnimate(), VUDE_OK);
+  EXPECT_EQ(find<VudeObject>("A")->morph.to, 2);
+  EXPECT_NE(find<VudeObject>("A")->flags & VUDE_OBJ_MORPH, 0u);
+  ASSERT_EQ(VudeTrackMorph(keyNode(0)->tracks[VUDE_OBJECT_MORPH], 5, &m), VUDE_OK);
+  EXPECT_FLOAT_EQ(m.alpha, 0.5f);
 }
 
 TEST_F(VudeTest, PivotAndInstanceNameApplyToTheNodesObject) {
@@ -541,16 +686,20 @@ TEST_F(VudeTest, PivotAndInstanceNameApplyToTheNodesObject) {
 
 // Damaged and hostile files: each ends the load with a code and leaves no partial scene.
 TEST_F(VudeTest, DamagedFilesAreRefused) {
+  // The editor chunk's first child starts at offset 32 (after the main header, the file
+  // version chunk, the editor header and the mesh version chunk); an object "T" opens its mesh
+  // chunk at 40 and its first list at 46, and a whole triangle's vertex list ends at 90.
   struct Case {
     const char* what;
     void (*build)(tds::Writer&);
     int code;
+    const char* reason;
   } cases[] = {
       {"face index at the vertex count",
        [](tds::Writer& w) {
          object(w, "T", triangle(), {{0, 1, 3, 0}});
        },
-       VUDE_ERR_CORRUPTED},
+       VUDE_ERR_CORRUPTED, "chunk 0x4120 at offset 90: face 0 names vertex 3 of 3"},
       {"face list before the vertex list",
        [](tds::Writer& w) {
          w.begin(tds::kNamedObject).str("T").begin(tds::kTriMesh);
@@ -558,7 +707,7 @@ TEST_F(VudeTest, DamagedFilesAreRefused) {
          w.begin(tds::kVertices).u16(3).vec(0, 0, 0).vec(1, 0, 0).vec(0, 1, 0).end();
          w.end().end();
        },
-       VUDE_ERR_CORRUPTED},
+       VUDE_ERR_CORRUPTED, "chunk 0x4120 at offset 46: face 0 names vertex 2 of 0"},
       {"second vertex list",
        [](tds::Writer& w) {
          w.begin(tds::kNamedObject).str("T").begin(tds::kTriMesh);
@@ -566,12 +715,12 @@ TEST_F(VudeTest, DamagedFilesAreRefused) {
          w.begin(tds::kVertices).u16(1).vec(0, 0, 0).end();
          w.end().end();
        },
-       VUDE_ERR_CORRUPTED},
+       VUDE_ERR_CORRUPTED, "chunk 0x4110 at offset 66: a second vertex list for object 'T'"},
       {"more mapping coordinates than vertices",
        [](tds::Writer& w) {
          object(w, "T", triangle(), {}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}});
        },
-       VUDE_ERR_CORRUPTED},
+       VUDE_ERR_CORRUPTED, "chunk 0x4140 at offset 90: 4 mapping coordinates for 3 vertices"},
       {"material group index at the face count",
        [](tds::Writer& w) {
          material(w, "M", 1);
@@ -581,39 +730,46 @@ TEST_F(VudeTest, DamagedFilesAreRefused) {
          w.begin(tds::kFaceMaterial).str("M").u16(1).u16(1).end();
          w.end().end().end();
        },
-       VUDE_ERR_CORRUPTED},
+       VUDE_ERR_CORRUPTED, "entry 0 names face 1 of 1"},
       {"material group naming no material",
        [](tds::Writer& w) {
          object(w, "T", triangle(), {{0, 1, 2, 0}}, {}, "Nothing");
        },
-       VUDE_ERR_NOT_FOUND},
+       VUDE_ERR_NOT_FOUND, "chunk 0x4130 at offset 106: no material named 'Nothing'"},
       {"vertex count past the chunk",
        [](tds::Writer& w) {
          w.begin(tds::kNamedObject).str("T").begin(tds::kTriMesh);
          w.begin(tds::kVertices).u16(1000).vec(0, 0, 0).end();
          w.end().end();
        },
-       VUDE_ERR_CORRUPTED},
+       VUDE_ERR_CORRUPTED, "chunk 0x4110 at offset 46: 1000 vertices of 12 bytes need 12000 bytes, 12 are left"},
       {"chunk length below its header", [](tds::Writer& w) { w.u16(tds::kNamedObject).u32(3); },
-       VUDE_ERR_CORRUPTED},
+       VUDE_ERR_CORRUPTED, "chunk 0x4000 at offset 32: length 3, 6 bytes are left in its parent"},
       {"chunk running past its parent",
        [](tds::Writer& w) {
          w.begin(tds::kMaterial);
          w.u16(tds::kMatName).u32(200).str("M");
          w.end();
        },
-       VUDE_ERR_CORRUPTED},
+       VUDE_ERR_CORRUPTED, "chunk 0xa000 at offset 38: length 200, 8 bytes are left in its parent"},
+      {"stray bytes too few for a header after a nested level",
+       [](tds::Writer& w) {
+         w.begin(tds::kMaterial).begin(tds::kMatDiffuse).color24(1, 2, 3).end();
+         w.bytes("abc", 3).end();
+       },
+       VUDE_ERR_CORRUPTED,
+       "a chunk header at offset 53: only 3 bytes are left in chunk 0xafff"},
       {"name without its zero byte",
        [](tds::Writer& w) {
          w.begin(tds::kMaterial).begin(tds::kMatName).bytes("abc", 3).end().end();
        },
-       VUDE_ERR_CORRUPTED},
+       VUDE_ERR_CORRUPTED, "chunk 0xa000 at offset 38: the name at offset 44 has no zero byte before the chunk's end at 47"},
       {"deep nesting",
        [](tds::Writer& w) {
          for (int i = 0; i < 200; ++i) w.begin(tds::kEditor);
          for (int i = 0; i < 200; ++i) w.end();
        },
-       VUDE_ERR_CORRUPTED},
+       VUDE_ERR_CORRUPTED, "chunks nested deeper than 64"},
   };
   for (const Case& c : cases) {
     tds::Writer w;
@@ -621,43 +777,47 @@ TEST_F(VudeTest, DamagedFilesAreRefused) {
     c.build(w);
     while (w.depth()) w.end();
     EXPECT_EQ(world(w.data()), c.code) << c.what;
+    EXPECT_TRUE(reasonHolds(c.reason)) << c.what;
     EXPECT_EQ(scene->worldFirst, nullptr) << c.what;
   }
 }
 
 TEST_F(VudeTest, DamagedKeyframersAreRefusedAndFreed) {
+  // Object "A" fills the editor chunk up to offset 106; the keyframer's frames and node "A"
+  // end at 146, where each case's chunks begin.
   struct Case {
     const char* what;
     void (*build)(tds::Writer&);
     int code;
+    const char* reason;
   } cases[] = {
       {"node naming no record", [](tds::Writer& w) { beginNode(w, tds::kObjectNode, "Nobody"); },
-       VUDE_ERR_NOT_FOUND},
+       VUDE_ERR_NOT_FOUND, "chunk 0xb010 at offset 152: node 1 names 'Nobody', no record of its kind"},
       {"camera node naming an object", [](tds::Writer& w) { beginNode(w, tds::kCameraNode, "A"); },
-       VUDE_ERR_NOT_FOUND},
+       VUDE_ERR_NOT_FOUND, "node 1 names 'A', no record of its kind"},
       {"track without its node",
        [](tds::Writer& w) {
          w.begin(tds::kObjectNode).begin(tds::kNodeId).u16(9).end();
          track(w, tds::kPositionTrack, 0, {{0, {0, 0, 0}}}, 3);
        },
-       VUDE_ERR_NOT_FOUND},
+       VUDE_ERR_NOT_FOUND, "chunk 0xb020 at offset 160: a track for node 9, and no node has that id"},
       {"node header outside a node",
        [](tds::Writer& w) {
          w.begin(tds::kKeyframer).begin(tds::kNodeHeader).nodeHeader("A", 0, 0xffff).end();
        },
-       VUDE_ERR_CORRUPTED},
+       VUDE_ERR_CORRUPTED, "a node header under chunk 0xb000, not a node"},
       {"key count past the track",
        [](tds::Writer& w) {
          beginNode(w, tds::kObjectNode, "A");
          w.begin(tds::kPositionTrack).trackHeader(0, 50).keyHeader(0).vec(0, 0, 0).end();
        },
-       VUDE_ERR_CORRUPTED},
+       VUDE_ERR_CORRUPTED, "chunk 0xb020 at offset 166: 50 keys need at least 900 bytes, 18 are left"},
       {"morph key naming nothing",
        [](tds::Writer& w) {
          beginNode(w, tds::kObjectNode, "A");
          w.begin(tds::kMorphTrack).trackHeader(0, 1).keyHeader(0).str("Z").end();
        },
-       VUDE_ERR_NOT_FOUND},
+       VUDE_ERR_NOT_FOUND, "morph key 0 names 'Z', no object of that name"},
   };
   for (const Case& c : cases) {
     tds::Writer w;
@@ -673,6 +833,7 @@ TEST_F(VudeTest, DamagedKeyframersAreRefusedAndFreed) {
     Capture quiet;
     ASSERT_EQ(world(w.data()), VUDE_OK) << c.what;
     EXPECT_EQ(motion(w.data()), c.code) << c.what;
+    EXPECT_TRUE(reasonHolds(c.reason)) << c.what;
     EXPECT_EQ(scene->keyFirst, nullptr) << c.what;
     EXPECT_NE(scene->worldFirst, nullptr) << c.what;  // the world stays
   }
@@ -682,6 +843,7 @@ TEST_F(VudeTest, DamagedKeyframersAreRefusedAndFreed) {
   w.beginFile();
   w.endEditor().end();
   EXPECT_EQ(motion(w.data()), VUDE_ERR_NOT_LOADED);
+  EXPECT_TRUE(reasonHolds("the keyframer needs the scene's world"));
 }
 
 TEST_F(VudeTest, LoadsKeepTheCurrentSceneAndReplaceOldLists) {
@@ -707,13 +869,49 @@ TEST_F(VudeTest, LoadsKeepTheCurrentSceneAndReplaceOldLists) {
   EXPECT_EQ(VudeCurrentScene(), nullptr);
 }
 
+// Files by name: read once, whole; only regular files, and a FIFO without waiting for a writer.
+TEST_F(VudeTest, OnlyRegularFilesAreReadByName) {
+  char folder[] = "/tmp/vude_files_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder, fifo = dir + "/pipe.3ds", file = dir + "/scene.3ds";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(VudeReadSceneFile(fifo.c_str(), scene), VUDE_ERR_FILE_NOT_FOUND);
+  EXPECT_TRUE(reasonHolds("not a regular file"));
+  EXPECT_EQ(VudeReadWorldFile(dir.c_str(), scene), VUDE_ERR_FILE_NOT_FOUND);
+  EXPECT_TRUE(reasonHolds("not a regular file"));
+
+  tds::Writer w;
+  w.beginFile();
+  object(w, "Tri", triangle(), {{0, 1, 2, 0}});
+  w.endEditor();
+  w.begin(tds::kKeyframer);
+  frames(w, 0, 10);
+  beginNode(w, tds::kObjectNode, "Tri");
+  w.end().end().end();
+  w.bytes("trailing bytes", 14);
+  FILE* f = fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(w.data().data(), 1, w.data().size(), f);
+  fclose(f);
+  ASSERT_EQ(VudeReadSceneFile(file.c_str(), scene), VUDE_OK);
+  EXPECT_EQ(countWorld(VUDE_OBJECT), 1);
+  ASSERT_NE(scene->keyFirst, nullptr);
+  EXPECT_EQ(scene->endFrame, 10.0f);
+  EXPECT_STREQ(VudeErrorReason(), "");
+
+  unlink(fifo.c_str());
+  unlink(file.c_str());
+  rmdir(folder);
+}
+
 TEST_F(VudeTest, LifecycleCodes) {
   EXPECT_EQ(VudeFreeWorld(scene), VUDE_ERR_NULL);
   EXPECT_EQ(VudeFreeMotion(nullptr), VUDE_ERR_NULL);
   EXPECT_EQ(VudeSelectScene(nullptr), VUDE_ERR_NULL);
   VudeWorldNode* node;
   EXPECT_EQ(VudeFindByName("x", &node), VUDE_ERR_NOT_LOADED);
-  EXPECT_EQ(VudeReadWorldFile("/nonexistent/file.3ds", scene), VUDE_ERR_CORRUPTED);
+  EXPECT_EQ(VudeReadWorldFile("/nonexistent/file.3ds", scene), VUDE_ERR_FILE_NOT_FOUND);
+  EXPECT_TRUE(reasonHolds("cannot open it: No such file or directory"));
   EXPECT_STREQ(VudeErrorText(VUDE_ERR_CORRUPTED), "corrupted file");
   EXPECT_STREQ(VudeErrorText(VUDE_ERR_EXISTS), "object already exist");
   EXPECT_STREQ(VudeErrorText(VUDE_ERR_NOT_FOUND), "internal error");

@@ -1,5 +1,7 @@
 // The vudedump tool: status codes, the error line, and the trees on standard output.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -70,7 +72,8 @@ TEST(VudedumpTool, RefusesBadFilesAndUsage) {
   const std::string old = writeFile("old.3ds", damaged);
   ToolRun r = run(old);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vudedump: " + old + ": unsupported version\n");
+  EXPECT_EQ(r.err, "vudedump: " + old + ": unsupported version: mesh version 1 at offset 28 (its "
+                   "low byte must be 2 or more)\n");
   EXPECT_EQ(r.out, "");
 
   std::vector<uint8_t> cut = sceneFile();
@@ -78,10 +81,24 @@ TEST(VudedumpTool, RefusesBadFilesAndUsage) {
   const std::string cutPath = writeFile("cut.3ds", cut);
   r = run(cutPath);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vudedump: " + cutPath + ": corrupted file\n");
+  EXPECT_EQ(r.err, "vudedump: " + cutPath + ": corrupted file: the main chunk's length " +
+                       std::to_string(cut.size() + 5) + " runs past the file's " +
+                       std::to_string(cut.size()) + " bytes\n");
 
-  r = run(::testing::TempDir() + "/missing.3ds");
+  const std::string missing = ::testing::TempDir() + "/missing.3ds";
+  r = run(missing);
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vudedump: " + missing + ": file not found: cannot open it: No such file or "
+                   "directory\n");
+  // A FIFO is refused at once (a reader that opened it blocking would wait for a writer).
+  const std::string fifo = ::testing::TempDir() + "/vudedump.fifo";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  r = run(fifo);
+  unlink(fifo.c_str());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vudedump: " + fifo + ": file not found: not a regular file\n");
+
   const std::string good = writeFile("box.3ds", sceneFile());
   r = run(good + " --frame 10");  // the end frame is outside the range
   EXPECT_EQ(r.status, 1);

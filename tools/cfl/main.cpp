@@ -17,7 +17,9 @@
 
 #include "cfl/cfl.h"
 #include "cfl/check.h"
+#include "cfl/regularfile.h"
 #include "cfl/sha256.h"
+#include "diag/printable.h"
 
 namespace {
 
@@ -73,16 +75,17 @@ const char* const kVerifyUsage =
     "and every member must be listed there.\n"
     "Each doubted member is printed with the reason; status 0 only when none is.\n";
 
+// Arguments and names are echoed with their control characters escaped.
 int usageError(const char* usage, const char* fmt, const char* arg = "") {
   fprintf(stderr, "cfl: ");
-  fprintf(stderr, fmt, arg);
+  fprintf(stderr, fmt, printable(arg).c_str());
   fprintf(stderr, "\n%s", usage);
   return 2;
 }
 
 int failure(const char* fmt, const char* a = "", const char* b = "") {
   fprintf(stderr, "cfl: ");
-  fprintf(stderr, fmt, a, b);
+  fprintf(stderr, fmt, printable(a).c_str(), printable(b).c_str());
   fputc('\n', stderr);
   return 1;
 }
@@ -121,7 +124,7 @@ int listDigests(CFL& archive, const std::vector<Member>& list) {
     std::unique_ptr<uint8_t[]> data(archive.loadMember(m.name.c_str(), size));
     if (!data) {
       fflush(stdout);
-      fprintf(stderr, "cfl: member '%s' does not decode\n", m.name.c_str());
+      fprintf(stderr, "cfl: member '%s' does not decode\n", printable(m.name).c_str());
       status = 1;
       continue;
     }
@@ -297,14 +300,14 @@ int cmdExtract(int argc, char** argv) {
     std::vector<std::string> parts;
     std::string why;
     if (!safeParts(name, parts, why)) {
-      fprintf(stderr, "cfl: refusing member '%s': %s\n", name.c_str(), why.c_str());
+      fprintf(stderr, "cfl: refusing member '%s': %s\n", printable(name).c_str(), printable(why).c_str());
       status = 1;
       continue;
     }
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> data(archive.loadMember(name.c_str(), size));
     if (!data) {
-      fprintf(stderr, "cfl: member '%s' does not decode\n", name.c_str());
+      fprintf(stderr, "cfl: member '%s' does not decode\n", printable(name).c_str());
       status = 1;
       continue;
     }
@@ -317,7 +320,7 @@ int cmdExtract(int argc, char** argv) {
       if (ok) folder.reset(next);
     }
     if (!ok || !writeFileAt(folder.fd, parts.back(), data.get(), size, why)) {
-      fprintf(stderr, "cfl: refusing member '%s': %s\n", name.c_str(), why.c_str());
+      fprintf(stderr, "cfl: refusing member '%s': %s\n", printable(name).c_str(), printable(why).c_str());
       status = 1;
     }
   }
@@ -377,7 +380,7 @@ bool parseWord(const char* text, uint32_t& word) {
 }
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& data) {
-  FILE* f = fopen(path.c_str(), "rb");
+  FILE* f = openRegularFile(path.c_str());
   if (!f) return false;
   data.clear();
   uint8_t chunk[65536];
@@ -388,11 +391,13 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& data) {
   return ok;
 }
 
-// Expands folders (sorted, so archives come out the same every time) into plain files.
+// Expands folders (sorted, so archives come out the same every time) into plain files; anything
+// else (a FIFO, a device, a socket) is refused before the archive is begun.
 bool collect(const std::string& path, std::vector<std::string>& files, std::string& bad) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return bad = path, false;
   if (!S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) return bad = path, false;
     files.push_back(path);
     return true;
   }
@@ -532,10 +537,10 @@ bool isDigest(const std::string& text) {
 bool readDigests(const std::string& path, std::map<std::string, std::string>& digests,
                  bool& present, std::string& why) {
   present = false;
-  FILE* f = fopen(path.c_str(), "rb");
+  FILE* f = openRegularFile(path.c_str());
   if (!f) {
     if (errno == ENOENT) return true;
-    return why = "cannot read '" + path + "': " + strerror(errno), false;
+    return why = "cannot read '" + path + "': " + (errno == EINVAL ? "not a regular file" : strerror(errno)), false;
   }
   present = true;
   std::string text;
@@ -568,7 +573,7 @@ bool readDigests(const std::string& path, std::map<std::string, std::string>& di
 // it as leniently as a member. Finds the archive as the reader does: at the start of the file,
 // else through the trailer.
 bool checkDirectory(const char* path, std::string& why) {
-  FILE* f = fopen(path, "rb");
+  FILE* f = openRegularFile(path);
   if (!f) return why = strerror(errno), false;
   auto le32 = [](const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cfl/regularfile.h"
+#include "diag/printable.h"
 #include "display/sdlptc.h"
 #include "files/archive.h"
 #include "files/binfile.h"
@@ -30,7 +32,7 @@ bool isFile(const std::string& path) {
 }
 
 bool readWhole(const char* path, std::vector<uint8_t>& out) {
-  FILE* f = fopen(path, "rb");
+  FILE* f = openRegularFile(path);
   if (!f) return false;
   uint8_t chunk[65536];
   size_t n;
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
   if (isFile(in)) {
     std::vector<uint8_t> bytes;
     if (!readWhole(in.c_str(), bytes) || bytes.empty()) {
-      fprintf(stderr, "imgconv: can't read '%s'\n", in.c_str());
+      fprintf(stderr, "imgconv: can't read '%s'\n", printable(in).c_str());
       return 1;
     }
     mbinfile stream;
@@ -66,22 +68,23 @@ int main(int argc, char** argv) {
     bool ok = image.load(stream);
     stream.close();
     if (!ok) {
-      fprintf(stderr, "imgconv: '%s' is not an image the show can read\n", in.c_str());
+      fprintf(stderr, "imgconv: '%s' is not an image the show can read\n", printable(in).c_str());
       return 1;
     }
   } else {
     size_t colon = in.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == in.size()) {
-      fprintf(stderr, "imgconv: no file '%s'\n", in.c_str());
+      fprintf(stderr, "imgconv: no file '%s'\n", printable(in).c_str());
       return 1;
     }
     const std::string archivePath = in.substr(0, colon), member = in.substr(colon + 1);
     if (!openArchive(archivePath.c_str())) {
-      fprintf(stderr, "imgconv: can't open archive '%s'\n", archivePath.c_str());
+      fprintf(stderr, "imgconv: can't open archive '%s'\n", printable(archivePath).c_str());
       return 1;
     }
     if (!image.load(member.c_str())) {
-      fprintf(stderr, "imgconv: no readable image '%s' in '%s'\n", member.c_str(), archivePath.c_str());
+      fprintf(stderr, "imgconv: no readable image '%s' in '%s'\n", printable(member).c_str(),
+              printable(archivePath).c_str());
       return 1;
     }
   }
@@ -91,7 +94,7 @@ int main(int argc, char** argv) {
          image.height(), image.bits(), f.r, f.g, f.b, f.a,
          image.sdlSurface()->format->palette ? "yes" : "no");
   if (!savePNG(image, out)) {
-    fprintf(stderr, "imgconv: can't write '%s'\n", out);
+    fprintf(stderr, "imgconv: can't write '%s'\n", printable(out).c_str());
     return 1;
   }
   return 0;

@@ -17,42 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "vude/chunks.h"  // the chunk ids and flag words, shared with the reader
+
 namespace tds {
-
-// Chunk ids used by the helpers and by callers that build scenes.
-enum ChunkId : uint16_t {
-  kColorF = 0x0010, kColor24 = 0x0011, kPercent = 0x0030,
-  kVersion = 0x0002, kMain = 0x4d4d, kEditor = 0x3d3d, kMeshVersion = 0x3d3e,
-  kMasterScale = 0x0100, kBackground = 0x1200, kAmbientLight = 0x2100,
-  kNamedObject = 0x4000, kTriMesh = 0x4100, kVertices = 0x4110, kVertexFlags = 0x4111,
-  kFaces = 0x4120, kFaceMaterial = 0x4130, kMapCoords = 0x4140, kSmoothGroups = 0x4150,
-  kLocalAxes = 0x4160, kMeshColor = 0x4165, kMapInfo = 0x4170,
-  kLight = 0x4600, kSpotLight = 0x4610, kLightInner = 0x4659, kLightOuter = 0x465a,
-  kCamera = 0x4700, kCameraRanges = 0x4720,
-  kMaterial = 0xafff, kMatName = 0xa000, kMatAmbient = 0xa010, kMatDiffuse = 0xa020,
-  kMatSpecular = 0xa030, kMatShininess = 0xa040, kMatShinStrength = 0xa041,
-  kMatTransparency = 0xa050, kMatTransFalloff = 0xa052, kMatReflectBlur = 0xa053,
-  kMatTwoSided = 0xa081, kMatTransAdd = 0xa083, kMatSelfIllum = 0xa084, kMatWire = 0xa085,
-  kMatFlag16 = 0xa088, kMatFlag32 = 0xa08a, kMatSoften = 0xa08c, kMatShading = 0xa100,
-  kTextureMap = 0xa200, kReflectionMap = 0xa220, kBumpMap = 0xa230, kMapFile = 0xa300,
-  kMapTiling = 0xa351, kMapUScale = 0xa354, kMapVScale = 0xa356, kMapUOffset = 0xa358,
-  kMapVOffset = 0xa35a, kMapAngle = 0xa35c,
-  kKeyframer = 0xb000, kAmbientNode = 0xb001, kObjectNode = 0xb002, kCameraNode = 0xb003,
-  kTargetNode = 0xb004, kLightNode = 0xb005, kLightTargetNode = 0xb006, kSpotNode = 0xb007,
-  kFrames = 0xb008, kCurrentFrame = 0xb009, kKfHeader = 0xb00a,
-  kNodeHeader = 0xb010, kInstanceName = 0xb011, kPivot = 0xb013, kBoundBox = 0xb014,
-  kPositionTrack = 0xb020, kRotationTrack = 0xb021, kScaleTrack = 0xb022, kFovTrack = 0xb023,
-  kRollTrack = 0xb024, kColorTrack = 0xb025, kMorphTrack = 0xb026, kHideTrack = 0xb029,
-  kNodeId = 0xb030,
-};
-
-// Spline flags of a key header: one f32 follows for every set bit, in bit order.
-enum SplineFlag : uint16_t {
-  kTension = 1, kContinuity = 2, kBias = 4, kEaseTo = 8, kEaseFrom = 16,
-};
-
-// Track header flags: 2 repeat, 3 loop.
-enum TrackFlag : uint16_t { kTrackNone = 0, kTrackRepeat = 2, kTrackLoop = 3 };
 
 // Spline parameters of one key; the flags word is made from the ones that are not zero unless
 // `flags` is set explicitly (then exactly those bits are written, extras as 0.0).

@@ -1,7 +1,7 @@
 // vudedump FILE.3ds [--frame F]: loads a 3D Studio file with both passes (the behaviour flags
 // of the show's scene part), optionally evaluates frame F, and prints the world tree and then
 // the keyframer tree. Status 0 done, 1 a file that does not load (or a frame the scene does not
-// have), 2 usage.
+// have), 2 usage. A refused load prints the code's text and then the library's reason.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
   }
   if (code != VUDE_OK) {
     fflush(stdout);
-    fprintf(stderr, "vudedump: %s: %s\n", file, VudeErrorText(code));
+    const char* reason = VudeErrorReason();
+    fprintf(stderr, "vudedump: %s: %s%s%s\n", file, VudeErrorText(code), *reason ? ": " : "",
+            reason);
     VudeDeleteScene(scene);
     return 1;
   }
