@@ -79,10 +79,12 @@ fi
 
 # Little-endian 16-bit value as printf escapes.
 le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8)); }
-# tga8 W H: an 8-bit palettised TGA (grey palette, all pixels index 1).
+# A grey ramp of 256 colours for the palettised pictures.
+for i in $(seq 0 255); do printf "\\\\x%02x\\\\x%02x\\\\x%02x" "$i" "$i" "$i"; done | xargs -0 printf >"$work/grey.pal"
+# tga8 W H: an 8-bit palettised TGA (the grey palette, all pixels index 1).
 tga8() {
   printf '\x00\x01\x01\x00\x00\x00\x01\x18\x00\x00\x00\x00'"$(le16 "$1")$(le16 "$2")"'\x08\x20'
-  for i in $(seq 0 255); do printf "\\x$(printf %02x "$i")\\x$(printf %02x "$i")\\x$(printf %02x "$i")"; done
+  cat "$work/grey.pal"
   head -c $(($1 * $2)) /dev/zero | tr '\0' '\1'
 }
 # tga24 W H: a 24-bit TGA, all pixels one grey.
