@@ -23,6 +23,7 @@
 #include "src/parts/planet.h"
 #include "src/parts/scene.h"
 #include "src/parts/translucent.h"
+#include "src/toolkit/images.h"
 #include "src/toolkit/multable.h"
 #include "src/music.h"
 #include "src/options.h"
@@ -34,7 +35,6 @@
 #include "src/showparts.h"
 #include "src/toolkit/fatal.h"
 #include "src/toolkit/frame.h"
-#include "src/toolkit/images.h"
 #include "files/members.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/images.h"
 #include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
+#include "src/toolkit/images.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
 

@@ -16,8 +16,8 @@
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/images.h"
 #include "src/toolkit/frametail.h"
+#include "src/toolkit/images.h"
 #include "src/toolkit/partlink.h"
 
 namespace {
