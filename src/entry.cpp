@@ -26,6 +26,7 @@
 #include "src/parts/planet.h"
 #include "src/parts/scene.h"
 #include "src/parts/translucent.h"
+#include "src/toolkit/images.h"
 #include "src/toolkit/multable.h"
 #include "src/music.h"
 #include "src/options.h"
@@ -36,6 +37,7 @@
 #include "src/parts/credits.h"
 #include "src/showparts.h"
 #include "src/toolkit/fatal.h"
+#include "src/toolkit/frame.h"
 #include "files/members.h"
 
 namespace {
@@ -134,7 +136,8 @@ int demoMain() {
     fillSurface(ds1, 0x000000);
     fillSurface(ds2, 0x000000);
     // 27. The picture between the modules.
-    if (!ds1.load("tex\\mirelle0.tga", MEM_SYSTEM)) failConsole("\n error reading file 'mirelle0.tga'!");
+    loadCheckedImage(ds1, "tex\\mirelle0.tga", exactImage(kFrameWidth, kFrameHeight, false),
+                     [](const char*) { failConsole("\n error reading file 'mirelle0.tga'!"); });
     if (!ds1.convert(FORMAT_XRGB8888)) failConsole("\n can't convert surface!");
     // 28.
     if (!pollQuit()) fadeStep(ds0, ds1, ds2, 3);

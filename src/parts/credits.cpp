@@ -19,6 +19,7 @@
 #include "src/toolkit/fatal.h"
 #include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
+#include "src/toolkit/images.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
 
@@ -33,13 +34,11 @@ struct BandImage {
   int pitch = 0;
 };
 
-// Loads, converts and locks a scrolling image; it must cover what the band reads of it.
-void loadBandImage(BandImage& image, const char* path, int minWidth, int minHeight, int maxHeight) {
+// Loads, converts and locks a scrolling image of the size the band draws.
+void loadBandImage(BandImage& image, const char* path, const ImageNeed& need) {
   image.surface.setConsole(&theConsole);
-  if (!image.surface.load(path, MEM_SYSTEM) || image.surface.width() < minWidth ||
-      image.surface.height() < minHeight || image.surface.height() > maxHeight) {
-    failConsoleThenLog("\n coudn't read file '%s'!", path);
-  }
+  loadCheckedImage(image.surface, path, need,
+                   [](const char* member) { failConsoleThenLog("\n coudn't read file '%s'!", member); });
   if (!image.surface.convert(FORMAT_XRGB8888)) failConsole("\n coudn't convert image!");
   image.pixels = lockOrEnd<const uint32_t>(image.surface, "can't lock surface!");
   image.pitch = image.surface.pitch();
@@ -66,8 +65,10 @@ void creditsPart() {
   if (!pollQuit()) crossFade(frame, backgroundSurface, bandSurface, 28, 12);
 
   BandImage greetings, credits;
-  loadBandImage(greetings, "tex\\greetz.tga", kFrameWidth, 1, kGreetingsMaxHeight);
-  loadBandImage(credits, "tex\\credits2.tga", kCreditsWidth, kCreditsHeight, 0x7FFFFFFF);
+  // The greetings scroll their whole width, at least a frame's, in a band up to the frame's foot;
+  // the credits image is drawn at its one size.
+  loadBandImage(greetings, "tex\\greetz.tga", ImageNeed{kFrameWidth, 0x7FFFFFFF, 1, kGreetingsMaxHeight, false});
+  loadBandImage(credits, "tex\\credits2.tga", exactImage(kCreditsWidth, kCreditsHeight, false));
   const int greetingsWidth = greetings.surface.width();
   const int greetingsHeight = greetings.surface.height();
 

@@ -28,6 +28,7 @@
 #include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/fullframe.h"
+#include "src/toolkit/images.h"
 #include "src/toolkit/knotmeshes.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/partlink.h"
@@ -106,15 +107,14 @@ void mirrorPart() {
 
   _qelSurface image;
   image.setConsole(&theConsole);
-  if (!image.load(kTextureName, MEM_SYSTEM)) failConsoleThenLog("\n can't read file '%s'!", kTextureName);
+  // The rotozoomer reads 256 rows of 256 indices and the image's palette.
+  loadCheckedImage(image, kTextureName, exactImage(256, 256, true),
+                   [](const char* path) { failConsoleThenLog("\n can't read file '%s'!", path); });
   FullFrameDrawing drawing(frameSurface.pitch());
   worldScene* scene = buildScene();
 
   uint32_t* picture = lockOrEnd<uint32_t>(pictureSurface, "could not lock surface");
   uint32_t* roto = lockOrEnd<uint32_t>(rotoSurface, "could not lock surface");
-  // The rotozoomer reads 256 rows of 256 indices; a smaller or deeper image cannot feed it.
-  if (image.bits() != 8 || image.width() < 256 || image.height() < 256)
-    failConsoleThenLog("\n can't read file '%s'!", kTextureName);
   const uint8_t* texels = lockOrEnd<const uint8_t>(image, "coud not lock surface");
   for (int y = 0; y < 256; ++y) memcpy(texture + y * 256, texels + y * image.pitch(), 256);
   image.unlock();

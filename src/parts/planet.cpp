@@ -24,6 +24,7 @@
 #include "src/toolkit/fatal.h"
 #include "src/toolkit/frame.h"
 #include "src/toolkit/fullframe.h"
+#include "src/toolkit/images.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
@@ -228,7 +229,7 @@ void planetPart() {
   uint8_t* work = new (kFile, __LINE__, "textures") uint8_t[kWorkBytes];
   auto* slots = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(work) + STRIP_TEXTURE_SLOT - 1) &
                                            ~uintptr_t{STRIP_TEXTURE_SLOT - 1});
-  loadStripTextures(3, kTextures, slots, STRIP_TEXTURE_SLOT, false);
+  loadCheckedStripTextures(3, kTextures, slots, STRIP_TEXTURE_SLOT, exactImage(256, 256, false), refuseUnreadable);
   // Zeroed, so that a film member shorter than its block decodes to black, not to old memory.
   uint8_t* film = new (kFile, __LINE__, "film") uint8_t[members::kFilmAged.unpacked]();
   loadPacked(film, members::kFilmAged.unpacked, members::kFilmAged.name, members::kFilmAged.packed);

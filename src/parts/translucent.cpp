@@ -28,6 +28,7 @@
 #include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/fullframe.h"
+#include "src/toolkit/images.h"
 #include "src/toolkit/knotmeshes.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/partlink.h"
@@ -96,7 +97,7 @@ void translucentPart() {
   uint8_t* slot = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(work) + kSlot - 1) & ~(kSlot - 1));
   uint32_t* front = reinterpret_cast<uint32_t*>(slot + kSlot);
   uint32_t* back = reinterpret_cast<uint32_t*>(slot + 2 * kSlot);
-  loadStripTextures(1, kTextures, slot, kSlot, false);
+  loadCheckedStripTextures(1, kTextures, slot, kSlot, exactImage(256, 256, false), refuseUnreadable);
 
   _qelSurface& pictureSurface = displaySurface[0];
   void* unpacked = lockOrEnd(pictureSurface, "\n can't lock surface!");

@@ -17,6 +17,7 @@
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
 #include "src/toolkit/frametail.h"
+#include "src/toolkit/images.h"
 #include "src/toolkit/partlink.h"
 
 namespace {
@@ -46,12 +47,8 @@ constexpr int kWeightLayer2 = 56;
 // Copies the 256x256 palette indices of an 8-bit texture and reads its palette; an image of
 // another kind cannot be read as a layer texture.
 void loadLayerTexture(const char* path, uint8_t* texels, _qelPalette& palette) {
-  _qelSurface* surface = readImageFile(path);
-  if (surface->bits() != 8 || surface->width() < 256 || surface->height() < 256 ||
-      !surface->getPalette(palette)) {
-    delete surface;
-    failError("\n error reading file '%s'...", path);
-  }
+  _qelSurface* surface = newCheckedImage(path, exactImage(256, 256, true), refuseUnreadable);
+  surface->getPalette(palette);
   const uint8_t* pixels = static_cast<const uint8_t*>(surface->lock());
   if (!pixels) {
     delete surface;

@@ -19,6 +19,7 @@
 #include "src/toolkit/fatal.h"
 #include "src/toolkit/frame.h"
 #include "src/toolkit/fullframe.h"
+#include "src/toolkit/images.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
@@ -95,29 +96,29 @@ class PhaseFrame {
   const uint32_t deadline_;
 };
 
-// Stores an 8-bit 256x256 image into strip order with an index offset. Only pixels the image
-// has are read: a smaller or deeper image from a damaged archive leaves the rest of the block 0.
+// Both textures are 256x256 palette indices with their palette.
+constexpr ImageNeed kTextureNeed = exactImage(256, 256, true);
+
+// Stores a checked texture (kTextureNeed) into strip order with an index offset.
 void storeStrip8(_qelSurface& image, uint8_t* block, int offset) {
   const auto* src = static_cast<const uint8_t*>(image.lock());
   if (!src) return;
   const int pitch = image.pitch();
-  const int w = image.bits() == 8 ? std::min(image.width(), 256) : 0;
-  const int h = std::min(image.height(), 256);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) block[stripIndex(x, y)] = static_cast<uint8_t>(src[y * pitch + x] + offset);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) block[stripIndex(x, y)] = static_cast<uint8_t>(src[y * pitch + x] + offset);
   image.unlock();
 }
 
 // Loads the cloud texture into block A and the mirelle texture into block B, and builds the
 // frame palette: the cloud's, with its upper half from the start of the mirelle's.
 void loadTextures(uint8_t* blockA, uint8_t* blockB, uint32_t* framePalette) {
-  _qelSurface* cloud = readImageFile("tex\\cloud.tga");
+  _qelSurface* cloud = newCheckedImage("tex\\cloud.tga", kTextureNeed, refuseUnreadable);
   storeStrip8(*cloud, blockA, 0);
   _qelPalette pal;
   cloud->getPalette(pal);
   pal.save(framePalette);
   delete cloud;
-  _qelSurface* mirelle = readImageFile("tex\\mirelle.tga");
+  _qelSurface* mirelle = newCheckedImage("tex\\mirelle.tga", kTextureNeed, refuseUnreadable);
   storeStrip8(*mirelle, blockB, kMirelleFirstColour);
   uint32_t second[kPaletteEntries];
   mirelle->getPalette(pal);
@@ -266,7 +267,8 @@ void wavesPart() {
   uint8_t* blockB = blockA + kTextureBlock;
   uint32_t framePalette[kPaletteEntries];
   loadTextures(blockA, blockB, framePalette);
-  _qelSurface* picture = readImageFile("tex\\mirelle0.tga");
+  _qelSurface* picture =
+      newCheckedImage("tex\\mirelle0.tga", exactImage(kFrameWidth, kFrameHeight, true), refuseUnreadable);
 
   _qelSurface frame8;
   if (!frame8.createOn(&theConsole, kFrameWidth, kFrameHeight, _qelFormat(FORMAT_INDEX8), MEM_SYSTEM, 0)) {
