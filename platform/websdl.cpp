@@ -200,7 +200,8 @@ SDL_Surface* qweb_CreateRGBSurface(Uint32 flags, int width, int height, int dept
   WebSurface* w = allocate(width, height, depth, Rmask, Gmask, Bmask, Amask);
   if (!w) return nullptr;
   // Surfaces are system memory here, as on a desktop without accelerated video.
-  w->s.flags = flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA) & ~SDL_HWSURFACE;
+  // A surface with an alpha channel blends when blitted, as in SDL 1.2.
+  w->s.flags = (flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA) & ~SDL_HWSURFACE) | (Amask ? SDL_SRCALPHA : 0);
   w->s.pitch = (width * w->format.BytesPerPixel + 3) & ~3;
   const size_t bytes = static_cast<size_t>(w->s.pitch) * (height > 0 ? height : 0);
   w->s.pixels = calloc(bytes ? bytes : 1, 1);

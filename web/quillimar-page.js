@@ -26,6 +26,7 @@
     if (vt !== null && vt !== '0' && vt !== 'false') args.push('--virtual-time');
     if (params.has('keys')) args.push('--keys', params.get('keys'));
     if (params.has('timeline')) args.push('--timeline', '/' + (params.get('timeline') || 'timeline.json').replace(/^\/+/, ''));
+    if (params.has('bench')) args.push('--bench');  // frame work per part, printed at the end
     return args;
   }
 
@@ -118,6 +119,36 @@
   $('start').addEventListener('click', (e) => { if (e.target !== $('go')) start(); });
   $('fullscreen').addEventListener('click', toggleFullscreen);
 
+  // For the tests: each time the show writes a frame file (a "frame" key), the canvas must
+  // show the same pixels, so the colours on the page are the colours of the frame.
+  state.canvasChecks = [];
+  function watchFrameFiles() {
+    const FS = Module.FS, close = FS.close;
+    FS.close = function (stream) {
+      const path = stream && stream.path;
+      const result = close.apply(this, arguments);
+      if (path && /frame-\d+\.tga$/.test(path)) state.canvasChecks.push(compareCanvas(path));
+      return result;
+    };
+  }
+  function compareCanvas(path) {
+    const b = Module.FS.readFile(path);
+    const w = b[12] | b[13] << 8, h = b[14] | b[15] << 8, bytes = b[16] >> 3, top = b[17] & 0x20;
+    if (b[2] !== 2 || bytes < 3 || w !== canvas.width || h !== canvas.height) {
+      return { path, error: 'frame file is not a ' + canvas.width + 'x' + canvas.height + ' true-colour TGA' };
+    }
+    const shown = canvas.getContext('2d').getImageData(0, 0, w, h).data;
+    let diffs = 0;
+    for (let y = 0; y < h; ++y) {
+      const row = 18 + b[0] + (top ? y : h - 1 - y) * w * bytes;
+      for (let x = 0; x < w; ++x) {
+        const t = row + x * bytes, c = (y * w + x) * 4;
+        if (b[t + 2] !== shown[c] || b[t + 1] !== shown[c + 1] || b[t] !== shown[c + 2]) ++diffs;
+      }
+    }
+    return { path, diffs };
+  }
+
   window.Module = {
     canvas,
     noInitialRun: true,
@@ -132,6 +163,7 @@
       }
     },
     onRuntimeInitialized() {
+      if (params.has('check-canvas')) watchFrameFiles();
       state.ready = true;
       setProgress(1, 1);
       $('status').textContent = 'ready';
