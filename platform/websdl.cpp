@@ -141,6 +141,15 @@ inline Uint32 pack(const SDL_PixelFormat* f, Uint8 r, Uint8 g, Uint8 b, Uint8 a)
          ((static_cast<Uint32>(a >> f->Aloss) << f->Ashift) & f->Amask);
 }
 
+// The overlap of two rectangles; false (and an empty result) when they do not overlap.
+bool intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect* out) {
+  const int x0 = a.x > b.x ? a.x : b.x, y0 = a.y > b.y ? a.y : b.y;
+  const int x1 = a.x + a.w < b.x + b.w ? a.x + a.w : b.x + b.w;
+  const int y1 = a.y + a.h < b.y + b.h ? a.y + a.h : b.y + b.h;
+  *out = SDL_Rect{x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+  return x1 > x0 && y1 > y0;
+}
+
 bool samePalette(const SDL_Palette* a, const SDL_Palette* b) {
   return a->ncolors == b->ncolors && memcmp(a->colors, b->colors, sizeof(SDL_Color) * a->ncolors) == 0;
 }
@@ -240,7 +249,7 @@ int qweb_FillRect(SDL_Surface* dst, SDL_Rect* rect, Uint32 color) {
   SDL_Rect r = dst->clip_rect;
   if (rect) {
     SDL_Rect out;
-    if (!SDL_IntersectRect(rect, &dst->clip_rect, &out)) return 0;
+    if (!intersect(*rect, dst->clip_rect, &out)) return 0;
     *rect = out;
     r = out;
   }
@@ -341,8 +350,8 @@ SDL_bool qweb_SetClipRect(SDL_Surface* surface, const SDL_Rect* rect) {
     return SDL_TRUE;
   }
   SDL_Rect out;
-  const SDL_bool any = SDL_IntersectRect(rect, &whole, &out);
-  surface->clip_rect = any ? out : SDL_Rect{rect->x, rect->y, 0, 0};
+  const SDL_bool any = intersect(*rect, whole, &out) ? SDL_TRUE : SDL_FALSE;
+  surface->clip_rect = out;
   return any;
 }
 
@@ -599,14 +608,17 @@ int qweb_Flip(SDL_Surface* screen) {
   return 0;
 }
 
+void qweb_WM_SetCaption(const char* title, const char* icon) {
+  snprintf(g_caption, sizeof g_caption, "%s", title ? title : "");
+  SDL_WM_SetCaption(title, icon);  // the page's title
+}
+
 void qweb_WM_GetCaption(char** title, char** icon) {
-  const char* t = nullptr;
-  const char* i = nullptr;
-  SDL_WM_GetCaption(&t, &i);
-  snprintf(g_caption, sizeof g_caption, "%s", t ? t : "");
-  if (title) *title = t ? g_caption : nullptr;
+  if (title) *title = g_caption;
   if (icon) *icon = nullptr;
 }
+
+void* qweb_GL_GetProcAddress(const char*) { return nullptr; }  // no OpenGL screens here
 
 void qweb_WM_SetIcon(SDL_Surface*, Uint8*) {}  // the page has its own icon
 

@@ -70,7 +70,9 @@ void qweb_FreeRW(struct qweb_RWops* area);
 SDL_Surface* qweb_SetVideoMode(int width, int height, int bpp, Uint32 flags);
 void qweb_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
 int qweb_Flip(SDL_Surface* screen);
+void qweb_WM_SetCaption(const char* title, const char* icon);
 void qweb_WM_GetCaption(char** title, char** icon);
+void* qweb_GL_GetProcAddress(const char* name);
 void qweb_WM_SetIcon(SDL_Surface* icon, Uint8* mask);
 int qweb_WaitEvent(SDL_Event* event);
 char* qweb_GetError(void);
@@ -112,7 +114,9 @@ void qweb_Delay(Uint32 ms);
 #define SDL_SetVideoMode qweb_SetVideoMode
 #define SDL_UpdateRect qweb_UpdateRect
 #define SDL_Flip qweb_Flip
+#define SDL_WM_SetCaption qweb_WM_SetCaption
 #define SDL_WM_GetCaption qweb_WM_GetCaption
+#define SDL_GL_GetProcAddress qweb_GL_GetProcAddress
 #define SDL_WM_SetIcon qweb_WM_SetIcon
 #define SDL_WaitEvent qweb_WaitEvent
 #define SDL_GetError qweb_GetError

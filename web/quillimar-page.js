@@ -152,7 +152,10 @@
   window.Module = {
     canvas,
     noInitialRun: true,
-    print(line) { state.stdout.push(line); },
+    print(line) {
+      // emscripten's SDL notes the calls it ignores on standard output: not the show's text
+      if (!/^SDL_\w+ called \(and ignored\)$/.test(line)) state.stdout.push(line);
+    },
     printErr(line) { state.stderr.push(line); console.log('[quillimar] ' + line); },
     setStatus(text) {
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');

@@ -7,7 +7,7 @@
 // 3. the same show: frames at a hundred moments of a virtual-time run against the native
 //    program's frames at the same moments, and the canvas against each frame file (colours);
 // and no error on the console anywhere.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -140,10 +140,17 @@ try {
   const moments = [];
   for (let i = 0; i < 100; ++i) moments.push(Math.round(500 + (end - 1000) * i / 99));
   const keys = moments.map((t) => `${t}:frame`).join(',');
-  spawnSync(nativeProgram, ['--headless', '--virtual-time', '--seed', '7', '--data', path.resolve(archive), '--keys', keys],
-            { cwd: work, encoding: 'utf8' });
+  // The native frames are made while the browser makes its own.
+  const nativeFrames = new Promise((resolve) => {
+    const child = spawn(nativeProgram, ['--headless', '--virtual-time', '--seed', '7', '--data', path.resolve(archive),
+                                        '--keys', keys], { cwd: work, stdio: 'ignore' });
+    child.on('exit', resolve);
+  });
+  const webStart = Date.now();
   const page = await open(`?autostart&virtual-time&seed=7&check-canvas&timeline=t.json&keys=${keys}`);
   const done = await waitFor(page, () => window.quillimar.exited, 15 * 60000);
+  report.push(`virtual-time run of the whole show in the browser: ${((Date.now() - webStart) / 1000).toFixed(1)} s`);
+  check('native frames run', (await nativeFrames) === 0);
   check('virtual-time run ends with status 0', done && (await q(page, () => window.quillimar.status)) === 0);
   const webRows = timelineRows(await q(page, () => window.quillimar.readFile('/t.json')));
   const partAt = (t) => { const r = nativeRows.find((x) => t >= x.first_ms && t <= x.last_ms + 100); return r ? r.part : 'between parts'; };
