@@ -3,6 +3,10 @@
 #include <ctime>
 #include <sched.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <atomic>
 #include <vector>
 
@@ -48,6 +52,39 @@ uint32_t timeGetTime() {
   return realReading();
 }
 
+#ifdef __EMSCRIPTEN__
+// In a browser the page paints, takes input and plays audio only while the program is
+// suspended: every wait hands control back at least once, even for a frame that came late.
+// In virtual time it does so every few real milliseconds, so the page stays alive without
+// slowing a run that is meant to go as fast as it can.
+void waitUntil(uint32_t deadline) {
+  if (g_mode == ClockMode::Virtual) {
+    if (!deadlineReached(g_virtualNow.load(std::memory_order_relaxed), deadline))
+      advanceVirtual(deadline);
+    static uint64_t lastYield = 0;
+    const uint64_t now = monotonicNs();
+    if (now - lastYield > 30000000ull) {
+      emscripten_sleep(0);
+      lastYield = monotonicNs();
+    }
+    return;
+  }
+  for (bool yielded = false;;) {
+    const int32_t left = static_cast<int32_t>(deadline - realReading());
+    if (left <= 0 && yielded) return;
+    emscripten_sleep(left > 0 ? static_cast<unsigned>(left) : 0);
+    yielded = true;
+  }
+}
+
+void spinStep() {
+  if (g_mode == ClockMode::Virtual) {
+    advanceVirtual(g_virtualNow.load(std::memory_order_relaxed) + 1);
+    return;
+  }
+  emscripten_sleep(1);  // the flag is set by the audio callback, which runs only now
+}
+#else
 void waitUntil(uint32_t deadline) {
   if (g_mode == ClockMode::Virtual) {
     if (!deadlineReached(g_virtualNow.load(std::memory_order_relaxed), deadline))
@@ -76,6 +113,7 @@ void spinStep() {
   timespec ts{0, 200000L};  // 0.2 ms: keeps a spin on a flag off the core
   nanosleep(&ts, nullptr);
 }
+#endif
 
 int clockAddPumpHook(ClockPumpHook hook, void* user) {
   int handle = g_nextHandle++;

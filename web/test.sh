@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The browser stage of the suite: builds the site (web/build.sh) and runs the browser tests in
+# headless Chromium against the native build in build/ (web/test/browser.mjs). Installs
+# Debian's chromium and npm, and puppeteer-core from npm into the web cache, when missing.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+need=()
+for p in chromium npm; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "web: installing ${need[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+"$top/web/build.sh"
+
+node_dir=${XDG_CACHE_HOME:-$HOME/.cache}/quillimar-web/node
+puppeteer_version=24.10.0
+if [ ! -f "$node_dir/node_modules/puppeteer-core/package.json" ] ||
+   ! grep -q "\"version\": \"$puppeteer_version\"" "$node_dir/node_modules/puppeteer-core/package.json"; then
+  mkdir -p "$node_dir"
+  npm install --no-audit --no-fund --prefix "$node_dir" "puppeteer-core@$puppeteer_version" >/dev/null
+fi
+QUILLIMAR_NODE_MODULES=$node_dir node "$top/web/test/browser.mjs" "$top/build-web/site" \
+  "$top/build/quillimar" "$top/build/quillimar20.dat" --report "$top/build-web/browser-report.txt"
