@@ -7,6 +7,7 @@ packages=(
   libsdl1.2-dev zlib1g-dev liblzo2-dev libpng-dev libopenmpt-dev
   libgtest-dev libbenchmark-dev
   ffmpeg xvfb xdotool
+  dpkg-dev lintian appstream desktop-file-utils
 )
 
 missing=()
