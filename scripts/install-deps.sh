@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   lib3ds-dev  # the yardstick of the scene benchmark (bench/vude), nothing else
   ffmpeg xvfb xdotool
+  dpkg-dev lintian appstream desktop-file-utils
 )
 
 missing=()

@@ -7,12 +7,18 @@ set -u
 tool=$1 build=$2 mode=${3:-}
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+# appstreamcli passes notes of the info level; a warning or an error fails it.
+appstream_ok() { local out; out=$(appstreamcli "$1" --no-net "$2" 2>&1); local rc=$?; echo "$out"; [ $rc -eq 0 ] && ! grep -q '^[WE]:' <<<"$out"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 if [ "$mode" = --deb ]; then
-  command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb is not installed"; exit 77; }
+  # The package is checked as a distribution would check it; the tools come with
+  # scripts/install-deps.sh, so a missing one is a failure, not a reason to skip.
+  for t in dpkg-deb lintian appstreamcli desktop-file-validate; do
+    command -v $t >/dev/null || { echo "FAIL: $t is not installed (scripts/install-deps.sh installs it)"; exit 1; }
+  done
   (cd "$build" && "$tool" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
   deb=$(ls "$work"/pkg/quillimar_*.deb 2>/dev/null | head -n1)
   check "cpack made a .deb" '[ -n "$deb" ]'
@@ -22,6 +28,15 @@ if [ "$mode" = --deb ]; then
     check "the package depends on $lib (Depends: $depends)" '[[ ", $depends" == *", $lib"* ]]'
   done
   check "section games" '[ "$(dpkg-deb -f "$deb" Section)" = games ]'
+  check "priority optional" '[ "$(dpkg-deb -f "$deb" Priority)" = optional ]'
+  # No error and no warning. Notes below them pass, but not the ones that say the program
+  # lacks a hardening flag or keeps a section Debian strips. (What the package overrides is in
+  # dist/lintian-overrides; showing it here would count it as failing.)
+  lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1
+  rc=$?
+  cat "$work/lintian.log"
+  check "lintian finds no error or warning (status $rc)" '[ $rc -eq 0 ]'
+  check "lintian finds the program hardened and stripped" '! grep -E "hardening-|binary-has-unneeded-section|unstripped" "$work/lintian.log"'
   dpkg-deb -x "$deb" "$work/root"
   prefix=$work/root/usr
 else
@@ -38,8 +53,13 @@ check "the desktop entry names the icon" 'grep -qx "Icon=quillimar" "$prefix/sha
 icon=$prefix/share/icons/hicolor/32x32/apps/quillimar.png
 # PNG signature, then the IHDR width and height (32 x 32).
 check "the icon is a 32x32 PNG" '[ "$(od -An -tx1 -N24 "$icon" 2>/dev/null | tr -d " \n")" = 89504e470d0a1a0a0000000d494844520000002000000020 ]'
-if command -v desktop-file-validate >/dev/null; then
+if [ "$mode" = --deb ]; then
   check "the desktop entry is valid" 'desktop-file-validate "$prefix/share/applications/quillimar.desktop"'
+  # The metainfo on its own, then the installed tree (its file name, its desktop entry).
+  metainfo=$prefix/share/metainfo/invalid.vantor.quillimar.metainfo.xml
+  check "the AppStream metainfo is valid" 'appstream_ok validate "$metainfo"'
+  check "the installed tree's AppStream data is valid" 'appstream_ok validate-tree "$work/root"'
+  check "the licence is installed as the package's copyright" '[ -s "$prefix/share/doc/quillimar/copyright" ]'
 fi
 man=$prefix/share/man/man6/quillimar.6.gz
 check "the manual page is installed" '[ -s "$man" ]'
