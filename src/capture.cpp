@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,22 +23,28 @@
 #include "platform/clock.h"
 #include "platform/modplayer.h"
 #include "src/options.h"
+#include "src/showparts.h"
 #include "src/timeline.h"
 
 extern char** environ;
 
 namespace {
 
-// With ffmpeg the frames are piped to an encoder, the music goes to a WAV file, and a second run
-// muxes both with the parts as chapters; all of these pieces live in a private temporary folder,
-// and only the finished video is put at the output path. Without ffmpeg the output path is a
-// folder of PNG frames and audio.wav. Any failure ends the run with status 1 and one line.
+// With ffmpeg the show's own 320x200 frames are piped to one encoder run at the sampling rate;
+// it drops the samples that repeat the frame before (the parts draw 20 to 35 frames a second, so
+// more than half of them do), scales the rest by nearest neighbour and converts their colour
+// itself. The music goes to a WAV file, and a second run muxes both with the parts as chapters
+// (copying the video). All of these pieces live in a private temporary folder, and only the
+// finished video is put at the output path. Without ffmpeg the output path is a folder of PNG
+// frames and audio.wav. Any failure ends the run with status 1 and one line.
 
 struct Capture {
   bool on = false;
   std::string out;
   int fps = 60, width = 1600, height = 1200;
+  bool lossless = false;
   bool ffmpeg = false;
+  bool scaleHere = true;  // the frames are scaled on our side (the encoder gets them at size)
   std::string temp;  // the private folder of the pieces (ffmpeg only)
   std::string videoTemp, wavPath, folder;
   pid_t encoder = -1;
@@ -47,6 +55,64 @@ struct Capture {
   uint32_t startMs = 0;
   const uint32_t* screen = nullptr;  // the frame on screen (320x200), kept by the run modes
 } g_cap;
+
+// ---- progress ------------------------------------------------------------------------------
+//
+// On a terminal one line rewritten in place a few times a second; otherwise a plain line every
+// few seconds. The total is the show's length from the part the run starts at.
+
+struct Progress {
+  bool on = false, terminal = false, shown = false;
+  uint32_t totalMs = 0;
+  std::chrono::steady_clock::time_point start, last;
+} g_progress;
+
+// Roughly where each part's group begins in a full run, in ms from the start of the capture,
+// and where the show ends (from the timeline of a full capture). A run started at a part skips
+// a little of the start-up, so its estimate is a little long; the progress line never counts
+// past what it has done.
+constexpr uint32_t kFullRunMs[] = {0, 64700, 169700, 181800, 277100, 330900, 386200, 441900, 456000};
+constexpr uint32_t kFullRunEndMs = 569800;
+
+uint32_t showLengthFrom(ShowPart part) {
+  const int i = static_cast<int>(part);
+  return i == 0 ? kFullRunEndMs : kFullRunEndMs - kFullRunMs[i];
+}
+
+std::string clockText(double seconds) {
+  const long s = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (s >= 3600) snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+void showProgress(uint32_t doneMs) {
+  if (!g_progress.on) return;
+  const auto now = std::chrono::steady_clock::now();
+  const double sinceLast = std::chrono::duration<double>(now - g_progress.last).count();
+  if (g_progress.shown && sinceLast < (g_progress.terminal ? 0.25 : 5.0)) return;
+  g_progress.last = now;
+  const double wall = std::chrono::duration<double>(now - g_progress.start).count();
+  const double done = doneMs / 1000.0;
+  const double total = std::max(done, g_progress.totalMs / 1000.0);
+  const double speed = wall > 0 ? done / wall : 0;
+  const double left = speed > 0 ? (total - done) / speed : 0;
+  const int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
+  char line[160];
+  snprintf(line, sizeof line, "capture: %s / %s of show (%d%%), %.1fx real time, %s left", clockText(done).c_str(),
+           clockText(total).c_str(), percent, speed, speed > 0 ? clockText(left).c_str() : "?");
+  if (g_progress.terminal) printf("\r%-78s", line);
+  else printf("%s\n", line);
+  fflush(stdout);
+  g_progress.shown = true;
+}
+
+// Ends the line being rewritten, so that what follows starts on a line of its own.
+void endProgress() {
+  if (g_progress.on && g_progress.terminal && g_progress.shown) printf("\n");
+  g_progress.on = false;
+}
 
 bool findInPath(const char* name) {
   const char* path = getenv("PATH");
@@ -128,13 +194,18 @@ void scaleCurrent() {
 }
 
 void emitFrame() {
-  scaleCurrent();
   if (g_cap.ffmpeg) {
-    size_t bytes = g_cap.scaled.size() * 4;
-    if (fwrite(g_cap.scaled.data(), 1, bytes, g_cap.pipe) != bytes)
-      captureFail("the video encoder stopped taking frames");
+    const uint32_t* frame = g_cap.screen;
+    size_t bytes = 320 * 200 * 4;
+    if (g_cap.scaleHere) {
+      scaleCurrent();
+      frame = g_cap.scaled.data();
+      bytes = g_cap.scaled.size() * 4;
+    }
+    if (fwrite(frame, 1, bytes, g_cap.pipe) != bytes) captureFail("the video encoder stopped taking frames");
     return;
   }
+  scaleCurrent();
   _qelSurface frame;
   if (!frame.createFrom(g_cap.scaled.data(), g_cap.width, g_cap.height, g_cap.width * 4,
                         _qelFormat(FORMAT_XRGB8888)))
@@ -152,6 +223,7 @@ void catchUp(uint32_t now) {
     emitFrame();
     ++g_cap.nextTick;
   }
+  showProgress(static_cast<uint32_t>(elapsed));
 }
 
 // The container follows the output's extension, as ffmpeg would choose it; Matroska (which keeps
@@ -229,16 +301,52 @@ bool captureActive() { return g_cap.on; }
 
 void captureUpTo(uint32_t now) { catchUp(now); }
 
+// The encoder's command line. A sample that repeats the one before is dropped at once (an exact
+// comparison), so the video has a frame for every frame the show presented, each held as long
+// as the show held it.
+std::vector<std::string> encoderArguments() {
+  const bool sent320 = !g_cap.scaleHere;
+  char input[32], size[32], rate[16];
+  snprintf(input, sizeof input, "%dx%d", sent320 ? 320 : g_cap.width, sent320 ? 200 : g_cap.height);
+  snprintf(size, sizeof size, "%d:%d", g_cap.width, g_cap.height);
+  snprintf(rate, sizeof rate, "%d", g_cap.fps);
+  std::string filter = "format=gbrp,mpdecimate=hi=0:lo=0:frac=0";
+  std::vector<std::string> codec;
+  if (g_cap.lossless) {
+    // 320x200 pixels are shown 5:6, for the show's 4:3 picture.
+    if (g_cap.width == 320 && g_cap.height == 200) filter += ",setsar=5/6";
+    codec = {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-threads", "2"};
+  } else {
+    filter += std::string(",scale=") + size + ":flags=neighbor,format=yuv420p";
+    codec = {"-c:v", "libx264", "-preset", "superfast", "-crf", "24", "-tune", "psnr"};
+  }
+  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo",
+                                   "-pix_fmt", "bgr0", "-s", input, "-r", rate, "-i", "-", "-vf", filter,
+                                   "-fps_mode", "vfr"};
+  args.insert(args.end(), codec.begin(), codec.end());
+  args.push_back(g_cap.videoTemp);
+  return args;
+}
+
 void startCapture(const Options& o, const uint32_t* screen) {
   g_cap.screen = screen;
   g_cap.on = true;
   g_cap.out = o.capturePath;
   g_cap.fps = o.captureFps;
+  g_cap.lossless = o.captureLossless;
   g_cap.width = o.captureWidth;
   g_cap.height = o.captureHeight;
+  if (g_cap.lossless && !o.captureSizeGiven) g_cap.width = 320, g_cap.height = 200;
   g_cap.scaled.assign(static_cast<size_t>(g_cap.width) * g_cap.height, 0);
   g_cap.startMs = timeGetTime();
   g_cap.ffmpeg = findInPath("ffmpeg");
+  // A lossy encoder scales the frames itself; an exact copy at another size is scaled here, so
+  // that it holds the same pixels as the frames of the folder fallback.
+  g_cap.scaleHere = !g_cap.ffmpeg || (g_cap.lossless && (g_cap.width != 320 || g_cap.height != 200));
+  g_progress.on = !o.quiet;
+  g_progress.terminal = isatty(STDOUT_FILENO) != 0;
+  g_progress.totalMs = showLengthFrom(o.startPart);
+  g_progress.start = g_progress.last = std::chrono::steady_clock::now();
   atexit(captureCleanup);
   if (g_cap.ffmpeg) {
     checkOutputWritable(g_cap.out);
@@ -251,13 +359,7 @@ void startCapture(const Options& o, const uint32_t* screen) {
     signal(SIGPIPE, SIG_IGN);  // an encoder that dies shows up as a failed write
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) captureFail("cannot make a pipe: " + errnoText());
-    char size[32], rate[16];
-    snprintf(size, sizeof size, "%dx%d", g_cap.width, g_cap.height);
-    snprintf(rate, sizeof rate, "%d", g_cap.fps);
-    g_cap.encoder = spawn({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr0",
-                           "-s", size, "-r", rate, "-i", "-", "-c:v", "libx264", "-preset", "ultrafast", "-crf",
-                           "16", "-pix_fmt", "yuv420p", g_cap.videoTemp},
-                          fds[0]);
+    g_cap.encoder = spawn(encoderArguments(), fds[0]);
     close(fds[0]);
     if (g_cap.encoder < 0) {
       close(fds[1]);
@@ -283,6 +385,7 @@ void startCapture(const Options& o, const uint32_t* screen) {
 
 void finishCapture() {
   catchUp(timeGetTime());
+  endProgress();
   modSetSink(nullptr, nullptr);
   if (!g_cap.wav.close()) captureFail("cannot write the music to " + g_cap.wavPath);
   if (!g_cap.ffmpeg) {
@@ -307,8 +410,8 @@ void finishCapture() {
   if (fclose(f) != 0 || !written) captureFail("cannot write " + meta);
   const std::string muxed = g_cap.temp + "/capture" + containerExtension(g_cap.out);
   if (!waitFor(spawn({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", g_cap.videoTemp, "-i", g_cap.wavPath,
-                      "-i", meta, "-map", "0:v", "-map", "1:a", "-map_chapters", "2", "-c:v", "copy", "-c:a", "aac",
-                      "-b:a", "192k", "-shortest", muxed},
+                      "-i", meta, "-map", "0:v", "-map", "1:a", "-map_chapters", "2", "-c:v", "copy", "-c:a",
+                      g_cap.lossless ? "flac" : "aac", "-b:a", "192k", muxed},
                      -1)))
     captureFail("ffmpeg could not put the video and the music together");
   std::string why;
