@@ -42,7 +42,10 @@ const char kUsage[] =
     "  --capture OUT      record the show in virtual time: a video through ffmpeg when it is\n"
     "                     installed, else a folder of PNG frames and a WAV file\n"
     "  --fps N            capture frame rate (default 60)\n"
-    "  --size WxH         capture size, 4:3, both even (default 1600x1200)\n"
+    "  --size WxH         capture size, 4:3, both even (default 1600x1200; with\n"
+    "                     --lossless the show's own 320x200, shown at 4:3)\n"
+    "  --lossless         capture every frame exactly, for archiving (a much larger file)\n"
+    "  --quiet            no progress line while capturing\n"
     "  --part NAME        start at a part, its music where the part begins: lights, waves,\n"
     "                     planet, translucent, mirror, scene, tunnel or credits\n";
 
@@ -199,6 +202,11 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
       if (!v) return bad("%s needs a value", arg);
       if (!parseSize(v, out.captureWidth, out.captureHeight))
         return bad("bad value for --size: '%s' (WxH, 4:3, both even, e.g. 1600x1200)", v);
+      out.captureSizeGiven = true;
+    } else if (!strcmp(arg, "--lossless")) {
+      out.captureLossless = true;
+    } else if (!strcmp(arg, "--quiet")) {
+      out.quiet = true;
     } else if (!strcmp(arg, "--part")) {
       const char* v = value(arg);
       if (!v) return bad("%s needs a value", arg);

@@ -45,6 +45,9 @@ struct Options {
   std::string capturePath;    // --capture: virtual time, frames and music to video
   int captureFps = 60;
   int captureWidth = 1600, captureHeight = 1200;
+  bool captureSizeGiven = false;  // --size; without it a --lossless capture keeps 320x200
+  bool captureLossless = false;   // --lossless: every frame kept exactly
+  bool quiet = false;             // --quiet: no capture progress
   ShowPart startPart = ShowPart::Lights;  // --part: the part the sequence starts at
 };
 

@@ -1,17 +1,10 @@
 #include "src/runmodes.h"
 
 #include <SDL/SDL.h>
-#include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,11 +15,10 @@
 #include "display/sdlptc_surface.h"
 #include "platform/clock.h"
 #include "platform/modplayer.h"
+#include "src/capture.h"
 #include "src/toolkit/displaystate.h"
 #include "src/options.h"
 #include "src/timeline.h"
-
-extern char** environ;
 
 namespace {
 
@@ -86,290 +78,6 @@ void pushKeys(uint32_t now, void*) {
   }
 }
 
-// ---- capture -------------------------------------------------------------------------------
-//
-// With ffmpeg the frames are piped to an encoder, the music goes to a WAV file, and a second run
-// muxes both with the parts as chapters; all of these pieces live in a private temporary folder,
-// and only the finished video is put at the output path. Without ffmpeg the output path is a
-// folder of PNG frames and audio.wav. Any failure ends the run with status 1 and one line.
-
-struct Capture {
-  bool on = false;
-  std::string out;
-  int fps = 60, width = 1600, height = 1200;
-  bool ffmpeg = false;
-  std::string temp;  // the private folder of the pieces (ffmpeg only)
-  std::string videoTemp, wavPath, folder;
-  pid_t encoder = -1;
-  FILE* pipe = nullptr;
-  ModWavWriter wav;
-  std::vector<uint32_t> scaled;
-  uint64_t nextTick = 0;          // index of the next sampled frame
-  uint32_t startMs = 0;
-} g_cap;
-
-bool findInPath(const char* name) {
-  const char* path = getenv("PATH");
-  if (!path) return false;
-  std::string all(path);
-  size_t start = 0;
-  while (start <= all.size()) {
-    size_t end = all.find(':', start);
-    if (end == std::string::npos) end = all.size();
-    std::string candidate = all.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-pid_t spawn(const std::vector<std::string>& args, int stdinFd) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-bool waitFor(pid_t pid) {
-  int status = 0;
-  if (pid < 0) return false;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Removes the private folder and what is in it (plain files only: nothing else is put there).
-void removeTemp() {
-  if (g_cap.temp.empty()) return;
-  if (DIR* d = opendir(g_cap.temp.c_str())) {
-    while (dirent* e = readdir(d))
-      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-        unlink((g_cap.temp + "/" + e->d_name).c_str());
-    closedir(d);
-  }
-  rmdir(g_cap.temp.c_str());
-  g_cap.temp.clear();
-}
-
-// Runs at every exit: an encoder still running is stopped and the pieces go.
-void captureCleanup() {
-  if (g_cap.pipe) fclose(g_cap.pipe);
-  g_cap.pipe = nullptr;
-  if (g_cap.encoder > 0) {
-    kill(g_cap.encoder, SIGTERM);
-    waitFor(g_cap.encoder);
-    g_cap.encoder = -1;
-  }
-  removeTemp();
-}
-
-[[noreturn]] void captureFail(const std::string& why) {
-  fprintf(stderr, "quillimar: capture '%s' failed: %s\n", g_cap.out.c_str(), why.c_str());
-  exit(1);  // the exit handlers clean up (captureCleanup) and shut the show down
-}
-
-std::string errnoText() { return strerror(errno); }
-
-void scaleCurrent() {
-  const int w = g_cap.width, h = g_cap.height;
-  std::vector<int> column(static_cast<size_t>(w));
-  for (int x = 0; x < w; ++x) column[x] = x * 320 / w;
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* src = g_screen.data() + (y * 200 / h) * 320;
-    uint32_t* dst = g_cap.scaled.data() + static_cast<size_t>(y) * w;
-    for (int x = 0; x < w; ++x) dst[x] = src[column[x]];
-  }
-}
-
-void emitFrame() {
-  scaleCurrent();
-  if (g_cap.ffmpeg) {
-    size_t bytes = g_cap.scaled.size() * 4;
-    if (fwrite(g_cap.scaled.data(), 1, bytes, g_cap.pipe) != bytes)
-      captureFail("the video encoder stopped taking frames");
-    return;
-  }
-  _qelSurface frame;
-  if (!frame.createFrom(g_cap.scaled.data(), g_cap.width, g_cap.height, g_cap.width * 4,
-                        _qelFormat(FORMAT_XRGB8888)))
-    captureFail("cannot make a frame surface");
-  char name[64];
-  snprintf(name, sizeof name, "/frame%06llu.png", static_cast<unsigned long long>(g_cap.nextTick));
-  if (!savePNG(frame, (g_cap.folder + name).c_str()))
-    captureFail("cannot write " + g_cap.folder + name);
-}
-
-// Emits the frame now on screen for every sample time before `now`.
-void catchUp(uint32_t now) {
-  const uint64_t elapsed = static_cast<uint32_t>(now - g_cap.startMs);
-  while (g_cap.nextTick * 1000 / static_cast<uint64_t>(g_cap.fps) < elapsed) {
-    emitFrame();
-    ++g_cap.nextTick;
-  }
-}
-
-// The container follows the output's extension, as ffmpeg would choose it; Matroska (which keeps
-// chapters) when the name has none.
-std::string containerExtension(const std::string& out) {
-  const size_t slash = out.rfind('/');
-  const std::string base = slash == std::string::npos ? out : out.substr(slash + 1);
-  const size_t dot = base.rfind('.');
-  if (dot == std::string::npos || dot == 0 || base.size() - dot - 1 > 8) return ".mkv";
-  for (size_t i = dot + 1; i < base.size(); ++i)
-    if (!isalnum(static_cast<unsigned char>(base[i]))) return ".mkv";
-  return dot + 1 < base.size() ? base.substr(dot) : ".mkv";
-}
-
-// Fails now, before the show runs, when the output path cannot be written at all.
-void checkOutputWritable(const std::string& out) {
-  int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    close(fd);
-    unlink(out.c_str());
-    return;
-  }
-  if (errno == EEXIST) fd = open(out.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) captureFail("cannot write '" + out + "': " + errnoText());
-  close(fd);
-}
-
-// Copies the file `from` to the path `to` (written through, as any program writes a path).
-bool copyTo(const std::string& from, const std::string& to, std::string& why) {
-  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return why = "cannot read " + from + ": " + errnoText(), false;
-  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
-    why = "cannot write '" + to + "': " + errnoText();
-    close(in);
-    return false;
-  }
-  std::vector<char> chunk(1 << 16);
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read(in, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) why = "cannot read " + from + ": " + errnoText(), ok = false;
-      break;
-    }
-    for (ssize_t done = 0; done < n && ok;) {
-      const ssize_t w = write(out, chunk.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) why = "cannot write '" + to + "': " + (w < 0 ? errnoText() : "no room"), ok = false;
-      else done += w;
-    }
-    if (!ok) break;
-  }
-  struct stat st {};
-  const bool plain = fstat(out, &st) == 0 && S_ISREG(st.st_mode);
-  if (close(out) != 0 && ok) why = "cannot write '" + to + "': " + errnoText(), ok = false;
-  close(in);
-  if (!ok && plain) unlink(to.c_str());  // a cut-off video is no video
-  return ok;
-}
-
-// Puts the finished video at the output path: renamed when the path is a plain file (or free)
-// on the same file system, else copied.
-bool publish(const std::string& made, const std::string& out, std::string& why) {
-  struct stat st {};
-  const bool free = lstat(out.c_str(), &st) != 0 && errno == ENOENT;
-  if ((free || S_ISREG(st.st_mode)) && rename(made.c_str(), out.c_str()) == 0) return true;
-  return copyTo(made, out, why);
-}
-
-void startCapture(const Options& o) {
-  g_cap.on = true;
-  g_cap.out = o.capturePath;
-  g_cap.fps = o.captureFps;
-  g_cap.width = o.captureWidth;
-  g_cap.height = o.captureHeight;
-  g_cap.scaled.assign(static_cast<size_t>(g_cap.width) * g_cap.height, 0);
-  g_cap.startMs = timeGetTime();
-  g_cap.ffmpeg = findInPath("ffmpeg");
-  atexit(captureCleanup);
-  if (g_cap.ffmpeg) {
-    checkOutputWritable(g_cap.out);
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillimar-capture-XXXXXX";
-    if (!mkdtemp(pattern.data())) captureFail("cannot make a temporary folder: " + errnoText());
-    g_cap.temp = pattern;
-    g_cap.videoTemp = g_cap.temp + "/video.mkv";
-    g_cap.wavPath = g_cap.temp + "/audio.wav";
-    signal(SIGPIPE, SIG_IGN);  // an encoder that dies shows up as a failed write
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) captureFail("cannot make a pipe: " + errnoText());
-    char size[32], rate[16];
-    snprintf(size, sizeof size, "%dx%d", g_cap.width, g_cap.height);
-    snprintf(rate, sizeof rate, "%d", g_cap.fps);
-    g_cap.encoder = spawn({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr0",
-                           "-s", size, "-r", rate, "-i", "-", "-c:v", "libx264", "-preset", "ultrafast", "-crf",
-                           "16", "-pix_fmt", "yuv420p", g_cap.videoTemp},
-                          fds[0]);
-    close(fds[0]);
-    if (g_cap.encoder < 0) {
-      close(fds[1]);
-      captureFail("cannot start ffmpeg");
-    }
-    g_cap.pipe = fdopen(fds[1], "wb");
-    if (!g_cap.pipe) {
-      close(fds[1]);
-      captureFail("cannot open the pipe to ffmpeg");
-    }
-  } else {
-    g_cap.folder = g_cap.out;
-    struct stat st {};
-    if (mkdir(g_cap.folder.c_str(), 0777) != 0 &&
-        !(errno == EEXIST && stat(g_cap.folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-      captureFail("cannot make the folder '" + g_cap.folder + "'" +
-                  (errno == EEXIST ? std::string(": not a folder") : ": " + errnoText()));
-    g_cap.wavPath = g_cap.folder + "/audio.wav";
-  }
-  if (!g_cap.wav.open(g_cap.wavPath.c_str(), 44100)) captureFail("cannot write " + g_cap.wavPath);
-  modSetSink(ModWavWriter::sink, &g_cap.wav);
-}
-
-void finishCapture() {
-  catchUp(timeGetTime());
-  modSetSink(nullptr, nullptr);
-  if (!g_cap.wav.close()) captureFail("cannot write the music to " + g_cap.wavPath);
-  if (!g_cap.ffmpeg) {
-    printf("\ncapture: %llu frames and the music in %s/\n", static_cast<unsigned long long>(g_cap.nextTick),
-           g_cap.folder.c_str());
-    return;
-  }
-  const bool piped = fclose(g_cap.pipe) == 0;
-  g_cap.pipe = nullptr;
-  const bool encoded = waitFor(g_cap.encoder);
-  g_cap.encoder = -1;
-  if (!piped || !encoded) captureFail("ffmpeg could not encode the frames");
-  // The parts become chapters.
-  const std::string meta = g_cap.temp + "/chapters.txt";
-  FILE* f = fopen(meta.c_str(), "w");
-  if (!f) captureFail("cannot write " + meta + ": " + errnoText());
-  bool written = fprintf(f, ";FFMETADATA1\n") > 0;
-  for (const TimelinePart& p : timelineParts()) {
-    written = fprintf(f, "[CHAPTER]\nTIMEBASE=1/1000\nSTART=%u\nEND=%u\ntitle=%s\n", p.firstFrame - g_cap.startMs,
-                      p.lastFrame - g_cap.startMs, p.name.c_str()) > 0 && written;
-  }
-  if (fclose(f) != 0 || !written) captureFail("cannot write " + meta);
-  const std::string muxed = g_cap.temp + "/capture" + containerExtension(g_cap.out);
-  if (!waitFor(spawn({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", g_cap.videoTemp, "-i", g_cap.wavPath,
-                      "-i", meta, "-map", "0:v", "-map", "1:a", "-map_chapters", "2", "-c:v", "copy", "-c:a", "aac",
-                      "-b:a", "192k", "-shortest", muxed},
-                     -1)))
-    captureFail("ffmpeg could not put the video and the music together");
-  std::string why;
-  if (!publish(muxed, g_cap.out, why)) captureFail(why);
-  removeTemp();
-  printf("\ncapture: %s (%llu frames)\n", g_cap.out.c_str(), static_cast<unsigned long long>(g_cap.nextTick));
-}
-
 }  // namespace
 
 void prepareRunModes(const Options& o, const char* argv0) {
@@ -417,11 +125,11 @@ void startRunModes(const Options& o) {
     g_keys = o.keys;
     clockAddPumpHook(pushKeys, nullptr);
   }
-  if (!o.capturePath.empty()) startCapture(o);
+  if (!o.capturePath.empty()) startCapture(o, g_screen.data());
 }
 
 void finishRunModes() {
-  if (g_cap.on) finishCapture();
+  if (captureActive()) finishCapture();
   std::string why;
   if (!timelineFinish(why)) {
     fprintf(stderr, "quillimar: %s\n", printable(why).c_str());
@@ -433,7 +141,7 @@ void finishRunModes() {
 
 void notePresented(const _qelSurface& frame) {
   if (g_screen.empty() || frame.width() != 320 || frame.height() != 200 || frame.bits() != 32) return;
-  if (g_cap.on) catchUp(timeGetTime());
+  if (captureActive()) captureUpTo(timeGetTime());
   _qelSurface& f = const_cast<_qelSurface&>(frame);
   const uint8_t* px = static_cast<const uint8_t*>(f.lock());
   if (!px) return;

@@ -157,4 +157,20 @@ TEST(DialogOptions, NoSound) {
   EXPECT_NE(std::string(usageText()).find("--no-sound"), std::string::npos);
 }
 
+// A lossless capture keeps 320x200 unless a size is given; the size rules stay those of the
+// lossy one.
+TEST(DialogOptions, CaptureFlags) {
+  Options o;
+  ASSERT_EQ(parse({"--capture", "x.mkv", "--lossless", "--quiet"}, o), ParseResult::Run);
+  EXPECT_TRUE(o.captureLossless && o.quiet && o.headless);
+  EXPECT_FALSE(o.captureSizeGiven);
+  Options s;
+  ASSERT_EQ(parse({"--lossless", "--size", "640x480"}, s), ParseResult::Run);
+  EXPECT_TRUE(s.captureSizeGiven);
+  EXPECT_EQ(s.captureWidth, 640);
+  EXPECT_EQ(s.captureHeight, 480);
+  Options bad;
+  EXPECT_EQ(parse({"--lossless", "--size", "320x200"}, bad), ParseResult::ExitUsage);
+}
+
 }  // namespace

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Captures that work, on a few seconds of the credits: the exact copy (--lossless) decodes to
+# the very frames the folder fallback writes and the frame key saves, at 320x200 and at a size
+# that is no whole multiple of it; the default video is 1600x1200 with the music and the part as
+# a chapter, close to the exact copy scaled by nearest neighbour; progress lines unless --quiet.
+#   capture_video_test.sh QUILLIMAR ARCHIVE
+set -u
+bin=$1 data=$2
+if ! command -v ffmpeg >/dev/null || ! command -v ffprobe >/dev/null; then
+  echo "ffmpeg is not installed: nothing to test"
+  exit 0
+fi
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/nopath"
+ff() { ffmpeg -nostdin -loglevel error "$@"; }
+
+run() {  # run PATH OUT ARGS...: the credits for about 4 s; standard output in $work/OUT.log
+  local path=$1 out=$2; shift 2
+  (cd "$work" && PATH=$path "$bin" --seed 7 --data "$data" --part credits --keys 4000:escape "$@" \
+     --capture "$out" >"$out.log" 2>&1)
+}
+
+# Every frame of a video, or of a folder of PNG frames, as one checksum a line, none dropped or
+# repeated on the way.
+sums() { ff "$@" -fps_mode passthrough -pix_fmt rgb24 -f framemd5 - | grep -v '^#' | awk -F, '{print $NF}'; }
+
+for size in 320x200 640x480; do
+  args=(--lossless)
+  [ $size = 320x200 ] || args+=(--size $size)
+  run "$PATH" exact-$size.mkv "${args[@]}" --keys 1500:frame,3000:frame,4000:escape
+  check "lossless $size: status 0 ($(tail -1 "$work/exact-$size.mkv.log"))" '[ -s "$work/exact-$size.mkv" ]'
+  run "$work/nopath" frames-$size "${args[@]}"
+  video=$(sums -i "$work/exact-$size.mkv" | sort -u)
+  folder=$(sums -framerate 60 -i "$work/frames-$size/frame%06d.png" | sort -u)
+  n=$(printf '%s\n' "$folder" | wc -l)
+  missing=$(comm -13 <(printf '%s\n' "$video") <(printf '%s\n' "$folder") | wc -l)
+  # The runs may differ in which frames the show gets to draw; every frame the folder holds must
+  # be in the video bit for bit.
+  check "lossless $size: the folder's $n frames in the video ($missing missing)" '[ "$n" -gt 50 ] && [ "$missing" -eq 0 ]'
+  if [ $size = 320x200 ]; then
+    check "lossless: shown at 4:3" \
+      '[ "$(ffprobe -v error -select_streams v -show_entries stream=sample_aspect_ratio -of csv=p=0 "$work/exact-$size.mkv")" = 5:6 ]'
+    for t in 1500 3000; do
+      sum=$(sums -i "$work/frame-$t.tga")
+      check "lossless: the frame key's frame at $t is in the video" '[ -n "$sum" ] && printf "%s\n" "$video" | grep -qx -- "$sum"'
+    done
+  fi
+done
+
+# The default video.
+run "$PATH" show.mkv
+check "video: status 0 ($(tail -1 "$work/show.mkv.log"))" '[ -s "$work/show.mkv" ]'
+streams=$(ffprobe -v error -show_entries stream=codec_type,width,height -of csv=p=0 "$work/show.mkv" | tr '\n' ' ')
+check "video: 1600x1200 and music ($streams)" '[[ "$streams" == *"video,1600,1200"* && "$streams" == *audio* ]]'
+check "video: the credits as a chapter" \
+  'ffprobe -v error -show_chapters -of csv=p=0 "$work/show.mkv" | grep -q credits'
+psnr=$(ffmpeg -nostdin -i "$work/show.mkv" -i "$work/exact-320x200.mkv" \
+  -lavfi "[0]fps=60,format=gbrp[a];[1]fps=60,scale=1600:1200:flags=neighbor,format=gbrp[b];[a][b]psnr=shortest=1" \
+  -f null - 2>&1 | grep -o 'average:[0-9.]*' | cut -d: -f2)
+check "video: close to the exact frames scaled (PSNR $psnr dB)" \
+  'awk -v p="$psnr" "BEGIN { exit !(p + 0 >= 38) }"'
+check "video: progress lines" 'grep -q "of show" "$work/show.mkv.log"'
+
+run "$PATH" quiet.mkv --quiet
+check "quiet: no progress ($(grep -c 'of show' "$work/quiet.mkv.log"))" \
+  '[ -s "$work/quiet.mkv" ] && ! grep -q "of show" "$work/quiet.mkv.log"'
+exit $fail
