@@ -2,9 +2,11 @@
 # Installing: `cmake --install` into a scratch prefix, moved elsewhere afterwards, and the
 # installed program started from an unrelated folder; or, with --deb, the Debian package that
 # CPack builds, unpacked into a scratch root.
-#   install_test.sh CMAKE|CPACK BUILD_DIR [--deb]
+#   install_test.sh CMAKE|CPACK BUILD_DIR [--deb [hardened|unhardened]]
+# The sanitizer build keeps its own flags, so its package is checked for everything but the
+# hardening flags of the release build.
 set -u
-tool=$1 build=$2 mode=${3:-}
+tool=$1 build=$2 mode=${3:-} hardening=${4:-hardened}
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 # appstreamcli passes notes of the info level; a warning or an error fails it.
@@ -36,7 +38,11 @@ if [ "$mode" = --deb ]; then
   rc=$?
   cat "$work/lintian.log"
   check "lintian finds no error or warning (status $rc)" '[ $rc -eq 0 ]'
-  check "lintian finds the program hardened and stripped" '! grep -E "hardening-|binary-has-unneeded-section|unstripped" "$work/lintian.log"'
+  if [ "$hardening" = hardened ]; then
+    check "lintian finds the program hardened and stripped" '! grep -E "hardening-|binary-has-unneeded-section|unstripped" "$work/lintian.log"'
+  else
+    check "lintian finds the program stripped" '! grep -E "binary-has-unneeded-section|unstripped" "$work/lintian.log"'
+  fi
   dpkg-deb -x "$deb" "$work/root"
   prefix=$work/root/usr
 else
