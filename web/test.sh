@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser stage of the suite: builds the site (web/build.sh) and runs the browser tests in
-# headless Chromium against the native build in build/ (web/test/browser.mjs). Installs
+# headless Chromium against the native build in build/ (web/test/browser.mjs);
+# QUILLIMAR_WEB_NATIVE=PROGRAM takes another native program, QUILLIMAR_WEB_DATA=FILE the archive. Installs
 # Debian's chromium and npm, and puppeteer-core from npm into the web cache, when missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,5 +26,8 @@ if [ ! -f "$node_dir/node_modules/puppeteer-core/package.json" ] ||
   mkdir -p "$node_dir"
   npm install --no-audit --no-fund --prefix "$node_dir" "puppeteer-core@$puppeteer_version" >/dev/null
 fi
+# The native program the frames are compared with, and the archive the site was built with.
+native=${QUILLIMAR_WEB_NATIVE:-$top/build/quillimar}
+data=${QUILLIMAR_WEB_DATA:-$top/build/quillimar20.dat}
 QUILLIMAR_NODE_MODULES=$node_dir node "$top/web/test/browser.mjs" "$top/build-web/site" \
-  "$top/build/quillimar" "$top/build/quillimar20.dat" --report "$top/build-web/browser-report.txt"
+  "$native" "$data" --report "$top/build-web/browser-report.txt"
