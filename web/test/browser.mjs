@@ -147,9 +147,10 @@ try {
   }
 
   // --- 3. the same frames as the native program, and the canvas shows them in their colours ---
-  // Frames must be identical where both builds compute the same. Planet, scene and credits use
-  // the C library's mathematical functions, whose last bits differ between the two libraries,
-  // so their frames are only measured (QUILLIMAR_WEB_FRAME_PARTS=... picks the parts). The frame
+  // Frames must be identical where both builds compute the same. Planet, scene and credits come
+  // out slightly different in the browser (most likely the last bits of the two C libraries'
+  // mathematical functions; not traced yet), so their frames are only measured
+  // (QUILLIMAR_WEB_FRAME_PARTS=... picks the parts). The frame
   // key writes the whole page a part presented; waves shows only a rectangle of it, so its
   // canvas is not compared with the frame file.
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quillimar-frames-'));
