@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The browser stage of the suite: builds the site (web/build.sh) and runs the browser tests in
 # headless Chromium against the native build in build/ (web/test/browser.mjs);
-# QUILLIMAR_WEB_NATIVE=PROGRAM takes another native program, QUILLIMAR_WEB_DATA=FILE the archive. Installs
-# Debian's chromium and npm, and puppeteer-core from npm into the web cache, when missing.
+# QUILLIMAR_WEB_NATIVE=PROGRAM takes another native program, QUILLIMAR_WEB_DATA=FILE another
+# archive. Installs Debian's chromium and npm, and puppeteer-core from npm into the web cache,
+# when missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 need=()
