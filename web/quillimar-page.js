@@ -124,10 +124,18 @@
   state.canvasChecks = [];
   function watchFrameFiles() {
     const FS = Module.FS, close = FS.close;
+    let comparing = false;  // reading the frame file closes it too
     FS.close = function (stream) {
       const path = stream && stream.path;
       const result = close.apply(this, arguments);
-      if (path && /frame-\d+\.tga$/.test(path)) state.canvasChecks.push(compareCanvas(path));
+      if (!comparing && path && /frame-\d+\.tga$/.test(path)) {
+        comparing = true;
+        try {
+          state.canvasChecks.push(compareCanvas(path));
+        } finally {
+          comparing = false;
+        }
+      }
       return result;
     };
   }

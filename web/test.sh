@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The browser stage of the suite: builds the site (web/build.sh) and runs the browser tests in
-# headless Chromium against the native build in build/ (web/test/browser.mjs). Installs
-# Debian's chromium and npm, and puppeteer-core from npm into the web cache, when missing.
+# headless Chromium against the native build in build/ (web/test/browser.mjs);
+# QUILLIMAR_WEB_NATIVE=PROGRAM takes another native program, QUILLIMAR_WEB_DATA=FILE another
+# archive. Installs Debian's chromium and npm, and puppeteer-core from npm into the web cache,
+# when missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 need=()
-for p in chromium npm; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
+dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q "install ok installed" || need+=(chromium)
+# npm may come with Node itself rather than from Debian's package of it.
+command -v npm >/dev/null || need+=(npm)
 if [ ${#need[@]} -gt 0 ]; then
   echo "web: installing ${need[*]}"
   sudo=""
@@ -25,5 +27,8 @@ if [ ! -f "$node_dir/node_modules/puppeteer-core/package.json" ] ||
   mkdir -p "$node_dir"
   npm install --no-audit --no-fund --prefix "$node_dir" "puppeteer-core@$puppeteer_version" >/dev/null
 fi
+# The native program the frames are compared with, and the archive the site was built with.
+native=${QUILLIMAR_WEB_NATIVE:-$top/build/quillimar}
+data=${QUILLIMAR_WEB_DATA:-$top/build/quillimar20.dat}
 QUILLIMAR_NODE_MODULES=$node_dir node "$top/web/test/browser.mjs" "$top/build-web/site" \
-  "$top/build/quillimar" "$top/build/quillimar20.dat" --report "$top/build-web/browser-report.txt"
+  "$native" "$data" --report "$top/build-web/browser-report.txt"
