@@ -12,14 +12,28 @@ using namespace scenes;
 
 namespace {
 
+// ctest runs the tests of this file side by side, each in its own process, so every file
+// they write carries the process id; the files go when the process ends.
+struct TempFiles {
+  std::vector<std::string> paths;
+  ~TempFiles() {
+    for (const std::string& p : paths) unlink(p.c_str());
+  }
+} g_tempFiles;
+
+std::string tempPath(const std::string& name) {
+  std::string path = ::testing::TempDir() + "/vudedump_" + std::to_string(getpid()) + "_" + name;
+  g_tempFiles.paths.push_back(path);
+  return path;
+}
+
 struct ToolRun {
   int status;
   std::string out, err;
 };
 
 ToolRun run(const std::string& args) {
-  const std::string dir = ::testing::TempDir();
-  const std::string outPath = dir + "/vudedump.out", errPath = dir + "/vudedump.err";
+  const std::string outPath = tempPath("out"), errPath = tempPath("err");
   const std::string command = std::string(VUDEDUMP) + " " + args + " >" + outPath + " 2>" + errPath;
   const int raw = std::system(command.c_str());
   ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
@@ -30,7 +44,7 @@ ToolRun run(const std::string& args) {
 }
 
 std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const std::string path = ::testing::TempDir() + "/" + name;
+  const std::string path = tempPath(name);
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;
@@ -85,13 +99,13 @@ TEST(VudedumpTool, RefusesBadFilesAndUsage) {
                        std::to_string(cut.size() + 5) + " runs past the file's " +
                        std::to_string(cut.size()) + " bytes\n");
 
-  const std::string missing = ::testing::TempDir() + "/missing.3ds";
+  const std::string missing = tempPath("missing.3ds");
   r = run(missing);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "vudedump: " + missing + ": file not found: cannot open it: No such file or "
                    "directory\n");
   // A FIFO is refused at once (a reader that opened it blocking would wait for a writer).
-  const std::string fifo = ::testing::TempDir() + "/vudedump.fifo";
+  const std::string fifo = tempPath("fifo");
   unlink(fifo.c_str());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   r = run(fifo);
