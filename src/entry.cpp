@@ -11,6 +11,7 @@
 
 #include "display/sdlptc_console.h"
 #include "platform/clock.h"
+#include "platform/random.h"
 #include "src/parts/animation.h"
 #include "src/configdialog.h"
 #include "diag/hrmemio.h"
@@ -55,7 +56,7 @@ int demoMain() {
   setMessageStream(stdout);
   setErrorStream(stdout);
   // 3. Random seed.
-  srand(g_options.seedGiven ? g_options.seed : static_cast<unsigned>(time(nullptr)));
+  randomSeed(g_options.seedGiven ? g_options.seed : static_cast<uint32_t>(time(nullptr)));
   // 4. Memory test.
   if (!memoryTest()) endProgram();  // memoryTest has reported it
   // 5. Floating point back to its defaults.

@@ -77,7 +77,7 @@ void mixPictureRoto(uint32_t* out, const uint32_t* picture, const uint32_t* roto
 }
 
 namespace {
-// trunc(r / 32767 x range) for r from rand.
+// trunc(r / 32767 x range) for r from rand15.
 int randomBelow(double range) { return static_cast<int>(rand15() / 32767.0 * range); }
 }  // namespace
 

@@ -58,8 +58,8 @@ void mixPictureRoto(uint32_t* out, const uint32_t* picture, const uint32_t* roto
 struct MirrorOverlays {
   bool rings = false, readout = false;
 };
-// The two countdowns; new places come from the standard library's rand. The readout's y is
-// kept at 181 or less so its 19 rows stay inside the frame.
+// The two countdowns; new places come from rand15. The readout's y is kept at 181 or less so
+// its 19 rows stay inside the frame.
 MirrorOverlays stepOverlays(MirrorState& st);
 
 // Fly-in: approach - 1, and true while it is still above 0 (the object then moves by (8, -8, 0)).
@@ -68,7 +68,7 @@ bool stepApproach(MirrorState& st);
 // True when the object moves by (0, 32, 32) this frame.
 bool stepDeparture(MirrorState& st, bool departFlag);
 
-// A logo's place this frame: one r from rand, s = sin(r / 32767) (0 to 0.85), and
+// A logo's place this frame: one r from rand15, s = sin(r / 32767) (0 to 0.85), and
 // (trunc(ax s + bx), trunc(ay s + by)).
 struct LogoPlace {
   int x, y;

@@ -29,7 +29,7 @@ constexpr int kRingTurnZ = 1021, kRingTurnY = 1;
 constexpr double kShellHalf = 250.0, kShellInner = 200.0;
 constexpr double kRingHalf = 177.0, kRingInner = 107.0, kRingThickness = 3.0;
 
-// A coordinate in [-half, half] from one rand value (0 to 32767).
+// A coordinate in [-half, half] from one rand15 value (0 to 32767).
 double spread(int (*random)(), double half) { return (random() / 32767.0 * 2.0 - 1.0) * half; }
 
 void place(worldSaturnRingDot& dot, float x, float y, float z) {

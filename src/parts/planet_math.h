@@ -71,8 +71,8 @@ extern const float kMoonTarget[3];
 int planetRandom();
 
 // The dots: a shell of 300 around the planet and a flat ring of 300 around the moon, drawn with
-// the standard library's rand and kept when they fall inside the shape. Rest and world
-// positions are both set to the drawn point, relative to the shape's centre.
+// `random` and kept when they fall inside the shape. Rest and world positions are both set to
+// the drawn point, relative to the shape's centre.
 constexpr int kPlanetDots = 300;
 extern const float kShellCentre[3];
 extern const float kRingCentre[3];

@@ -39,7 +39,7 @@ int insetWeight(const TranslucentState& st);
 void stepFadeIn(TranslucentState& st);
 // Fade-out once its flag is set: -2 per frame down to 0.
 void stepFadeOut(TranslucentState& st, bool fadeFlag);
-// Readout blink n once its flag is set: a new shared place (rand) at counts 23 and 8, drawn at
+// Readout blink n once its flag is set: a new shared place (rand15) at counts 23 and 8, drawn at
 // counts that are multiples of 4, 23 frames in all. True when it is drawn this frame.
 bool stepReadout(TranslucentState& st, int n, bool cue);
 

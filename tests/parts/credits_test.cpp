@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/random.h"
 #include "src/parts/credits_math.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST(CreditsMath, ScrollWindowsAtTheBoundaries) {
 }
 
 TEST(CreditsMath, StatesRunInOrderForTheirLengths) {
-  srand(4321);
+  randomSeed(4321);
   CreditsState st;
   makeCreditsBars(st.bars);
   const int w = 700;
@@ -93,10 +94,10 @@ TEST(CreditsMath, MusicWaitsHoldTheirStates) {
 }
 
 TEST(CreditsMath, BarsFromAFixedSeed) {
-  srand(99);
+  randomSeed(99);
   CreditsBar a[kCreditsBars], b[kCreditsBars];
   makeCreditsBars(a);
-  srand(99);
+  randomSeed(99);
   makeCreditsBars(b);
   for (int k = 0; k < kCreditsBars; ++k) {
     EXPECT_EQ(a[k].baseX, b[k].baseX);

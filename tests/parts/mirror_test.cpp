@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/random.h"
 #include "src/toolkit/multable.h"
 #include "src/music.h"
 #include "src/parts/mirror_math.h"
@@ -162,7 +163,7 @@ TEST(MirrorMath, TwistTurnsTheColumnStepFromTheSecondRowOn) {
 }
 
 TEST(MirrorMath, ReadoutsStayInsideTheFrame) {
-  srand(3);
+  randomSeed(3);
   MirrorState st;
   int rings = 0, readouts = 0, firstRings = -1;
   for (st.frame = 0; st.frame < 20000; ++st.frame) {

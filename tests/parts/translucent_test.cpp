@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/random.h"
 #include "src/toolkit/multable.h"
 #include "src/music.h"
 #include "src/toolkit/overlays.h"
@@ -115,7 +116,7 @@ TEST_F(TranslucentImages, InsetSamplesEveryFourthColumnAndSecondRow) {
 
 // Each cue shows its line five times in 23 frames: three times at one place, twice at another.
 TEST(TranslucentMath, ReadoutBlinks) {
-  srand(11);
+  randomSeed(11);
   TranslucentState st;
   EXPECT_FALSE(stepReadout(st, 4, false));
   EXPECT_EQ(st.readout[4], 23);
