@@ -147,15 +147,15 @@ try {
   }
 
   // --- 3. the same frames as the native program, and the canvas shows them in their colours ---
-  // Frames must be identical where both builds compute the same. Planet, scene and credits come
-  // out slightly different in the browser (most likely the last bits of the two C libraries'
-  // mathematical functions; not traced yet), so their frames are only measured
-  // (QUILLIMAR_WEB_FRAME_PARTS=... picks the parts). The frame
+  // Frames must be identical to native (QUILLIMAR_WEB_FRAME_PARTS=... picks the parts). The
+  // scene alone may differ, by at least 45 dB PSNR: its keyframer works out every frame's
+  // positions and turns with the float sin, cos, tan, atan, asin and acos, and the two C
+  // libraries give different last bits for some arguments, so a few edge pixels move. The frame
   // key writes the whole page a part presented; waves shows only a rectangle of it, so its
   // canvas is not compared with the frame file.
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quillimar-frames-'));
-  const frameParts = (process.env.QUILLIMAR_WEB_FRAME_PARTS || 'waves,tunnel,mirror,credits').split(',');
-  const measuredOnly = new Set(['planet', 'scene', 'credits']);
+  const frameParts = (process.env.QUILLIMAR_WEB_FRAME_PARTS || 'waves,planet,tunnel,mirror,credits').split(',');
+  const psnrFloor = new Map([['scene', 45]]);
   const noCanvasCheck = new Set(['waves']);
   for (const part of frameParts) {
     const moments = [1000, 2500, 4000];
@@ -185,8 +185,9 @@ try {
       results.push({ t, psnr: a.length !== b.length ? 0 : 10 * Math.log10(255 * 255 / (se / (a.length - 18))) });
     }
     const detail = results.map((r) => `${r.t}: ${r.psnr === Infinity ? 'identical' : r.psnr < 0 ? 'missing' : r.psnr.toFixed(1) + ' dB'}`).join(', ');
-    if (measuredOnly.has(part)) {
-      check(`${part}: virtual-time frames written by both`, results.every((r) => r.psnr >= 0), detail);
+    if (psnrFloor.has(part)) {
+      check(`${part}: virtual-time frames at least ${psnrFloor.get(part)} dB PSNR against native`,
+            results.every((r) => r.psnr >= psnrFloor.get(part)), detail);
     } else {
       check(`${part}: virtual-time frames identical to native`, results.every((r) => r.psnr === Infinity), detail);
     }
