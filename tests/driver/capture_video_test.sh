@@ -65,10 +65,15 @@ streams=$(ffprobe -v error -show_entries stream=codec_type,width,height -of csv=
 check "video: 1600x1200 and music ($streams)" '[[ "$streams" == *"video,1600,1200"* && "$streams" == *audio* ]]'
 check "video: the credits as a chapter" \
   'ffprobe -v error -show_chapters -of csv=p=0 "$work/show.mkv" | grep -q credits'
+# Both keep one frame for each frame the show presented, so they pair up in order (their time
+# stamps may differ by the rounding of a millisecond).
+frames() { ffprobe -v error -select_streams v -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$1"; }
+check "video: a frame for each of the exact copy's ($(frames "$work/show.mkv") and $(frames "$work/exact-320x200.mkv"))" \
+  '[ "$(frames "$work/show.mkv")" = "$(frames "$work/exact-320x200.mkv")" ]'
 psnr=$(ffmpeg -nostdin -i "$work/show.mkv" -i "$work/exact-320x200.mkv" \
-  -lavfi "[0]fps=60,format=gbrp[a];[1]fps=60,scale=1600:1200:flags=neighbor,format=gbrp[b];[a][b]psnr=shortest=1" \
+  -lavfi "[0]setpts=N,format=gbrp[a];[1]setpts=N,scale=1600:1200:flags=neighbor,format=gbrp[b];[a][b]psnr" \
   -f null - 2>&1 | grep -o 'average:[0-9.]*' | cut -d: -f2)
-check "video: close to the exact frames scaled (PSNR $psnr dB)" \
+check "video: close to the exact frames scaled (PSNR $psnr dB in RGB)" \
   'awk -v p="$psnr" "BEGIN { exit !(p + 0 >= 38) }"'
 check "video: progress lines" 'grep -q "of show" "$work/show.mkv.log"'
 
