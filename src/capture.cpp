@@ -317,8 +317,17 @@ std::vector<std::string> encoderArguments() {
     if (g_cap.width == 320 && g_cap.height == 200) filter += ",setsar=5/6";
     codec = {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-threads", "2"};
   } else {
-    filter += std::string(",scale=") + size + ":flags=neighbor,format=yuv420p";
-    codec = {"-c:v", "libx264", "-preset", "superfast", "-crf", "24", "-tune", "psnr"};
+    // Scaled by nearest neighbour in RGB, then each 2x2 block's colour averaged for the halved
+    // colour planes (a plain conversion takes the colour of one of the pixels, which bleeds at
+    // the edges of the big square pixels). The fastest search, tuned for fidelity (no
+    // psycho-visual shaping), with the look-ahead that spends fewer bits on what the frames
+    // after it do not reuse (the still stretches shrink most), and the colour planes quantised
+    // finer than brightness: colour errors are amplified on the way back to RGB. The colour
+    // matrix is written into the stream, so players that guess one by the picture's size use
+    // the one the frames were made with.
+    filter += std::string(",scale=") + size + ":flags=neighbor,format=gbrp,scale=flags=area,format=yuv420p";
+    codec = {"-c:v", "libx264", "-preset", "superfast", "-crf", "22", "-tune", "psnr", "-x264-params",
+             "rc-lookahead=10:mbtree=1:chroma-qp-offset=-4", "-colorspace", "smpte170m", "-color_range", "tv"};
   }
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo",
                                    "-pix_fmt", "bgr0", "-s", input, "-r", rate, "-i", "-", "-vf", filter,

@@ -55,8 +55,11 @@ int demoMain() {
   // 2. Both report streams on standard output.
   setMessageStream(stdout);
   setErrorStream(stdout);
-  // 3. Random seed.
-  randomSeed(g_options.seedGiven ? g_options.seed : static_cast<uint32_t>(time(nullptr)));
+  // 3. Random seed: the one given; without one, a run in virtual time (a capture, a bench,
+  // injected keys) takes seed 0, so that it is the same run whenever and wherever it is made;
+  // a show played live takes the wall clock.
+  const bool fixedSeed = g_options.seedGiven || g_options.virtualTime;
+  randomSeed(fixedSeed ? g_options.seed : static_cast<uint32_t>(time(nullptr)));
   // 4. Memory test.
   if (!memoryTest()) endProgram();  // memoryTest has reported it
   // 5. Floating point back to its defaults.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Captures that work, on a few seconds of the credits: the exact copy (--lossless) decodes to
-# the very frames the folder fallback writes and the frame key saves, at 320x200 and at a size
-# that is no whole multiple of it; the default video is 1600x1200 with the music and the part as
-# a chapter, close to the exact copy scaled by nearest neighbour; progress lines unless --quiet.
+# the very frames, at the very times, that the folder fallback writes, and holds the frames the
+# frame key saves, at 320x200 and at a size that is no whole multiple of it; the default video is
+# 1600x1200 with the music and the part as a chapter, close to the exact copy scaled by nearest
+# neighbour; progress lines unless --quiet. No run is given a seed: a capture is the same
+# whenever it is made (the credits' light bars are random), so runs made seconds apart agree.
 #   capture_video_test.sh QUILLIMAR ARCHIVE
 set -u
 bin=$1 data=$2
@@ -19,27 +21,33 @@ ff() { ffmpeg -nostdin -loglevel error "$@"; }
 
 run() {  # run PATH OUT ARGS...: the credits for about 4 s; standard output in $work/OUT.log
   local path=$1 out=$2; shift 2
-  (cd "$work" && PATH=$path "$bin" --seed 7 --data "$data" --part credits --keys 4000:escape "$@" \
+  (cd "$work" && PATH=$path "$bin" --data "$data" --part credits --keys 4000:escape "$@" \
      --capture "$out" >"$out.log" 2>&1)
 }
 
-# Every frame of a video, or of a folder of PNG frames, as one checksum a line, none dropped or
-# repeated on the way.
-sums() { ff "$@" -fps_mode passthrough -pix_fmt rgb24 -f framemd5 - | grep -v '^#' | awk -F, '{print $NF}'; }
+# Every video frame of a file, or of a folder of PNG frames, as one checksum a line, none dropped
+# or repeated on the way.
+md5s() { ff "$@" -map 0:v -fps_mode passthrough -enc_time_base 1:1000 -pix_fmt rgb24 -f framemd5 - | grep -v '^#'; }
+sums() { md5s "$@" | awk -F, '{ gsub(/ /, "", $NF); print $NF }'; }
+# What the viewer sees, as "sample checksum" at each sample (1/60 s) where the picture changes:
+# from a video's time stamps, or from the samples of a folder (one file a sample).
+changes_video() { md5s -i "$1" | awk -F, '{ gsub(/ /, ""); print int($3 * 60 / 1000 + 0.5), $NF }'; }
+changes_folder() { sums -framerate 60 -i "$1/frame%06d.png" | awk '$0 != last { print NR - 1, $0 } { last = $0 }'; }
 
 for size in 320x200 640x480; do
   args=(--lossless)
   [ $size = 320x200 ] || args+=(--size $size)
   run "$PATH" exact-$size.mkv "${args[@]}" --keys 1500:frame,3000:frame,4000:escape
   check "lossless $size: status 0 ($(tail -1 "$work/exact-$size.mkv.log"))" '[ -s "$work/exact-$size.mkv" ]'
+  sleep 1  # the next run starts in another second of the wall clock
   run "$work/nopath" frames-$size "${args[@]}"
   video=$(sums -i "$work/exact-$size.mkv" | sort -u)
-  folder=$(sums -framerate 60 -i "$work/frames-$size/frame%06d.png" | sort -u)
-  n=$(printf '%s\n' "$folder" | wc -l)
-  missing=$(comm -13 <(printf '%s\n' "$video") <(printf '%s\n' "$folder") | wc -l)
-  # The runs may differ in which frames the show gets to draw; every frame the folder holds must
-  # be in the video bit for bit.
-  check "lossless $size: the folder's $n frames in the video ($missing missing)" '[ "$n" -gt 50 ] && [ "$missing" -eq 0 ]'
+  changes_video "$work/exact-$size.mkv" >"$work/video-$size.txt"
+  changes_folder "$work/frames-$size" >"$work/folder-$size.txt"
+  n=$(wc -l <"$work/folder-$size.txt")
+  differ=$(diff "$work/video-$size.txt" "$work/folder-$size.txt" | grep -c '^[<>]')
+  check "lossless $size: the folder's $n frames are the video's, at the same samples ($differ lines differ)" \
+    '[ "$n" -gt 50 ] && [ "$differ" -eq 0 ]'
   if [ $size = 320x200 ]; then
     check "lossless: shown at 4:3" \
       '[ "$(ffprobe -v error -select_streams v -show_entries stream=sample_aspect_ratio -of csv=p=0 "$work/exact-$size.mkv")" = 5:6 ]'
@@ -57,10 +65,15 @@ streams=$(ffprobe -v error -show_entries stream=codec_type,width,height -of csv=
 check "video: 1600x1200 and music ($streams)" '[[ "$streams" == *"video,1600,1200"* && "$streams" == *audio* ]]'
 check "video: the credits as a chapter" \
   'ffprobe -v error -show_chapters -of csv=p=0 "$work/show.mkv" | grep -q credits'
+# Both keep one frame for each frame the show presented, so they pair up in order (their time
+# stamps may differ by the rounding of a millisecond).
+frames() { ffprobe -v error -select_streams v -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$1"; }
+check "video: a frame for each of the exact copy's ($(frames "$work/show.mkv") and $(frames "$work/exact-320x200.mkv"))" \
+  '[ "$(frames "$work/show.mkv")" = "$(frames "$work/exact-320x200.mkv")" ]'
 psnr=$(ffmpeg -nostdin -i "$work/show.mkv" -i "$work/exact-320x200.mkv" \
-  -lavfi "[0]fps=60,format=gbrp[a];[1]fps=60,scale=1600:1200:flags=neighbor,format=gbrp[b];[a][b]psnr=shortest=1" \
+  -lavfi "[0]setpts=N,format=gbrp[a];[1]setpts=N,scale=1600:1200:flags=neighbor,format=gbrp[b];[a][b]psnr" \
   -f null - 2>&1 | grep -o 'average:[0-9.]*' | cut -d: -f2)
-check "video: close to the exact frames scaled (PSNR $psnr dB)" \
+check "video: close to the exact frames scaled (PSNR $psnr dB in RGB)" \
   'awk -v p="$psnr" "BEGIN { exit !(p + 0 >= 38) }"'
 check "video: progress lines" 'grep -q "of show" "$work/show.mkv.log"'
 
