@@ -177,6 +177,9 @@ try {
   const realtimeParts = (process.env.QUILLIMAR_WEB_REALTIME_PARTS || parts.join(',')).split(',').filter(Boolean);
   const quitKeys = ['Space', 'Enter', 'q', 'Escape'];
   const rowOf = (file, part) => (fs.existsSync(file) ? timelineRows(fs.readFileSync(file, 'utf8')) : []).find((r) => r.part === part);
+  // How long after its first frame a part saw its first sync: a late start shows here.
+  const firstSync = (row) => { const t = Object.values(row.flags || {}).filter((v) => v > row.first_ms);
+    return t.length ? Math.min(...t) - row.first_ms : '-'; };
   // One real-time run of a part from ?part=, with the native program alongside.
   async function playPart(part, native, key, first) {
     const alongside = path.join(work, `realtime-${part}.json`);
@@ -207,7 +210,8 @@ try {
     r.framesOk = !!r.row && !!r.nativeNow && r.row.frames >= low && r.row.frames <= native.frames * 1.02;
     r.detail = `${r.row ? r.row.frames : 'no row'} frames in ${r.seconds.toFixed(1)} s (${r.row ? pct(r.row.frames) : '-'}); native ` +
                `${native.frames} in ${((native.last_ms - native.first_ms) / 1000).toFixed(1)} s in virtual time, ` +
-               (r.nativeNow ? `${r.nativeNow.frames} in real time alongside (${pct(r.nativeNow.frames)})` : 'no real-time row alongside');
+               (r.nativeNow ? `${r.nativeNow.frames} in real time alongside (${pct(r.nativeNow.frames)})` : 'no real-time row alongside') +
+               (r.row ? `; first sync ${firstSync(r.row)} ms after the first frame, native ${firstSync(native)} ms` : '');
     return r;
   }
   for (const [i, part] of realtimeParts.entries()) {
