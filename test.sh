@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite: once in the
-# release build, once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# release build, then the browser build's tests in headless Chromium against that release
+# build (web/test.sh), then once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/install-deps.sh"
 
 "$top/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release
 (cd "$top/build" && ctest --output-on-failure -j "$(nproc)")
+
+web_start=$SECONDS
+"$top/web/test.sh"
+echo "browser stage: $((SECONDS - web_start)) s"
 
 "$top/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLIMAR_SANITIZE=ON -DQUILLIMAR_BENCH=OFF \
   -DQUILLIMAR_PREBUILT_DATA="$top/build/quillimar20.dat"

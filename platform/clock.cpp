@@ -22,6 +22,7 @@ struct Hook {
   void* user;
 };
 std::vector<Hook> g_hooks;
+std::vector<Hook> g_waitHooks;
 int g_nextHandle = 1;
 
 uint64_t monotonicNs() {
@@ -39,8 +40,17 @@ void advanceVirtual(uint32_t to) {
   for (const Hook& h : hooks) h.fn(to, h.user);
 }
 
+void callWaitHooks() {
+  if (g_waitHooks.empty()) return;
+  const uint32_t now = g_mode == ClockMode::Virtual ? g_virtualNow.load(std::memory_order_relaxed) : realReading();
+  std::vector<Hook> hooks = g_waitHooks;
+  for (const Hook& h : hooks) h.fn(now, h.user);
+}
+
+#ifndef __EMSCRIPTEN__
 // Sleeping closer than this to a deadline risks oversleeping it; the rest is spun.
 constexpr uint32_t kSpinMarginMs = 2;
+#endif
 
 }  // namespace
 
@@ -55,37 +65,49 @@ uint32_t timeGetTime() {
 #ifdef __EMSCRIPTEN__
 // In a browser the page paints, takes input and plays audio only while the program is
 // suspended: every wait hands control back at least once, even for a frame that came late.
-// In virtual time it does so every few real milliseconds, so the page stays alive without
-// slowing a run that is meant to go as fast as it can.
-void waitUntil(uint32_t deadline) {
+// A browser timer wakes a millisecond or more after its time, and a part notes its next
+// deadline when a frame begins, so lateness would add up frame by frame: the sleep ends a few
+// milliseconds early and the rest is spun, as on the desktop. In virtual time it hands control
+// back every few real milliseconds, so the page stays alive without slowing a run that is
+// meant to go as fast as it can.
+constexpr int32_t kWebSpinMs = 3;
+
+static void waitOnce(uint32_t deadline) {
   if (g_mode == ClockMode::Virtual) {
     if (!deadlineReached(g_virtualNow.load(std::memory_order_relaxed), deadline))
       advanceVirtual(deadline);
     static uint64_t lastYield = 0;
     const uint64_t now = monotonicNs();
     if (now - lastYield > 30000000ull) {
-      emscripten_sleep(0);
+      qweb_Sleep(0);
       lastYield = monotonicNs();
     }
     return;
   }
   for (bool yielded = false;;) {
     const int32_t left = static_cast<int32_t>(deadline - realReading());
-    if (left <= 0 && yielded) return;
-    emscripten_sleep(left > 0 ? static_cast<unsigned>(left) : 0);
-    yielded = true;
+    // A timer for less than 4 ms may be held to 4 ms by the browser: short waits yield at once.
+    if (left > kWebSpinMs + 4) {
+      qweb_Sleep(static_cast<unsigned>(left - kWebSpinMs));
+      yielded = true;
+    } else if (!yielded) {
+      qweb_Yield();
+      yielded = true;
+    } else if (left <= 0) {
+      return;
+    }
   }
 }
 
-void spinStep() {
+static void spinOnce() {
   if (g_mode == ClockMode::Virtual) {
     advanceVirtual(g_virtualNow.load(std::memory_order_relaxed) + 1);
     return;
   }
-  emscripten_sleep(1);  // the flag is set by the audio callback, which runs only now
+  qweb_Sleep(1);  // the flag is set by the audio callback, which runs only now
 }
 #else
-void waitUntil(uint32_t deadline) {
+static void waitOnce(uint32_t deadline) {
   if (g_mode == ClockMode::Virtual) {
     if (!deadlineReached(g_virtualNow.load(std::memory_order_relaxed), deadline))
       advanceVirtual(deadline);
@@ -105,7 +127,7 @@ void waitUntil(uint32_t deadline) {
   }
 }
 
-void spinStep() {
+static void spinOnce() {
   if (g_mode == ClockMode::Virtual) {
     advanceVirtual(g_virtualNow.load(std::memory_order_relaxed) + 1);
     return;
@@ -114,6 +136,16 @@ void spinStep() {
   nanosleep(&ts, nullptr);
 }
 #endif
+
+void waitUntil(uint32_t deadline) {
+  waitOnce(deadline);
+  callWaitHooks();
+}
+
+void spinStep() {
+  spinOnce();
+  callWaitHooks();
+}
 
 int clockAddPumpHook(ClockPumpHook hook, void* user) {
   int handle = g_nextHandle++;
@@ -125,6 +157,21 @@ void clockRemovePumpHook(int handle) {
   for (auto it = g_hooks.begin(); it != g_hooks.end(); ++it) {
     if (it->handle == handle) {
       g_hooks.erase(it);
+      return;
+    }
+  }
+}
+
+int clockAddWaitHook(ClockWaitHook hook, void* user) {
+  int handle = g_nextHandle++;
+  g_waitHooks.push_back({handle, hook, user});
+  return handle;
+}
+
+void clockRemoveWaitHook(int handle) {
+  for (auto it = g_waitHooks.begin(); it != g_waitHooks.end(); ++it) {
+    if (it->handle == handle) {
+      g_waitHooks.erase(it);
       return;
     }
   }

@@ -40,6 +40,13 @@ using ClockPumpHook = void (*)(uint32_t now, void* user);
 int clockAddPumpHook(ClockPumpHook hook, void* user);  // returns a handle
 void clockRemovePumpHook(int handle);
 
+// Wait hooks, called with the reading at the end of every waitUntil and spinStep, in both modes:
+// work that has no thread of its own (the music fade of the browser build) is stepped there.
+// A hook may remove itself.
+using ClockWaitHook = void (*)(uint32_t now, void* user);
+int clockAddWaitHook(ClockWaitHook hook, void* user);  // returns a handle
+void clockRemoveWaitHook(int handle);
+
 // Moves the origin so that the next reading is `value` (virtual time: sets it, calling no hook).
 // Lets tests and captures start at a chosen reading.
 void clockSetNow(uint32_t value);

@@ -4,6 +4,7 @@
 #include "platform/websdl.h"  // with QWEB_IMPLEMENTATION (CMake): the real SDL names
 
 #include <emscripten.h>
+#undef clock_gettime  // the runtime's, which qweb_clock_gettime builds on
 
 #include <cerrno>
 #include <cstdio>
@@ -625,7 +626,7 @@ void qweb_WM_SetIcon(SDL_Surface*, Uint8*) {}  // the page has its own icon
 int qweb_WaitEvent(SDL_Event* event) {
   for (;;) {
     if (SDL_PollEvent(event)) return 1;
-    emscripten_sleep(10);
+    qweb_Sleep(10);
   }
 }
 
@@ -639,7 +640,39 @@ char* qweb_GetError(void) {
   return const_cast<char*>(SDL_GetError());
 }
 
-void qweb_Delay(Uint32 ms) { emscripten_sleep(ms); }
+void qweb_Delay(Uint32 ms) { qweb_Sleep(ms); }
+
+static double g_suspendedMs = 0;
+
+// A message to itself comes back after the tasks already waiting, without a timer's clamp.
+EM_ASYNC_JS(void, qweb_yieldToPage, (), {
+  await new Promise((resume) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => { channel.port1.close(); resume(); };
+    channel.port2.postMessage(0);
+  });
+});
+
+void qweb_Yield(void) {
+  const double before = emscripten_get_now();
+  qweb_yieldToPage();
+  g_suspendedMs += emscripten_get_now() - before;
+}
+
+void qweb_Sleep(unsigned ms) {
+  const double before = emscripten_get_now();
+  emscripten_sleep(ms);
+  g_suspendedMs += emscripten_get_now() - before;
+}
+
+int qweb_clock_gettime(clockid_t id, struct timespec* ts) {
+  if (id != CLOCK_THREAD_CPUTIME_ID && id != CLOCK_PROCESS_CPUTIME_ID) return clock_gettime(id, ts);
+  const double ms = emscripten_get_now() - g_suspendedMs;
+  const double s = ms / 1000.0;
+  ts->tv_sec = static_cast<time_t>(s);
+  ts->tv_nsec = static_cast<long>((ms - static_cast<double>(ts->tv_sec) * 1000.0) * 1e6);
+  return 0;
+}
 
 // There are no processes to start in a browser: whatever asks for one learns so at once.
 int posix_spawnp(pid_t*, const char*, const void*, const void*, char* const[], char* const[]) {

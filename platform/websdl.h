@@ -8,6 +8,7 @@
 #ifdef __EMSCRIPTEN__
 
 #include <SDL/SDL.h>
+#include <time.h>
 
 #ifdef __cplusplus
 #include <version>
@@ -122,5 +123,22 @@ void qweb_Delay(Uint32 ms);
 #define SDL_GetError qweb_GetError
 #define SDL_Delay qweb_Delay
 #endif
+
+// Every hand-over to the browser goes through here: the program is suspended until the page
+// has run (painted, taken input, fed the audio) and at least `ms` have passed.
+#ifdef __cplusplus
+extern "C" {
+#endif
+void qweb_Sleep(unsigned ms);
+// The same hand-over without a timer: back as soon as the page has run what is waiting.
+void qweb_Yield(void);
+// A browser tells no thread its CPU time; the show runs on one thread, so the time it ran, the
+// monotonic clock less the time it was suspended in qweb_Sleep, stands for it. Other clocks are
+// the runtime's.
+int qweb_clock_gettime(clockid_t id, struct timespec* ts);
+#ifdef __cplusplus
+}
+#endif
+#define clock_gettime qweb_clock_gettime
 
 #endif  // __EMSCRIPTEN__

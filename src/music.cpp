@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/modplayer.h"
 #include "src/showparts.h"
 
@@ -60,6 +61,63 @@ void fadeBody(int from) {
   g_fading.store(0, std::memory_order_release);
 }
 
+// The same fade without a thread: stepped from the clock's waits, it sets at each wait the
+// volume the fade has reached by then, on the thread's schedule (volume from - k at 40 k ms,
+// the stop 100 ms after the last 40 ms step, the busy flag cleared 100 ms after that).
+#ifdef __EMSCRIPTEN__
+FadeRunner g_runner = FadeRunner::Waits;
+#else
+FadeRunner g_runner = FadeRunner::Thread;
+#endif
+
+struct SteppedFade {
+  int hook = 0;  // 0: not running
+  uint32_t start = 0;
+  int from = 0;
+  int applied = 0;  // steps set so far
+  bool stopped = false;
+
+  uint32_t stopAt() const { return 40u * static_cast<uint32_t>(from + 1) + 100u; }
+
+  static void onWait(uint32_t now, void* user) { static_cast<SteppedFade*>(user)->step(now); }
+
+  void begin(int volume) {
+    from = volume;
+    applied = 0;
+    stopped = false;
+    start = timeGetTime();
+    modSetVolume(static_cast<uint32_t>(from));
+    hook = clockAddWaitHook(onWait, this);
+  }
+  void step(uint32_t now) {
+    const uint32_t elapsed = now - start;
+    const uint32_t reached = elapsed / 40u;
+    const int k = reached >= static_cast<uint32_t>(from) ? from : static_cast<int>(reached);
+    if (k > applied) {
+      applied = k;
+      modSetVolume(static_cast<uint32_t>(from - k));
+    }
+    if (!stopped && elapsed >= stopAt()) {
+      stopped = true;
+      modMusicStop();
+    }
+    if (elapsed >= stopAt() + 100u) finish();
+  }
+  // Cut short (shutdown): like the thread, the music is stopped and the flag cleared at once.
+  void cancel() {
+    if (!hook) return;
+    if (!stopped) modMusicStop();
+    finish();
+  }
+  void finish() {
+    clockRemoveWaitHook(hook);
+    hook = 0;
+    g_fading.store(0, std::memory_order_release);
+  }
+};
+
+SteppedFade g_stepped;
+
 void syncCallback(uint32_t, uint32_t, void* user) {
   static_cast<std::atomic<uint8_t>*>(user)->store(1, std::memory_order_release);
 }
@@ -91,6 +149,7 @@ void musicFree() { modMusicFree(); }
 
 void musicShutdown() {
   g_fade.stop();
+  g_stepped.cancel();
   modFree();
 }
 
@@ -116,6 +175,10 @@ bool fadeOut() {
   // The previous fade has cleared the busy flag and is at most a step from its end.
   if (g_fade.thread.joinable()) g_fade.thread.join();
   const int from = g_volume.load();
+  if (g_runner == FadeRunner::Waits) {
+    g_stepped.begin(from);
+    return true;
+  }
   try {
     g_fade.thread = std::thread(fadeBody, from);
   } catch (const std::system_error&) {
@@ -124,6 +187,8 @@ bool fadeOut() {
   }
   return true;
 }
+
+void setFadeRunner(FadeRunner runner) { g_runner = runner; }
 
 bool isFading() { return g_fading.load(std::memory_order_acquire) != 0; }
 

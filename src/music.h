@@ -32,6 +32,11 @@ bool setSync(int order, int row, std::atomic<uint8_t>* flag);
 // False if a fade is already running.
 bool fadeOut();
 bool isFading();
+// Where the fade runs: its own thread, or (the browser build, which has no threads) stepped
+// from the clock's waits on the same schedule. The default suits the build; change it only
+// while no fade runs.
+enum class FadeRunner { Thread, Waits };
+void setFadeRunner(FadeRunner runner);
 
 // Sync flags: set once by the player, never cleared, stored under each point's flag number.
 constexpr int kModule1SyncCount = syncs::kModule1Count;

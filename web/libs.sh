@@ -10,6 +10,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/quillimar-web
 mkdir -p "$cache/apt/lists/partial" "$cache/apt/archives/partial"
+# One run at a time per cache: a second build waits for the first and then reuses its result.
+exec 9>"$cache/libs.lock"
+flock 9
 
 # A private apt configuration that knows the deb-src lines of the archive and suite the machine
 # installs from, so nothing in /etc changes and no lock of the system's apt is needed.
@@ -65,6 +68,7 @@ fetch() { # fetch PACKAGE: unpacks the source into $work/PACKAGE and prints that
 
 log=$work/build.log
 step() { echo "web: building $1 (log: $log)" >&2; }
+trap 'echo "web: the library build failed; the end of $log:" >&2; tail -n 30 "$log" >&2 || true' ERR
 
 step zlib
 d=$(fetch zlib)

@@ -56,6 +56,7 @@ class VirtualMusic : public ::testing::Test {
   }
   void TearDown() override {
     musicShutdown();
+    setFadeRunner(FadeRunner::Thread);
     modSetSink(nullptr, nullptr);
     clockSetMode(ClockMode::Real);
   }
@@ -340,6 +341,49 @@ TEST(MusicFade, SecondFadeWhileOneRunsIsRefused) {
   const auto shutdownStart = std::chrono::steady_clock::now();
   musicShutdown();
   EXPECT_LT(std::chrono::steady_clock::now() - shutdownStart, std::chrono::seconds(1));
+  EXPECT_FALSE(isFading());
+}
+
+// Without a thread (the browser build) the fade is stepped from the clock's waits on the
+// thread's schedule: from volume 3, one step down every 40 ms, the stop 100 ms after the last
+// step and the busy flag cleared 100 ms after that; the rendered audio falls silent with it.
+TEST_F(VirtualMusic, FadeWithoutAThreadKeepsTheThreadsSchedule) {
+  setFadeRunner(FadeRunner::Waits);
+  ASSERT_TRUE(load({}));
+  ASSERT_TRUE(musicPlay());
+  waitUntil(1000);
+  setVolume(3);
+  ASSERT_TRUE(fadeOut());
+  EXPECT_FALSE(fadeOut());
+  struct Moment {
+    uint32_t atMs;
+    int volume;
+    bool playing, fading;
+  };
+  const Moment moments[] = {{1000, 3, true, true},  {1039, 3, true, true},  {1040, 2, true, true},
+                            {1079, 2, true, true},  {1080, 1, true, true},  {1120, 0, true, true},
+                            {1259, 0, true, true},  {1260, 0, false, true}, {1359, 0, false, true},
+                            {1360, 0, false, false}};
+  for (const Moment& m : moments) {
+    waitUntil(m.atMs);
+    EXPECT_EQ(getVolume(), m.volume) << m.atMs;
+    EXPECT_EQ(musicIsPlaying(), m.playing) << m.atMs;
+    EXPECT_EQ(isFading(), m.fading) << m.atMs;
+  }
+  EXPECT_GT(out.peak(44100 * 990 / 1000, 44100), 2000);
+  EXPECT_EQ(out.peak(44100 * 1125 / 1000, 44100 * 1360 / 1000), 0);
+
+  // A spin on the flag steps it too, and a fade cut short by shutdown stops the music at once.
+  setVolume(100);
+  ASSERT_TRUE(musicPlay());
+  ASSERT_TRUE(fadeOut());
+  runTo(1360 + 400);
+  EXPECT_EQ(getVolume(), 90);
+  EXPECT_TRUE(isFading());
+  musicShutdown();
+  EXPECT_FALSE(isFading());
+  EXPECT_FALSE(musicIsPlaying());
+  waitUntil(3000);  // no hook left behind
   EXPECT_FALSE(isFading());
 }
 

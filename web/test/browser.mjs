@@ -2,12 +2,14 @@
 //   node browser.mjs SITE_DIR NATIVE_PROGRAM ARCHIVE [--report FILE]
 // 1. the page: start screen, progress to ready, a click starts the show, "S" downloads the frame
 //    as a PNG, Escape typed on the page ends it and the ANSI text appears in its colours;
-// 2. parts from ?part= in real time with their music: frames arrive, the AudioContext runs and
-//    the audio callback is fed, the timeline names the part, and a quit key typed ends it;
-// 3. the same show: frames of a few parts in virtual time against the native program's frames
-//    at the same moments, and the canvas against each frame file (colours);
+// 2. every part from ?part= in real time with its music: the AudioContext runs and the audio
+//    callback is fed, the part's frame count in the timeline is within 2% of the native count
+//    (or as close as the native program itself comes on the machine at the time), and a quit
+//    key typed ends the run;
+// 3. the same show: the whole show in virtual time, its frames at a hundred moments against the
+//    native program's frames at the same moments, and the canvas against each frame file;
 // and no error on the console anywhere.
-import { spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -72,9 +74,9 @@ async function open(query) {
 }
 const q = (page, expr, ...args) => page.evaluate(expr, ...args);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-async function waitFor(page, expr, ms) {
+async function waitFor(page, expr, ms, ...args) {
   try {
-    await page.waitForFunction(expr, { timeout: ms, polling: 100 });
+    await page.waitForFunction(expr, { timeout: ms, polling: 250 }, ...args);
     return true;
   } catch {
     return false;
@@ -82,6 +84,42 @@ async function waitFor(page, expr, ms) {
 }
 
 const timelineRows = (text) => (text || '').split('\n').filter(Boolean).map((l) => JSON.parse(l));
+
+// The native program, run in the background while the page tests go on.
+function runNative(args, cwd) {
+  return new Promise((resolve) => {
+    const child = spawn(nativeProgram, args, { cwd, stdio: 'ignore' });
+    child.on('error', () => resolve(-1));
+    child.on('exit', (code) => resolve(code));
+  });
+}
+const parts = ['lights', 'waves', 'planet', 'translucent', 'mirror', 'scene', 'tunnel', 'credits'];
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quillimar-native-'));
+const nativeArgs = ['--headless', '--virtual-time', '--seed', '7', '--data', path.resolve(archive)];
+// First the whole show's timeline in virtual time: the frames each part has when every frame
+// keeps its time (the reference for the real-time runs), and the show's length.
+const nativeTimeline = runNative([...nativeArgs, '--timeline', 'timeline.json'], work).then((code) => {
+  const file = path.join(work, 'timeline.json');
+  return { code, rows: fs.existsSync(file) ? timelineRows(fs.readFileSync(file, 'utf8')) : [] };
+});
+// Then its frames at a hundred moments spread over the show.
+const nativeFrames = nativeTimeline.then(async ({ rows }) => {
+  if (rows.length === 0) return { code: -1, moments: [] };
+  const from = rows[0].first_ms, to = rows[rows.length - 1].last_ms;
+  const moments = Array.from({ length: 100 }, (_, i) => Math.round(from + 500 + (i * (to - from - 1000)) / 99));
+  const keys = moments.map((t) => `${t}:frame`).join(',');
+  const code = await runNative([...nativeArgs, '--keys', keys], work);
+  return { code, moments, keys };
+});
+// The part on screen at a moment: the one whose frames span it, else the fade after one.
+function partAt(rows, t) {
+  let name = 'start';
+  for (const r of rows) {
+    if (t >= r.first_ms && t <= r.last_ms) return r.part;
+    if (t > r.last_ms) name = `after ${r.part}`;
+  }
+  return name;
+}
 
 try {
   // --- 1. the page ---
@@ -126,72 +164,134 @@ try {
     await page.close();
   }
 
-  // --- 2. parts in real time with their music, each ended by one of the quit keys ---
-  for (const [part, key] of [['lights', 'Space'], ['planet', 'Enter'], ['credits', 'q']]) {
+  // --- 2. every part in real time with its music, each run ended by one of the quit keys ---
+  // The page plays from the part on; the part's row is in the timeline once it has ended. The
+  // reference count is the native program's in virtual time, where every frame keeps its time.
+  // A busy machine makes any program late for frames, so the native program plays the same part
+  // in real time alongside (silent, the music on the clock): the browser may fall 2% short of
+  // the reference, or 2% short of the native program's count in the same minutes when that is
+  // lower, and may not run more than 2% over the reference. QUILLIMAR_WEB_REALTIME_PARTS=a,b,... picks the parts.
+  const { code: timelineCode, rows: nativeRows } = await nativeTimeline;
+  check('native timeline of the whole show', timelineCode === 0 && nativeRows.length >= parts.length,
+        `status ${timelineCode}, ${nativeRows.length} parts`);
+  const realtimeParts = (process.env.QUILLIMAR_WEB_REALTIME_PARTS || parts.join(',')).split(',').filter(Boolean);
+  const quitKeys = ['Space', 'Enter', 'q', 'Escape'];
+  const rowOf = (file, part) => (fs.existsSync(file) ? timelineRows(fs.readFileSync(file, 'utf8')) : []).find((r) => r.part === part);
+  // How long after its first frame a part saw its first sync: a late start shows here.
+  const firstSync = (row) => { const t = Object.values(row.flags || {}).filter((v) => v > row.first_ms);
+    return t.length ? Math.min(...t) - row.first_ms : '-'; };
+  // One real-time run of a part from ?part=, with the native program alongside.
+  async function playPart(part, native, key, first) {
+    const alongside = path.join(work, `realtime-${part}.json`);
+    fs.rmSync(alongside, { force: true });
+    const control = spawn(nativeProgram, ['--headless', '--no-sound', '--seed', '7', '--part', part, '--data',
+                                          path.resolve(archive), '--timeline', alongside], { cwd: work, stdio: 'ignore' });
+    control.on('error', () => {});  // no row then, and the check says so
     const page = await open(`?autostart&part=${part}&timeline=t.json`);
-    const started = await waitFor(page, () => window.quillimar.frames > 0, 60000);
-    await sleep(6000);
-    const s = await q(page, () => ({ frames: window.quillimar.frames, pushes: window.quillimar.audioPushes,
-      audio: window.SDL && SDL.audioContext ? SDL.audioContext.state : 'none', exited: window.quillimar.exited }));
-    await page.keyboard.press(key);
-    const ended = await waitFor(page, () => window.quillimar.exited, 20000);
-    const status = await q(page, () => window.quillimar.status);
-    const rows = timelineRows(await q(page, () => window.quillimar.readFile('/t.json')));
-    const row = rows.find((r) => r.part === part);
-    // The frame count only shows the part keeps going: real time on a busy machine says little.
-    check(`${part}: plays with music`, started && !s.exited && s.frames > 30 && s.audio === 'running' && s.pushes > 20 &&
-          !!row && row.frames > 0, `${s.frames} frames in 6 s, audio ${s.audio}, ${s.pushes} buffers, timeline ${row ? row.frames + ' frames' : 'no row'}`);
-    check(`${part}: ${key} ends the show with status 0`, ended && status === 0, `status ${status}`);
-    if (row && row.frames > 1) report.push(`${part} in real time: ${row.frames} frames in ${row.last_ms - row.first_ms} ms`);
+    const r = { key };
+    r.started = await waitFor(page, () => window.quillimar.frames > 0, 60000);
+    if (first) report.push(`page open to first frame without the click (?autostart): ${Math.round(await q(page, () => window.quillimar.firstFrameMs))} ms`);
+    // The part's own length and a minute more for start-up on a busy machine.
+    r.done = await waitFor(page, (p) => window.quillimar.exited ||
+      (window.quillimar.readFile('/t.json') || '').includes(`"part":"${p}"`), native.last_ms - native.first_ms + 60000, part);
+    Object.assign(r, await q(page, () => ({ pushes: window.quillimar.audioPushes, exited: window.quillimar.exited,
+      audio: window.SDL && SDL.audioContext ? SDL.audioContext.state : 'none' })));
+    if (!r.exited) await page.keyboard.press(key);
+    r.ended = await waitFor(page, () => window.quillimar.exited, 30000);
+    r.status = await q(page, () => window.quillimar.status);
+    r.row = timelineRows(await q(page, () => window.quillimar.readFile('/t.json'))).find((x) => x.part === part);
+    for (let waited = 0; waited < 60000 && !rowOf(alongside, part) && control.exitCode === null; waited += 250) await sleep(250);
+    control.kill();
+    r.nativeNow = rowOf(alongside, part);
     await page.close();
+    const pct = (n) => `${(100 * (n - native.frames) / native.frames).toFixed(2)}%`;
+    const low = Math.min(native.frames, r.nativeNow ? r.nativeNow.frames : native.frames) * 0.98;
+    r.seconds = r.row ? (r.row.last_ms - r.row.first_ms) / 1000 : 0;
+    r.framesOk = !!r.row && !!r.nativeNow && r.row.frames >= low && r.row.frames <= native.frames * 1.02;
+    r.detail = `${r.row ? r.row.frames : 'no row'} frames in ${r.seconds.toFixed(1)} s (${r.row ? pct(r.row.frames) : '-'}); native ` +
+               `${native.frames} in ${((native.last_ms - native.first_ms) / 1000).toFixed(1)} s in virtual time, ` +
+               (r.nativeNow ? `${r.nativeNow.frames} in real time alongside (${pct(r.nativeNow.frames)})` : 'no real-time row alongside') +
+               (r.row ? `; first sync ${firstSync(r.row)} ms after the first frame, native ${firstSync(native)} ms` : '');
+    return r;
+  }
+  for (const [i, part] of realtimeParts.entries()) {
+    const native = nativeRows.find((r) => r.part === part);
+    if (!native) { check(`${part}: in the native timeline`, false); continue; }
+    // A burst of load from elsewhere can hold the browser back for seconds (seen: 4 s at the
+    // start of a part while the native program alongside lost much less), so a part that
+    // misses is played once more; it fails if it misses twice.
+    let r = await playPart(part, native, quitKeys[i % quitKeys.length], i === 0);
+    if (!r.framesOk) {
+      report.push(`${part} in real time, first try: ${r.detail}`);
+      r = await playPart(part, native, quitKeys[i % quitKeys.length], false);
+    }
+    check(`${part}: plays with music`, r.started && r.done && r.audio === 'running' && r.seconds > 0 && r.pushes > 10 * r.seconds,
+          `audio ${r.audio}, ${r.pushes} buffers, ${r.seconds.toFixed(1)} s`);
+    check(`${part}: frames in real time as many as native's, within 2%`, r.framesOk, r.detail);
+    check(`${part}: ${r.exited ? 'the show ends' : r.key + ' ends the show'} with status 0`, r.ended && r.status === 0, `status ${r.status}`);
+    report.push(`${part} in real time: ${r.detail}`);
   }
 
   // --- 3. the same frames as the native program, and the canvas shows them in their colours ---
-  // Frames must be identical to native (QUILLIMAR_WEB_FRAME_PARTS=... picks the parts). The
-  // scene alone may differ, by at least 45 dB PSNR: its keyframer works out every frame's
-  // positions and turns with the float sin, cos, tan, atan, asin and acos, and the two C
+  // The whole show in virtual time with frames at a hundred moments, each identical to the native
+  // program's. The scene alone may differ, by at least 45 dB PSNR: its keyframer works out every
+  // frame's positions and turns with the float sin, cos, tan, atan, asin and acos, and the two C
   // libraries give different last bits for some arguments, so a few edge pixels move. The frame
   // key writes the whole page a part presented; waves shows only a rectangle of it, so its
   // canvas is not compared with the frame file.
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'quillimar-frames-'));
-  const frameParts = (process.env.QUILLIMAR_WEB_FRAME_PARTS || 'waves,planet,tunnel,mirror,credits').split(',');
+  const { code: framesCode, moments, keys } = await nativeFrames;
+  check('native frames at a hundred moments', framesCode === 0 && moments.length === 100, `status ${framesCode}`);
   const psnrFloor = new Map([['scene', 45]]);
   const noCanvasCheck = new Set(['waves']);
-  for (const part of frameParts) {
-    const moments = [1000, 2500, 4000];
-    const keys = moments.map((t) => `${t}:frame`).join(',') + ',4500:escape';
-    const args = ['--headless', '--virtual-time', '--seed', '7', '--part', part, '--data', path.resolve(archive), '--keys', keys];
-    const nativeRun = spawnSync(nativeProgram, args, { cwd: work, stdio: 'ignore' });
-    check(`${part}: native frames`, nativeRun.status === 0, `status ${nativeRun.status}`);
-    const page = await open(`?autostart&virtual-time&seed=7&part=${part}&check-canvas&keys=${keys}`);
-    const done = await waitFor(page, () => window.quillimar.exited, 180000);
-    check(`${part}: virtual-time run ends with status 0`, done && (await q(page, () => window.quillimar.status)) === 0);
-    if (!noCanvasCheck.has(part)) {
-      const checks = await q(page, () => window.quillimar.canvasChecks);
-      check(`${part}: the canvas shows each frame file in its colours`, checks.length === moments.length && checks.every((c) => c.diffs === 0),
-            JSON.stringify(checks));
-    }
-    const results = [];
+  if (moments.length) {
+    const t0 = Date.now();
+    const page = await open(`?autostart&virtual-time&seed=7&check-canvas&keys=${keys}`);
+    const done = await waitFor(page, () => window.quillimar.exited, 900000);
+    check('the whole show in virtual time ends with status 0', done && (await q(page, () => window.quillimar.status)) === 0);
+    report.push(`whole show in virtual time in the browser: ${((Date.now() - t0) / 1000).toFixed(1)} s (page open to exit)`);
+    const canvasChecks = await q(page, () => window.quillimar.canvasChecks);
+    const byPart = new Map();
+    const failures = [];
     for (const t of moments) {
+      const part = partAt(nativeRows, t);
       const name = `frame-${t}.tga`;
-      const web = await q(page, (n) => window.quillimar.readBytes('/' + n), name);
+      const web = await q(page, (n) => {
+        try {
+          const b = window.Module.FS.readFile('/' + n);
+          let s = '';
+          for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+          return btoa(s);
+        } catch (e) { return null; }
+      }, name);
       const nativeFile = path.join(work, name);
-      if (!web || !fs.existsSync(nativeFile)) { results.push({ t, psnr: -1 }); continue; }
-      const a = fs.readFileSync(nativeFile), b = Buffer.from(web);
-      fs.rmSync(nativeFile);
-      if (a.equals(b)) { results.push({ t, psnr: Infinity }); continue; }
-      let se = 0;
-      for (let i = 18; i < a.length; ++i) { const d = a[i] - b[i]; se += d * d; }
-      results.push({ t, psnr: a.length !== b.length ? 0 : 10 * Math.log10(255 * 255 / (se / (a.length - 18))) });
+      let psnr = -1;
+      if (web && fs.existsSync(nativeFile)) {
+        const a = fs.readFileSync(nativeFile), b = Buffer.from(web, 'base64');
+        if (a.equals(b)) psnr = Infinity;
+        else if (a.length !== b.length) psnr = 0;
+        else {
+          let se = 0;
+          for (let i = 18; i < a.length; ++i) { const d = a[i] - b[i]; se += d * d; }
+          psnr = 10 * Math.log10((255 * 255) / (se / (a.length - 18)));
+        }
+      }
+      const key = part.replace(/^after /, '');
+      if (!byPart.has(part)) byPart.set(part, { n: 0, identical: 0, min: Infinity });
+      const e = byPart.get(part);
+      ++e.n;
+      if (psnr === Infinity) ++e.identical;
+      e.min = Math.min(e.min, psnr);
+      const ok = psnr === Infinity || (psnrFloor.has(key) && psnr >= psnrFloor.get(key));
+      if (!ok) failures.push(`${t} ms (${part}): ${psnr < 0 ? 'missing' : psnr.toFixed(1) + ' dB'}`);
+      const c = canvasChecks.find((x) => x.path === '/' + name || x.path.endsWith('/' + name));
+      if (!noCanvasCheck.has(key) && (!c || c.diffs !== 0)) failures.push(`${t} ms (${part}): canvas ${c ? JSON.stringify(c) : 'not compared'}`);
     }
-    const detail = results.map((r) => `${r.t}: ${r.psnr === Infinity ? 'identical' : r.psnr < 0 ? 'missing' : r.psnr.toFixed(1) + ' dB'}`).join(', ');
-    if (psnrFloor.has(part)) {
-      check(`${part}: virtual-time frames at least ${psnrFloor.get(part)} dB PSNR against native`,
-            results.every((r) => r.psnr >= psnrFloor.get(part)), detail);
-    } else {
-      check(`${part}: virtual-time frames identical to native`, results.every((r) => r.psnr === Infinity), detail);
+    check('virtual-time frames at a hundred moments match native (identical; the scene at least 45 dB)' +
+          ' and the canvas shows them', failures.length === 0, failures.slice(0, 10).join('; '));
+    for (const [part, e] of byPart) {
+      report.push(`frames of ${part} against native: ${e.identical} of ${e.n} identical` +
+                  (e.identical < e.n ? `, lowest ${e.min < 0 ? 'missing' : e.min.toFixed(1) + ' dB'}` : ''));
     }
-    report.push(`${part} virtual-time frames against native: ${detail}`);
     await page.close();
   }
   fs.rmSync(work, { recursive: true, force: true });
@@ -203,6 +303,7 @@ try {
   await browser.close();
   server.close();
   fs.rmSync(profile, { recursive: true, force: true });
+  fs.rmSync(work, { recursive: true, force: true });
 }
 if (reportFile) fs.writeFileSync(reportFile, report.join('\n') + '\n');
 for (const line of report) console.log('  ' + line);
