@@ -16,14 +16,42 @@ ClockMode g_mode = ClockMode::Real;
 std::atomic<uint32_t> g_virtualNow{0};
 uint32_t g_realOffset = 0;
 
-struct Hook {
-  int handle;
-  ClockPumpHook fn;
-  void* user;
-};
-std::vector<Hook> g_hooks;
-std::vector<Hook> g_waitHooks;
+// Pump hooks and wait hooks share one kind of list; handles are unique across both.
 int g_nextHandle = 1;
+
+class HookList {
+ public:
+  int add(void (*fn)(uint32_t, void*), void* user) {
+    const int handle = g_nextHandle++;
+    hooks_.push_back({handle, fn, user});
+    return handle;
+  }
+  void remove(int handle) {
+    for (auto it = hooks_.begin(); it != hooks_.end(); ++it) {
+      if (it->handle == handle) {
+        hooks_.erase(it);
+        return;
+      }
+    }
+  }
+  bool empty() const { return hooks_.empty(); }
+  void call(uint32_t now) const {
+    // Copy: a hook may add or remove hooks.
+    const std::vector<Hook> hooks = hooks_;
+    for (const Hook& h : hooks) h.fn(now, h.user);
+  }
+
+ private:
+  struct Hook {
+    int handle;
+    void (*fn)(uint32_t, void*);
+    void* user;
+  };
+  std::vector<Hook> hooks_;
+};
+
+HookList g_hooks;
+HookList g_waitHooks;
 
 uint64_t monotonicNs() {
   timespec ts;
@@ -35,16 +63,13 @@ uint32_t realReading() { return static_cast<uint32_t>(monotonicNs() / 1000000ull
 
 void advanceVirtual(uint32_t to) {
   g_virtualNow.store(to, std::memory_order_relaxed);
-  // Copy: a hook may add or remove hooks.
-  std::vector<Hook> hooks = g_hooks;
-  for (const Hook& h : hooks) h.fn(to, h.user);
+  g_hooks.call(to);
 }
 
 void callWaitHooks() {
   if (g_waitHooks.empty()) return;
   const uint32_t now = g_mode == ClockMode::Virtual ? g_virtualNow.load(std::memory_order_relaxed) : realReading();
-  std::vector<Hook> hooks = g_waitHooks;
-  for (const Hook& h : hooks) h.fn(now, h.user);
+  g_waitHooks.call(now);
 }
 
 #ifndef __EMSCRIPTEN__
@@ -147,35 +172,13 @@ void spinStep() {
   callWaitHooks();
 }
 
-int clockAddPumpHook(ClockPumpHook hook, void* user) {
-  int handle = g_nextHandle++;
-  g_hooks.push_back({handle, hook, user});
-  return handle;
-}
+int clockAddPumpHook(ClockPumpHook hook, void* user) { return g_hooks.add(hook, user); }
 
-void clockRemovePumpHook(int handle) {
-  for (auto it = g_hooks.begin(); it != g_hooks.end(); ++it) {
-    if (it->handle == handle) {
-      g_hooks.erase(it);
-      return;
-    }
-  }
-}
+void clockRemovePumpHook(int handle) { g_hooks.remove(handle); }
 
-int clockAddWaitHook(ClockWaitHook hook, void* user) {
-  int handle = g_nextHandle++;
-  g_waitHooks.push_back({handle, hook, user});
-  return handle;
-}
+int clockAddWaitHook(ClockWaitHook hook, void* user) { return g_waitHooks.add(hook, user); }
 
-void clockRemoveWaitHook(int handle) {
-  for (auto it = g_waitHooks.begin(); it != g_waitHooks.end(); ++it) {
-    if (it->handle == handle) {
-      g_waitHooks.erase(it);
-      return;
-    }
-  }
-}
+void clockRemoveWaitHook(int handle) { g_waitHooks.remove(handle); }
 
 void clockSetNow(uint32_t value) {
   if (g_mode == ClockMode::Virtual) {
