@@ -30,13 +30,41 @@ extern char** environ;
 
 namespace {
 
-// With ffmpeg the show's own 320x200 frames are piped to one encoder run at the sampling rate;
+// With ffmpeg the show's own 320x200 frames are piped to an encoder run at the sampling rate;
 // it drops the samples that repeat the frame before (the parts draw 20 to 35 frames a second, so
 // more than half of them do), scales the rest by nearest neighbour and converts their colour
-// itself. The music goes to a WAV file, and a second run muxes both with the parts as chapters
-// (copying the video). All of these pieces live in a private temporary folder, and only the
-// finished video is put at the output path. Without ffmpeg the output path is a folder of PNG
-// frames and audio.wav. Any failure ends the run with status 1 and one line.
+// itself. The parts do not all need the same quality for the same fidelity, so the video is
+// made in segments, one encoder run each: a new one starts where a part that wants another
+// quality presents its first frame (the one before finishes on its own meanwhile). The music
+// goes to a WAV file, and a last run joins the segments (copying the video) and muxes them with
+// the music and the parts as chapters. All of these pieces live in a private temporary folder,
+// and only the finished video is put at the output path. Without ffmpeg the output path is a
+// folder of PNG frames and audio.wav. Any failure ends the run with status 1 and one line.
+
+// The encoder's quality (x264's constant rate factor: lower is finer) where a part runs; the
+// frames between parts keep the quality of the part before them. Each is the coarsest that
+// keeps the part's frames, on average, at least 38 dB (PSNR in RGB) from the show's own scaled
+// by nearest neighbour, with a margin: measured part by part over the whole show. The textured
+// 3D parts need finer steps than the rest.
+struct PartQuality {
+  const char* part;
+  int crf;
+};
+constexpr int kDefaultCrf = 22;
+constexpr PartQuality kPartQuality[] = {{"scene", 20}, {"tunnel", 20}};
+
+int crfFor(const std::string& part) {
+  for (const PartQuality& q : kPartQuality)
+    if (part == q.part) return q.crf;
+  return kDefaultCrf;
+}
+
+// One encoder run: the frames from sample `firstTick` until the next segment's.
+struct Segment {
+  std::string file;
+  uint64_t firstTick = 0;
+  int crf = 0;  // 0 for the exact copy, which is one segment
+};
 
 struct Capture {
   bool on = false;
@@ -46,9 +74,11 @@ struct Capture {
   bool ffmpeg = false;
   bool scaleHere = true;  // the frames are scaled on our side (the encoder gets them at size)
   std::string temp;  // the private folder of the pieces (ffmpeg only)
-  std::string videoTemp, wavPath, folder;
-  pid_t encoder = -1;
-  FILE* pipe = nullptr;
+  std::string wavPath, folder;
+  std::vector<Segment> segments;  // the last one is open while `pipe` is
+  std::vector<pid_t> encoders;    // the segments' encoder runs not yet waited for
+  FILE* pipe = nullptr;           // to the open segment's encoder
+  int crf = kDefaultCrf;          // what the next frame's segment is encoded at
   ModWavWriter wav;
   std::vector<uint32_t> scaled;
   uint64_t nextTick = 0;          // index of the next sampled frame
@@ -163,15 +193,13 @@ void removeTemp() {
   g_cap.temp.clear();
 }
 
-// Runs at every exit: an encoder still running is stopped and the pieces go.
+// Runs at every exit: the encoders still running are stopped and the pieces go.
 void captureCleanup() {
   if (g_cap.pipe) fclose(g_cap.pipe);
   g_cap.pipe = nullptr;
-  if (g_cap.encoder > 0) {
-    kill(g_cap.encoder, SIGTERM);
-    waitFor(g_cap.encoder);
-    g_cap.encoder = -1;
-  }
+  for (pid_t pid : g_cap.encoders) kill(pid, SIGTERM);
+  for (pid_t pid : g_cap.encoders) waitFor(pid);
+  g_cap.encoders.clear();
   removeTemp();
 }
 
@@ -181,6 +209,86 @@ void captureCleanup() {
 }
 
 std::string errnoText() { return strerror(errno); }
+
+// A segment's encoder command line. A sample that repeats the one before is dropped at once (an
+// exact comparison), so the video has a frame for every frame the show presented, each held as
+// long as the show held it.
+std::vector<std::string> encoderArguments(const Segment& segment) {
+  const bool sent320 = !g_cap.scaleHere;
+  char input[32], size[32], rate[16];
+  snprintf(input, sizeof input, "%dx%d", sent320 ? 320 : g_cap.width, sent320 ? 200 : g_cap.height);
+  snprintf(size, sizeof size, "%d:%d", g_cap.width, g_cap.height);
+  snprintf(rate, sizeof rate, "%d", g_cap.fps);
+  std::string filter = "format=gbrp,mpdecimate=hi=0:lo=0:frac=0";
+  std::vector<std::string> codec;
+  if (g_cap.lossless) {
+    // 320x200 pixels are shown 5:6, for the show's 4:3 picture.
+    if (g_cap.width == 320 && g_cap.height == 200) filter += ",setsar=5/6";
+    codec = {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-threads", "2"};
+  } else {
+    // Scaled by nearest neighbour in RGB, then each 2x2 block's colour averaged for the halved
+    // colour planes (a plain conversion takes the colour of one of the pixels, which bleeds at
+    // the edges of the big square pixels). The fastest search, tuned for fidelity (no
+    // psycho-visual shaping), with the look-ahead that spends fewer bits on what the frames
+    // after it do not reuse (the still stretches shrink most), and the colour planes quantised
+    // finer than brightness: colour errors are amplified on the way back to RGB. The colour
+    // matrix is written into the stream, so players that guess one by the picture's size use
+    // the one the frames were made with.
+    filter += std::string(",scale=") + size + ":flags=neighbor,format=gbrp,scale=flags=area,format=yuv420p";
+    // Segments of other qualities join into one stream only with the same headers, which x264
+    // otherwise fits to the quality ("stitchable").
+    codec = {"-c:v", "libx264", "-preset", "superfast", "-crf", std::to_string(segment.crf), "-tune", "psnr",
+             "-x264-params", "rc-lookahead=10:mbtree=1:chroma-qp-offset=-4:stitchable=1", "-colorspace", "smpte170m",
+             "-color_range", "tv"};
+  }
+  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo",
+                                   "-pix_fmt", "bgr0", "-s", input, "-r", rate, "-i", "-", "-vf", filter,
+                                   "-fps_mode", "vfr"};
+  args.insert(args.end(), codec.begin(), codec.end());
+  args.push_back(segment.file);
+  return args;
+}
+
+// Ends the open segment: its encoder gets the end of its frames and finishes on its own.
+bool closeSegment() {
+  if (!g_cap.pipe) return true;
+  const bool ok = fclose(g_cap.pipe) == 0;
+  g_cap.pipe = nullptr;
+  return ok;
+}
+
+// Starts a segment at the next sample, encoded at the quality now wanted.
+void openSegment() {
+  if (g_cap.pipe && g_cap.segments.back().firstTick == g_cap.nextTick) {
+    // The open segment has no frame (the part that wants another quality began at once): it goes.
+    const bool closed = closeSegment();
+    const bool ended = waitFor(g_cap.encoders.back());
+    g_cap.encoders.pop_back();
+    if (!closed || !ended) captureFail("ffmpeg could not encode the frames");
+    unlink(g_cap.segments.back().file.c_str());
+    g_cap.segments.pop_back();
+  }
+  if (!closeSegment()) captureFail("the video encoder stopped taking frames");
+  Segment segment;
+  segment.file = g_cap.temp + "/video" + std::to_string(g_cap.segments.size()) + ".mkv";
+  segment.firstTick = g_cap.nextTick;
+  segment.crf = g_cap.crf;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) captureFail("cannot make a pipe: " + errnoText());
+  const pid_t pid = spawn(encoderArguments(segment), fds[0]);
+  close(fds[0]);
+  if (pid < 0) {
+    close(fds[1]);
+    captureFail("cannot start ffmpeg");
+  }
+  g_cap.encoders.push_back(pid);
+  g_cap.pipe = fdopen(fds[1], "wb");
+  if (!g_cap.pipe) {
+    close(fds[1]);
+    captureFail("cannot open the pipe to ffmpeg");
+  }
+  g_cap.segments.push_back(segment);
+}
 
 void scaleCurrent() {
   const int w = g_cap.width, h = g_cap.height;
@@ -195,6 +303,7 @@ void scaleCurrent() {
 
 void emitFrame() {
   if (g_cap.ffmpeg) {
+    if (!g_cap.pipe || g_cap.segments.back().crf != g_cap.crf) openSegment();
     const uint32_t* frame = g_cap.screen;
     size_t bytes = 320 * 200 * 4;
     if (g_cap.scaleHere) {
@@ -299,42 +408,11 @@ bool publish(const std::string& made, const std::string& out, std::string& why) 
 
 bool captureActive() { return g_cap.on; }
 
-void captureUpTo(uint32_t now) { catchUp(now); }
-
-// The encoder's command line. A sample that repeats the one before is dropped at once (an exact
-// comparison), so the video has a frame for every frame the show presented, each held as long
-// as the show held it.
-std::vector<std::string> encoderArguments() {
-  const bool sent320 = !g_cap.scaleHere;
-  char input[32], size[32], rate[16];
-  snprintf(input, sizeof input, "%dx%d", sent320 ? 320 : g_cap.width, sent320 ? 200 : g_cap.height);
-  snprintf(size, sizeof size, "%d:%d", g_cap.width, g_cap.height);
-  snprintf(rate, sizeof rate, "%d", g_cap.fps);
-  std::string filter = "format=gbrp,mpdecimate=hi=0:lo=0:frac=0";
-  std::vector<std::string> codec;
-  if (g_cap.lossless) {
-    // 320x200 pixels are shown 5:6, for the show's 4:3 picture.
-    if (g_cap.width == 320 && g_cap.height == 200) filter += ",setsar=5/6";
-    codec = {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-threads", "2"};
-  } else {
-    // Scaled by nearest neighbour in RGB, then each 2x2 block's colour averaged for the halved
-    // colour planes (a plain conversion takes the colour of one of the pixels, which bleeds at
-    // the edges of the big square pixels). The fastest search, tuned for fidelity (no
-    // psycho-visual shaping), with the look-ahead that spends fewer bits on what the frames
-    // after it do not reuse (the still stretches shrink most), and the colour planes quantised
-    // finer than brightness: colour errors are amplified on the way back to RGB. The colour
-    // matrix is written into the stream, so players that guess one by the picture's size use
-    // the one the frames were made with.
-    filter += std::string(",scale=") + size + ":flags=neighbor,format=gbrp,scale=flags=area,format=yuv420p";
-    codec = {"-c:v", "libx264", "-preset", "superfast", "-crf", "22", "-tune", "psnr", "-x264-params",
-             "rc-lookahead=10:mbtree=1:chroma-qp-offset=-4", "-colorspace", "smpte170m", "-color_range", "tv"};
-  }
-  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo",
-                                   "-pix_fmt", "bgr0", "-s", input, "-r", rate, "-i", "-", "-vf", filter,
-                                   "-fps_mode", "vfr"};
-  args.insert(args.end(), codec.begin(), codec.end());
-  args.push_back(g_cap.videoTemp);
-  return args;
+void captureUpTo(uint32_t now) {
+  catchUp(now);
+  // The frame about to be presented is the first of the segment of the part that presents it.
+  const std::string& part = timelineRunningPart();
+  if (!g_cap.lossless && !part.empty()) g_cap.crf = crfFor(part);
 }
 
 void startCapture(const Options& o, const uint32_t* screen) {
@@ -343,6 +421,7 @@ void startCapture(const Options& o, const uint32_t* screen) {
   g_cap.out = o.capturePath;
   g_cap.fps = o.captureFps;
   g_cap.lossless = o.captureLossless;
+  g_cap.crf = g_cap.lossless ? 0 : kDefaultCrf;
   g_cap.width = o.captureWidth;
   g_cap.height = o.captureHeight;
   if (g_cap.lossless && !o.captureSizeGiven) g_cap.width = 320, g_cap.height = 200;
@@ -363,22 +442,9 @@ void startCapture(const Options& o, const uint32_t* screen) {
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillimar-capture-XXXXXX";
     if (!mkdtemp(pattern.data())) captureFail("cannot make a temporary folder: " + errnoText());
     g_cap.temp = pattern;
-    g_cap.videoTemp = g_cap.temp + "/video.mkv";
     g_cap.wavPath = g_cap.temp + "/audio.wav";
     signal(SIGPIPE, SIG_IGN);  // an encoder that dies shows up as a failed write
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) captureFail("cannot make a pipe: " + errnoText());
-    g_cap.encoder = spawn(encoderArguments(), fds[0]);
-    close(fds[0]);
-    if (g_cap.encoder < 0) {
-      close(fds[1]);
-      captureFail("cannot start ffmpeg");
-    }
-    g_cap.pipe = fdopen(fds[1], "wb");
-    if (!g_cap.pipe) {
-      close(fds[1]);
-      captureFail("cannot open the pipe to ffmpeg");
-    }
+    openSegment();  // started now, so that an encoder that cannot run fails before the show
   } else {
     g_cap.folder = g_cap.out;
     struct stat st {};
@@ -402,11 +468,29 @@ void finishCapture() {
            g_cap.folder.c_str());
     return;
   }
-  const bool piped = fclose(g_cap.pipe) == 0;
-  g_cap.pipe = nullptr;
-  const bool encoded = waitFor(g_cap.encoder);
-  g_cap.encoder = -1;
-  if (!piped || !encoded) captureFail("ffmpeg could not encode the frames");
+  // A run that ended before its first sample still makes a (one-frame) video.
+  if (g_cap.nextTick == g_cap.segments.back().firstTick) {
+    emitFrame();
+    ++g_cap.nextTick;
+  }
+  bool encoded = closeSegment();
+  for (pid_t pid : g_cap.encoders) encoded = waitFor(pid) && encoded;
+  g_cap.encoders.clear();
+  if (!encoded) captureFail("ffmpeg could not encode the frames");
+  // The segments in order, each as long as its samples: the next one starts where it ends.
+  const std::string list = g_cap.temp + "/segments.txt";
+  FILE* l = fopen(list.c_str(), "w");
+  if (!l) captureFail("cannot write " + list + ": " + errnoText());
+  bool listed = fprintf(l, "ffconcat version 1.0\n") > 0;
+  for (size_t i = 0; i < g_cap.segments.size(); ++i) {
+    const uint64_t end = i + 1 < g_cap.segments.size() ? g_cap.segments[i + 1].firstTick : g_cap.nextTick;
+    const uint64_t us = (end - g_cap.segments[i].firstTick) * 1000000 / static_cast<uint64_t>(g_cap.fps);
+    const std::string& file = g_cap.segments[i].file;
+    listed = fprintf(l, "file '%s'\nduration %llu.%06llu\n", file.substr(file.rfind('/') + 1).c_str(),
+                     static_cast<unsigned long long>(us / 1000000),
+                     static_cast<unsigned long long>(us % 1000000)) > 0 && listed;
+  }
+  if (fclose(l) != 0 || !listed) captureFail("cannot write " + list);
   // The parts become chapters.
   const std::string meta = g_cap.temp + "/chapters.txt";
   FILE* f = fopen(meta.c_str(), "w");
@@ -418,7 +502,7 @@ void finishCapture() {
   }
   if (fclose(f) != 0 || !written) captureFail("cannot write " + meta);
   const std::string muxed = g_cap.temp + "/capture" + containerExtension(g_cap.out);
-  if (!waitFor(spawn({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", g_cap.videoTemp, "-i", g_cap.wavPath,
+  if (!waitFor(spawn({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "concat", "-i", list, "-i", g_cap.wavPath,
                       "-i", meta, "-map", "0:v", "-map", "1:a", "-map_chapters", "2", "-c:v", "copy", "-c:a",
                       g_cap.lossless ? "flac" : "aac", "-b:a", "192k", muxed},
                      -1)))

@@ -87,6 +87,11 @@ bool timelineFinish(std::string& why) {
 
 bool timelineActive() { return g_active; }
 
+const std::string& timelineRunningPart() {
+  static const std::string none;
+  return g_active && g_inPart ? g_part.name : none;
+}
+
 const std::vector<TimelinePart>& timelineParts() { return g_done; }
 
 void partBegin(const char* name) {

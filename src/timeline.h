@@ -29,6 +29,8 @@ bool timelineStart(const std::string& path, bool bench, std::string& why);
 // Closes the file; false, with the reason, when any line of it could not be written.
 bool timelineFinish(std::string& why);
 bool timelineActive();
+// The name of the part running now (between its partBegin and partEnd); empty between parts.
+const std::string& timelineRunningPart();
 
 // partBegin, partFrame, partEnd, syncFlag and raiseSyncFlag, which the parts call, are declared
 // in the toolkit (src/toolkit/partlink.h) and defined here.

@@ -77,6 +77,30 @@ check "video: close to the exact frames scaled (PSNR $psnr dB in RGB)" \
   'awk -v p="$psnr" "BEGIN { exit !(p + 0 >= 38) }"'
 check "video: progress lines" 'grep -q "of show" "$work/show.mkv.log"'
 
+# Across a part boundary: the tunnel is encoded finer than the credits, in segments joined into
+# one stream that plays through (no decoding error), with every frame at its time.
+from_tunnel() {  # from_tunnel OUT ARGS...: the tunnel's 14 s and the credits' first
+  (cd "$work" && "$bin" --data "$data" --part tunnel --keys 15500:escape --quiet "${@:2}" --capture "$1" \
+     >"$1.log" 2>&1)
+}
+from_tunnel joined.mkv
+from_tunnel joined-exact.mkv --lossless
+qualities=$(grep -a -o 'crf=[0-9.]*' "$work/joined.mkv" | sort -u | tr '\n' ' ')
+check "joined: a quality for each part ($qualities)" '[ "$qualities" = "crf=20.0 crf=22.0 " ]'
+check "joined: both parts as chapters" \
+  '[ "$(ffprobe -v error -show_chapters -show_entries chapter=title -of csv=p=0 "$work/joined.mkv" | tr "\n" " ")" = "tunnel credits " ]'
+errors=$(ff -v error -i "$work/joined.mkv" -f null - 2>&1 | head -3)
+check "joined: decodes without error ($errors)" '[ -s "$work/joined.mkv" ] && [ -z "$errors" ]'
+# The samples at which the picture changes, counted from the first frame (the music's encoder
+# delay moves the whole video by the same few milliseconds).
+since_first() { changes_video "$1" | awk 'NR == 1 { t0 = $1 } { print $1 - t0 }'; }
+since_first "$work/joined.mkv" >"$work/joined.txt"
+since_first "$work/joined-exact.mkv" >"$work/joined-exact.txt"
+n=$(wc -l <"$work/joined-exact.txt")
+differ=$(diff "$work/joined.txt" "$work/joined-exact.txt" | grep -c '^[<>]')
+check "joined: the exact copy's $n frames at the same samples ($differ lines differ)" \
+  '[ "$n" -gt 250 ] && [ "$differ" -eq 0 ]'
+
 run "$PATH" quiet.mkv --quiet
 check "quiet: no progress ($(grep -c 'of show' "$work/quiet.mkv.log"))" \
   '[ -s "$work/quiet.mkv" ] && ! grep -q "of show" "$work/quiet.mkv.log"'
