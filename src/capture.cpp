@@ -41,29 +41,41 @@ namespace {
 // and only the finished video is put at the output path. Without ffmpeg the output path is a
 // folder of PNG frames and audio.wav. Any failure ends the run with status 1 and one line.
 
-// The encoder's quality (x264's constant rate factor: lower is finer) where a part runs; the
-// frames between parts keep the quality of the part before them. Each is the coarsest that
-// keeps the part's frames, on average, at least 38 dB (PSNR in RGB) from the show's own scaled
-// by nearest neighbour, with a margin: measured part by part over the whole show. The textured
-// 3D parts need finer steps than the rest.
+// The encoder's quality where a part runs: x264's constant rate factor (lower is finer), and
+// whether the final coding choices weigh the true cost of each coefficient (trellis, which buys
+// about 0.2 dB for a few percent more time). The frames between parts keep the quality of the
+// part before them. Each part's frames stay, on average, at least 38 dB (PSNR in RGB, with a
+// margin of about half a decibel or more) from the show's own frames scaled by nearest
+// neighbour, measured part by part: the textured 3D parts need much finer steps than the
+// rest, and the planet, the largest part, is held to what it needs so the whole show keeps
+// within its size.
+struct Quality {
+  int crf = 0;  // 0: the exact copy, which is one segment
+  bool trellis = false;
+  bool operator==(const Quality&) const = default;
+};
 struct PartQuality {
   const char* part;
-  int crf;
+  Quality quality;
 };
-constexpr int kDefaultCrf = 22;
-constexpr PartQuality kPartQuality[] = {{"scene", 20}, {"tunnel", 20}};
+constexpr Quality kDefaultQuality{22, false};
+constexpr PartQuality kPartQuality[] = {
+    {"lights", {24, false}},     {"waves", {24, false}},  {"planet", {24, false}},
+    {"translucent", {22, false}}, {"mirror", {22, false}}, {"scene", {19, true}},
+    {"tunnel", {20, true}},       {"credits", {24, false}},
+};
 
-int crfFor(const std::string& part) {
+Quality qualityFor(const std::string& part) {
   for (const PartQuality& q : kPartQuality)
-    if (part == q.part) return q.crf;
-  return kDefaultCrf;
+    if (part == q.part) return q.quality;
+  return kDefaultQuality;
 }
 
 // One encoder run: the frames from sample `firstTick` until the next segment's.
 struct Segment {
   std::string file;
   uint64_t firstTick = 0;
-  int crf = 0;  // 0 for the exact copy, which is one segment
+  Quality quality;
 };
 
 struct Capture {
@@ -78,7 +90,7 @@ struct Capture {
   std::vector<Segment> segments;  // the last one is open while `pipe` is
   std::vector<pid_t> encoders;    // the segments' encoder runs not yet waited for
   FILE* pipe = nullptr;           // to the open segment's encoder
-  int crf = kDefaultCrf;          // what the next frame's segment is encoded at
+  Quality quality;                // what the next frame's segment is encoded at
   ModWavWriter wav;
   std::vector<uint32_t> scaled;
   uint64_t nextTick = 0;          // index of the next sampled frame
@@ -237,9 +249,11 @@ std::vector<std::string> encoderArguments(const Segment& segment) {
     filter += std::string(",scale=") + size + ":flags=neighbor,format=gbrp,scale=flags=area,format=yuv420p";
     // Segments of other qualities join into one stream only with the same headers, which x264
     // otherwise fits to the quality ("stitchable").
-    codec = {"-c:v", "libx264", "-preset", "superfast", "-crf", std::to_string(segment.crf), "-tune", "psnr",
-             "-x264-params", "rc-lookahead=10:mbtree=1:chroma-qp-offset=-4:stitchable=1", "-colorspace", "smpte170m",
-             "-color_range", "tv"};
+    codec = {"-c:v", "libx264", "-preset", "superfast", "-crf", std::to_string(segment.quality.crf), "-tune",
+             "psnr", "-x264-params",
+             std::string("rc-lookahead=10:mbtree=1:chroma-qp-offset=-4:stitchable=1:trellis=") +
+                 (segment.quality.trellis ? "1" : "0"),
+             "-colorspace", "smpte170m", "-color_range", "tv"};
   }
   std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo",
                                    "-pix_fmt", "bgr0", "-s", input, "-r", rate, "-i", "-", "-vf", filter,
@@ -272,7 +286,7 @@ void openSegment() {
   Segment segment;
   segment.file = g_cap.temp + "/video" + std::to_string(g_cap.segments.size()) + ".mkv";
   segment.firstTick = g_cap.nextTick;
-  segment.crf = g_cap.crf;
+  segment.quality = g_cap.quality;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) captureFail("cannot make a pipe: " + errnoText());
   const pid_t pid = spawn(encoderArguments(segment), fds[0]);
@@ -303,7 +317,7 @@ void scaleCurrent() {
 
 void emitFrame() {
   if (g_cap.ffmpeg) {
-    if (!g_cap.pipe || g_cap.segments.back().crf != g_cap.crf) openSegment();
+    if (!g_cap.pipe || !(g_cap.segments.back().quality == g_cap.quality)) openSegment();
     const uint32_t* frame = g_cap.screen;
     size_t bytes = 320 * 200 * 4;
     if (g_cap.scaleHere) {
@@ -412,7 +426,7 @@ void captureUpTo(uint32_t now) {
   catchUp(now);
   // The frame about to be presented is the first of the segment of the part that presents it.
   const std::string& part = timelineRunningPart();
-  if (!g_cap.lossless && !part.empty()) g_cap.crf = crfFor(part);
+  if (!g_cap.lossless && !part.empty()) g_cap.quality = qualityFor(part);
 }
 
 void startCapture(const Options& o, const uint32_t* screen) {
@@ -421,7 +435,7 @@ void startCapture(const Options& o, const uint32_t* screen) {
   g_cap.out = o.capturePath;
   g_cap.fps = o.captureFps;
   g_cap.lossless = o.captureLossless;
-  g_cap.crf = g_cap.lossless ? 0 : kDefaultCrf;
+  g_cap.quality = g_cap.lossless ? Quality{} : kDefaultQuality;
   g_cap.width = o.captureWidth;
   g_cap.height = o.captureHeight;
   if (g_cap.lossless && !o.captureSizeGiven) g_cap.width = 320, g_cap.height = 200;

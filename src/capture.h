@@ -1,8 +1,8 @@
 // The capture to video: the show in virtual time, its frames sampled at a fixed rate and scaled
-// by nearest neighbour, with the music. With ffmpeg the frames are piped to an encoder, the
-// music goes to a WAV file, and a second run muxes both with the parts as chapters; all of these
-// pieces live in a private temporary folder, and only the finished video is put at the output
-// path. Without ffmpeg the output path is a folder of PNG frames and audio.wav. Any failure ends
+// by nearest neighbour, with the music. With ffmpeg the frames are piped to encoder runs, one a
+// segment of the show at one quality, the music goes to a WAV file, and a last run joins the
+// segments and muxes them with the music and the parts as chapters; all of these pieces live in
+// a private temporary folder, and only the finished video is put at the output path. Without ffmpeg the output path is a folder of PNG frames and audio.wav. Any failure ends
 // the run with status 1 and one line.
 #pragma once
 

@@ -55,6 +55,17 @@ if command -v ffmpeg >/dev/null; then
   check "video into a missing folder: status 1 (got $rc)" '[ $rc -eq 1 ]'
   check "video into a missing folder: one line ($err)" 'one_line'
   check "video into a missing folder: nothing left" nothing_left
+  # An encoder that fails only where the lights begin (their quality is another segment's), while
+  # the first segment's encoder still runs: that one is stopped too.
+  mkdir "$work/second"
+  printf '#!/bin/sh\ncase " $* " in *" -crf 24 "*) exit 1 ;; esac\nexec "%s" "$@"\n' "$(command -v ffmpeg)" \
+    >"$work/second/ffmpeg"
+  chmod +x "$work/second/ffmpeg"
+  run "$work/second" --size 8x6 --capture "$work/out/show.mp4"
+  check "second segment's encoder fails: status 1 (got $rc)" '[ $rc -eq 1 ]'
+  check "second segment's encoder fails: one line ($err)" 'one_line && [[ "$err" == *"capture"*"failed"* ]]'
+  check "second segment's encoder fails: nothing left" nothing_left
+  check "second segment's encoder fails: no encoder still running" '! pgrep -f "$work/tmp/" >/dev/null'
   run "$real_path" --size 8x6 --capture "$work/out/show.mp4"
   check "video: status 0 (got $rc: $err)" '[ $rc -eq 0 ]'
   check "video: only the video is left" '[ "$(ls -A "$work/out")" = show.mp4 ] && [ -s "$work/out/show.mp4" ] && [ -z "$(ls -A "$work/tmp")" ]'

@@ -85,8 +85,10 @@ from_tunnel() {  # from_tunnel OUT ARGS...: the tunnel's 14 s and the credits' f
 }
 from_tunnel joined.mkv
 from_tunnel joined-exact.mkv --lossless
-qualities=$(grep -a -o 'crf=[0-9.]*' "$work/joined.mkv" | sort -u | tr '\n' ' ')
-check "joined: a quality for each part ($qualities)" '[ "$qualities" = "crf=20.0 crf=22.0 " ]'
+# Each segment's encoder writes its settings into the stream: the tunnel's first, the credits'.
+qualities=$(grep -a -o 'crf=[0-9.]*' "$work/joined.mkv" | cut -d= -f2 | tr '\n' ' ')
+check "joined: the tunnel finer than the credits ($qualities)" \
+  'awk -v q="$qualities" "BEGIN { exit !(split(q, c, \" \") == 2 && c[1] + 0 < c[2] + 0) }"'
 check "joined: both parts as chapters" \
   '[ "$(ffprobe -v error -show_chapters -show_entries chapter=title -of csv=p=0 "$work/joined.mkv" | tr "\n" " ")" = "tunnel credits " ]'
 errors=$(ff -v error -i "$work/joined.mkv" -f null - 2>&1 | head -3)
