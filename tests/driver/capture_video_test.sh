@@ -33,6 +33,8 @@ sums() { md5s "$@" | awk -F, '{ gsub(/ /, "", $NF); print $NF }'; }
 # from a video's time stamps, or from the samples of a folder (one file a sample).
 changes_video() { md5s -i "$1" | awk -F, '{ gsub(/ /, ""); print int($3 * 60 / 1000 + 0.5), $NF }'; }
 changes_folder() { sums -framerate 60 -i "$1/frame%06d.png" | awk '$0 != last { print NR - 1, $0 } { last = $0 }'; }
+# Two such lists side by side: the lines of the second in $n, the lines that differ in $differ.
+compare() { n=$(wc -l <"$2"); differ=$(diff "$1" "$2" | grep -c '^[<>]'); }
 
 for size in 320x200 640x480; do
   args=(--lossless)
@@ -44,8 +46,7 @@ for size in 320x200 640x480; do
   video=$(sums -i "$work/exact-$size.mkv" | sort -u)
   changes_video "$work/exact-$size.mkv" >"$work/video-$size.txt"
   changes_folder "$work/frames-$size" >"$work/folder-$size.txt"
-  n=$(wc -l <"$work/folder-$size.txt")
-  differ=$(diff "$work/video-$size.txt" "$work/folder-$size.txt" | grep -c '^[<>]')
+  compare "$work/video-$size.txt" "$work/folder-$size.txt"
   check "lossless $size: the folder's $n frames are the video's, at the same samples ($differ lines differ)" \
     '[ "$n" -gt 50 ] && [ "$differ" -eq 0 ]'
   if [ $size = 320x200 ]; then
@@ -98,8 +99,7 @@ check "joined: decodes without error ($errors)" '[ -s "$work/joined.mkv" ] && [ 
 since_first() { changes_video "$1" | awk 'NR == 1 { t0 = $1 } { print $1 - t0 }'; }
 since_first "$work/joined.mkv" >"$work/joined.txt"
 since_first "$work/joined-exact.mkv" >"$work/joined-exact.txt"
-n=$(wc -l <"$work/joined-exact.txt")
-differ=$(diff "$work/joined.txt" "$work/joined-exact.txt" | grep -c '^[<>]')
+compare "$work/joined.txt" "$work/joined-exact.txt"
 check "joined: the exact copy's $n frames at the same samples ($differ lines differ)" \
   '[ "$n" -gt 250 ] && [ "$differ" -eq 0 ]'
 
