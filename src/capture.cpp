@@ -73,7 +73,7 @@ Quality qualityFor(const std::string& part) {
 
 // One encoder run: the frames from sample `firstTick` until the next segment's.
 struct Segment {
-  std::string file;
+  std::string name;  // of its file in the private folder
   uint64_t firstTick = 0;
   Quality quality;
 };
@@ -222,6 +222,14 @@ void captureCleanup() {
 
 std::string errnoText() { return strerror(errno); }
 
+// Writes one of the small text pieces into the private folder; a failure ends the capture.
+void writePiece(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) captureFail("cannot write " + path + ": " + errnoText());
+  const bool written = fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (fclose(f) != 0 || !written) captureFail("cannot write " + path);
+}
+
 // A segment's encoder command line. A sample that repeats the one before is dropped at once (an
 // exact comparison), so the video has a frame for every frame the show presented, each held as
 // long as the show held it.
@@ -259,7 +267,7 @@ std::vector<std::string> encoderArguments(const Segment& segment) {
                                    "-pix_fmt", "bgr0", "-s", input, "-r", rate, "-i", "-", "-vf", filter,
                                    "-fps_mode", "vfr"};
   args.insert(args.end(), codec.begin(), codec.end());
-  args.push_back(segment.file);
+  args.push_back(g_cap.temp + "/" + segment.name);
   return args;
 }
 
@@ -279,12 +287,12 @@ void openSegment() {
     const bool ended = waitFor(g_cap.encoders.back());
     g_cap.encoders.pop_back();
     if (!closed || !ended) captureFail("ffmpeg could not encode the frames");
-    unlink(g_cap.segments.back().file.c_str());
+    unlink((g_cap.temp + "/" + g_cap.segments.back().name).c_str());
     g_cap.segments.pop_back();
   }
   if (!closeSegment()) captureFail("the video encoder stopped taking frames");
   Segment segment;
-  segment.file = g_cap.temp + "/video" + std::to_string(g_cap.segments.size()) + ".mkv";
+  segment.name = "video" + std::to_string(g_cap.segments.size()) + ".mkv";
   segment.firstTick = g_cap.nextTick;
   segment.quality = g_cap.quality;
   int fds[2];
@@ -317,7 +325,7 @@ void scaleCurrent() {
 
 void emitFrame() {
   if (g_cap.ffmpeg) {
-    if (!g_cap.pipe || !(g_cap.segments.back().quality == g_cap.quality)) openSegment();
+    if (!g_cap.pipe || g_cap.segments.back().quality != g_cap.quality) openSegment();
     const uint32_t* frame = g_cap.screen;
     size_t bytes = 320 * 200 * 4;
     if (g_cap.scaleHere) {
@@ -492,29 +500,24 @@ void finishCapture() {
   g_cap.encoders.clear();
   if (!encoded) captureFail("ffmpeg could not encode the frames");
   // The segments in order, each as long as its samples: the next one starts where it ends.
-  const std::string list = g_cap.temp + "/segments.txt";
-  FILE* l = fopen(list.c_str(), "w");
-  if (!l) captureFail("cannot write " + list + ": " + errnoText());
-  bool listed = fprintf(l, "ffconcat version 1.0\n") > 0;
+  std::string segments = "ffconcat version 1.0\n";
   for (size_t i = 0; i < g_cap.segments.size(); ++i) {
     const uint64_t end = i + 1 < g_cap.segments.size() ? g_cap.segments[i + 1].firstTick : g_cap.nextTick;
     const uint64_t us = (end - g_cap.segments[i].firstTick) * 1000000 / static_cast<uint64_t>(g_cap.fps);
-    const std::string& file = g_cap.segments[i].file;
-    listed = fprintf(l, "file '%s'\nduration %llu.%06llu\n", file.substr(file.rfind('/') + 1).c_str(),
-                     static_cast<unsigned long long>(us / 1000000),
-                     static_cast<unsigned long long>(us % 1000000)) > 0 && listed;
+    char duration[64];
+    snprintf(duration, sizeof duration, "duration %llu.%06llu\n", static_cast<unsigned long long>(us / 1000000),
+             static_cast<unsigned long long>(us % 1000000));
+    segments += "file '" + g_cap.segments[i].name + "'\n" + duration;
   }
-  if (fclose(l) != 0 || !listed) captureFail("cannot write " + list);
+  const std::string list = g_cap.temp + "/segments.txt";
+  writePiece(list, segments);
   // The parts become chapters.
+  std::string chapters = ";FFMETADATA1\n";
+  for (const TimelinePart& p : timelineParts())
+    chapters += "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + std::to_string(p.firstFrame - g_cap.startMs) +
+                "\nEND=" + std::to_string(p.lastFrame - g_cap.startMs) + "\ntitle=" + p.name + "\n";
   const std::string meta = g_cap.temp + "/chapters.txt";
-  FILE* f = fopen(meta.c_str(), "w");
-  if (!f) captureFail("cannot write " + meta + ": " + errnoText());
-  bool written = fprintf(f, ";FFMETADATA1\n") > 0;
-  for (const TimelinePart& p : timelineParts()) {
-    written = fprintf(f, "[CHAPTER]\nTIMEBASE=1/1000\nSTART=%u\nEND=%u\ntitle=%s\n", p.firstFrame - g_cap.startMs,
-                      p.lastFrame - g_cap.startMs, p.name.c_str()) > 0 && written;
-  }
-  if (fclose(f) != 0 || !written) captureFail("cannot write " + meta);
+  writePiece(meta, chapters);
   const std::string muxed = g_cap.temp + "/capture" + containerExtension(g_cap.out);
   if (!waitFor(spawn({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "concat", "-i", list, "-i", g_cap.wavPath,
                       "-i", meta, "-map", "0:v", "-map", "1:a", "-map_chapters", "2", "-c:v", "copy", "-c:a",

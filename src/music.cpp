@@ -30,7 +30,7 @@ struct FadeThread {
   bool cancel = false;
 
   // True if the full time passed, false if cancelled.
-  bool sleepMs(int ms) {
+  bool sleepMs(uint32_t ms) {
     std::unique_lock<std::mutex> lock(mu);
     return !cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return cancel; });
   }
@@ -49,21 +49,24 @@ struct FadeThread {
 
 FadeThread g_fade;
 
+// The fade's schedule: one volume step down every kFadeStepMs, the music stopped kFadeStopMs
+// after the last step, the busy flag cleared kFadeClearMs after that.
+constexpr uint32_t kFadeStepMs = 40, kFadeStopMs = 100, kFadeClearMs = 100;
+
 void fadeBody(int from) {
   bool go = true;
   for (int v = from; v >= 0 && go; --v) {
     modSetVolume(static_cast<uint32_t>(v));
-    go = g_fade.sleepMs(40);
+    go = g_fade.sleepMs(kFadeStepMs);
   }
-  if (go) go = g_fade.sleepMs(100);
+  if (go) go = g_fade.sleepMs(kFadeStopMs);
   modMusicStop();
-  if (go) g_fade.sleepMs(100);
+  if (go) g_fade.sleepMs(kFadeClearMs);
   g_fading.store(0, std::memory_order_release);
 }
 
 // The same fade without a thread: stepped from the clock's waits, it sets at each wait the
-// volume the fade has reached by then, on the thread's schedule (volume from - k at 40 k ms,
-// the stop 100 ms after the last 40 ms step, the busy flag cleared 100 ms after that).
+// volume the fade has reached by then, on the thread's schedule.
 #ifdef __EMSCRIPTEN__
 FadeRunner g_runner = FadeRunner::Waits;
 #else
@@ -77,7 +80,7 @@ struct SteppedFade {
   int applied = 0;  // steps set so far
   bool stopped = false;
 
-  uint32_t stopAt() const { return 40u * static_cast<uint32_t>(from + 1) + 100u; }
+  uint32_t stopAt() const { return kFadeStepMs * static_cast<uint32_t>(from + 1) + kFadeStopMs; }
 
   static void onWait(uint32_t now, void* user) { static_cast<SteppedFade*>(user)->step(now); }
 
@@ -91,7 +94,7 @@ struct SteppedFade {
   }
   void step(uint32_t now) {
     const uint32_t elapsed = now - start;
-    const uint32_t reached = elapsed / 40u;
+    const uint32_t reached = elapsed / kFadeStepMs;
     const int k = reached >= static_cast<uint32_t>(from) ? from : static_cast<int>(reached);
     if (k > applied) {
       applied = k;
@@ -101,7 +104,7 @@ struct SteppedFade {
       stopped = true;
       modMusicStop();
     }
-    if (elapsed >= stopAt() + 100u) finish();
+    if (elapsed >= stopAt() + kFadeClearMs) finish();
   }
   // Cut short (shutdown): like the thread, the music is stopped and the flag cleared at once.
   void cancel() {

@@ -12,8 +12,14 @@
     readFile(name) {
       try { return new TextDecoder().decode(Module.FS.readFile(name)); } catch (e) { return null; }
     },
+    // A file's bytes as base64 (a short string crosses to a test far faster than an array).
     readBytes(name) {
-      try { return Array.from(Module.FS.readFile(name)); } catch (e) { return null; }
+      try {
+        const b = Module.FS.readFile(name);
+        let s = '';
+        for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+        return btoa(s);
+      } catch (e) { return null; }
     },
   };
 

@@ -255,14 +255,7 @@ try {
     for (const t of moments) {
       const part = partAt(nativeRows, t);
       const name = `frame-${t}.tga`;
-      const web = await q(page, (n) => {
-        try {
-          const b = window.Module.FS.readFile('/' + n);
-          let s = '';
-          for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
-          return btoa(s);
-        } catch (e) { return null; }
-      }, name);
+      const web = await q(page, (n) => window.quillimar.readBytes('/' + n), name);
       const nativeFile = path.join(work, name);
       let psnr = -1;
       if (web && fs.existsSync(nativeFile)) {
@@ -294,7 +287,6 @@ try {
     }
     await page.close();
   }
-  fs.rmSync(work, { recursive: true, force: true });
 
   check('no error on the console', consoleErrors.length === 0, consoleErrors.slice(0, 5).join(' | '));
 } catch (e) {
