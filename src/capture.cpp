@@ -47,8 +47,8 @@ namespace {
 // part before them. Each part's frames stay, on average, at least 38 dB (PSNR in RGB, with a
 // margin of about half a decibel or more) from the show's own frames scaled by nearest
 // neighbour, measured part by part: the textured 3D parts need much finer steps than the
-// rest, and the planet, the largest part, is held to what it needs so the whole show keeps
-// within its size.
+// rest, and the planet, which costs the most bits after the scene, is held to what it needs
+// so the whole show keeps within its size.
 struct Quality {
   int crf = 0;  // 0: the exact copy, which is one segment
   bool trellis = false;
