@@ -19,8 +19,6 @@ std::string format(const char* fmt, va_list args) {
 
 }  // namespace
 
-void endProgram() { exit(1); }
-
 void failConsole(const char* text) {
   theConsole.error("%s", text);
   endProgram();

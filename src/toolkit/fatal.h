@@ -4,10 +4,8 @@
 // the parts calls exit itself.
 #pragma once
 
+#include "diag/fatal.h"
 #include "display/sdlptc_surface.h"
-
-// The only way out on a fatal error: status 1, atexit handlers run.
-[[noreturn]] void endProgram();
 
 // The report, then endProgram():
 // through the console's error box / error stream (theConsole.error) ...
