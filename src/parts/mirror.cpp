@@ -22,6 +22,7 @@
 #include "files/packed.h"
 #include "platform/clock.h"
 #include "src/parts/mirror_math.h"
+#include "src/toolkit/align.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
@@ -35,6 +36,8 @@
 #include "src/toolkit/transitions.h"
 
 namespace {
+
+constexpr FrameTail kMirrorTail{FrameTail::kPresentThenPoll};
 
 constexpr char kFile[] = "src\\mirror";
 constexpr char kTextureName[] = "tex\\thing4x4.tga";
@@ -82,16 +85,13 @@ void drawKnot(worldScene* scene, const MirrorState& st, uint32_t* frame, FullFra
   renderScene(scene, RENDER_VARIANT_A);
 }
 
-void fillFrame(uint32_t* frame, uint32_t colour) { std::fill(frame, frame + kFramePixels, colour); }
-
 }  // namespace
 
 void mirrorPart() {
   partBegin("mirror");
   MirrorState st;
   uint8_t* textureBuffer = new (kFile, __LINE__, "texture buffer") uint8_t[kTextureBufferBytes];
-  uint8_t* texture = reinterpret_cast<uint8_t*>(
-      (reinterpret_cast<uintptr_t>(textureBuffer) + kTextureAlign - 1) & ~(kTextureAlign - 1));
+  uint8_t* texture = alignUp(textureBuffer, kTextureAlign);
   RotoTables tables;
   fillRotoTables(tables);
   initAngleTables();
@@ -129,7 +129,7 @@ void mirrorPart() {
     failLog("\nASSERT(): File: %s, line: %d", __FILE__, __LINE__);
 
   while (!pollQuit()) {
-    const uint32_t deadline = timeGetTime() + kMirrorFrameMs;
+    const FramePace pace(kMirrorFrameMs);
     uint32_t* frame = lockOrEnd<uint32_t>(frameSurface, "could not lock surface");
     stepTwist(st);
     rotozoom(st, tables, texture, indices, image.pitch());
@@ -156,13 +156,12 @@ void mirrorPart() {
       if (stepDeparture(st, syncFlag(syncs::mirrorDepart))) translateVertices(axes, SELECT_WORLD, 4, 0, 32, 32);
     }
     const MirrorCues cues = mirrorCues(st, seen);
-    if (cues.flash) fillFrame(frame, kMirrorFlashColour);
+    if (cues.flash) fillFrame(frame, frameSurface.pitch(), kMirrorFlashColour);
     for (int i = 0; i < cues.stamps; ++i)
       drawOverlay(static_cast<OverlayId>(cues.stamp[i].overlay), frame, cues.stamp[i].x, cues.stamp[i].y);
 
     frameSurface.unlock();
-    if (!presentThenPoll(frameSurface)) break;
-    waitUntil(deadline);
+    if (!endFrame(kMirrorTail, frameSurface, pace)) break;
     ++st.frame;
   }
 

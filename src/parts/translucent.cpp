@@ -22,6 +22,7 @@
 #include "files/packed.h"
 #include "platform/clock.h"
 #include "src/parts/translucent_math.h"
+#include "src/toolkit/align.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
@@ -35,6 +36,8 @@
 #include "src/toolkit/transitions.h"
 
 namespace {
+
+constexpr FrameTail kTranslucentTail{FrameTail::kPollThenPresent, true};
 
 constexpr char kFile[] = "src\\translucent";
 constexpr size_t kWorkBytes = 1048576;
@@ -80,13 +83,6 @@ void renderKnot(worldScene* scene, uint32_t* front, uint32_t* back, FullFrameDra
   renderScene(scene, RENDER_VARIANT_B);
 }
 
-void fillFrame(uint32_t* frame, int pitch, uint32_t colour) {
-  for (int y = 0; y < kFrameHeight; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(frame) + y * pitch);
-    std::fill(row, row + kFrameWidth, colour);
-  }
-}
-
 }  // namespace
 
 void translucentPart() {
@@ -94,7 +90,7 @@ void translucentPart() {
   TranslucentState st;
   initAngleTables();
   uint8_t* work = new (kFile, __LINE__, "work buffer") uint8_t[kWorkBytes];
-  uint8_t* slot = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(work) + kSlot - 1) & ~(kSlot - 1));
+  uint8_t* slot = alignUp(work, kSlot);
   uint32_t* front = reinterpret_cast<uint32_t*>(slot + kSlot);
   uint32_t* back = reinterpret_cast<uint32_t*>(slot + 2 * kSlot);
   loadCheckedStripTextures(1, kTextures, slot, kSlot, exactImage(256, 256, false), refuseUnreadable);
@@ -114,7 +110,7 @@ void translucentPart() {
   const int picturePitch = pictureSurface.pitch();
 
   while (!pollQuit()) {
-    const uint32_t deadline = timeGetTime() + kTranslucentFrameMs;
+    const FramePace pace(kTranslucentFrameMs);
     uint32_t* out = lockOrEnd<uint32_t>(*drawPage, "could not lock surface");
     const int pitch = drawPage->pitch();
     renderKnot(scene, front, back, drawing);
@@ -142,9 +138,7 @@ void translucentPart() {
         drawOverlay(OVERLAY_READOUT_B, out, st.readoutX, st.readoutY);
     }
     drawPage->unlock();
-    if (!pollThenPresent(*drawPage)) break;
-    std::swap(drawPage, shownPage);
-    waitUntil(deadline);
+    if (!endFrame(kTranslucentTail, *drawPage, pace)) break;
     ++st.frame;
   }
 
