@@ -31,6 +31,7 @@
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/images.h"
 #include "src/toolkit/knotmeshes.h"
+#include "src/toolkit/knotrig.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
@@ -38,6 +39,8 @@
 namespace {
 
 constexpr FrameTail kMirrorTail{FrameTail::kPresentThenPoll};
+// Six steps back about x, six forward about z, five about y, every frame.
+constexpr ObjectTurn kMirrorKnotTurn{angleStepsBack(6), 6, 5};
 
 constexpr char kFile[] = "src\\mirror";
 constexpr char kTextureName[] = "tex\\thing4x4.tga";
@@ -63,23 +66,9 @@ worldScene* buildScene() {
 
 // One frame of the knot: turn it, circle the camera, mirror the frame into itself.
 void drawKnot(worldScene* scene, const MirrorState& st, uint32_t* frame, FullFrameDrawing& drawing) {
-  worldObject* knot = scene->objects[0];
-  worldVertex* v = knot->vertices;
-  const int n = knot->vertexCount;
-  rotateVerticesX(v, SELECT_REST, n, 1018);
-  rotateNormalsX(v, n, 1018);
-  rotateVerticesZ(v, SELECT_REST, n, 6);
-  rotateNormalsZ(v, n, 6);
-  rotateVerticesY(v, SELECT_REST, n, 5);
-  rotateNormalsY(v, n, 5);
-  worldFromRest(knot);
-  worldVertex* eye = scene->observer->axes->points;
-  if (st.orbiting) {
-    rotateVerticesY(eye, SELECT_WORLD, 4, 1023);
-    rotateVerticesZ(eye, SELECT_WORLD, 4, 1022);
-  }
-  lookAt(scene->observer, nullptr, 1, 1, 1);
-  projectScene(scene, kFrameWidth, kFrameHeight, 1, 1);
+  turnKnot(scene, kMirrorKnotTurn);
+  if (st.orbiting) circleObserver(scene);
+  aimAndProject(scene);
   drawing.target(frame);
   drawing.environment(frame);
   renderScene(scene, RENDER_VARIANT_A);

@@ -27,6 +27,7 @@
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/images.h"
+#include "src/toolkit/knotrig.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
@@ -46,6 +47,8 @@ const Rect kWholeFrame{0, 0, kFrameWidth, kFrameHeight};
 
 // The frame goes to the presenter as a whole-frame rectangle.
 constexpr FrameTail kPlanetTail{FrameTail::kPresentThenPoll, true, &kWholeFrame};
+// The planet turns three steps back about x and z and five forward about y, every frame.
+constexpr ObjectTurn kPlanetTurn{angleStepsBack(3), angleStepsBack(3), 5};
 
 struct PlanetWorld {
   worldScene* scene = nullptr;
@@ -109,14 +112,7 @@ void freeWorld(PlanetWorld& w) {
 
 // The motion shared by both phases: the planet and the moon turn, the dots drift.
 void moveWorld(PlanetWorld& w) {
-  worldObject* planet = w.planet;
-  rotateVerticesX(planet->vertices, SELECT_REST, planet->vertexCount, 1021);
-  rotateNormalsX(planet->vertices, planet->vertexCount, 1021);
-  rotateVerticesZ(planet->vertices, SELECT_REST, planet->vertexCount, 1021);
-  rotateNormalsZ(planet->vertices, planet->vertexCount, 1021);
-  rotateVerticesY(planet->vertices, SELECT_REST, planet->vertexCount, 5);
-  rotateNormalsY(planet->vertices, planet->vertexCount, 5);
-  worldFromRest(planet);
+  turnObject(w.planet, kPlanetTurn);
   worldObject* moon = w.moon;
   rotateVerticesX(moon->vertices, SELECT_REST, moon->vertexCount, 4);
   rotateNormalsX(moon->vertices, moon->vertexCount, 4);

@@ -31,6 +31,7 @@
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/images.h"
 #include "src/toolkit/knotmeshes.h"
+#include "src/toolkit/knotrig.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
@@ -38,6 +39,8 @@
 namespace {
 
 constexpr FrameTail kTranslucentTail{FrameTail::kPollThenPresent, true};
+// Six steps back about x, three back about z, five forward about y, every frame.
+constexpr ObjectTurn kTranslucentKnotTurn{angleStepsBack(6), angleStepsBack(3), 5};
 
 constexpr char kFile[] = "src\\translucent";
 constexpr size_t kWorkBytes = 1048576;
@@ -62,21 +65,9 @@ worldScene* buildScene(uint8_t* texture) {
 // Turns the knot and circles the camera, then draws front faces into one image and back faces
 // into the other.
 void renderKnot(worldScene* scene, uint32_t* front, uint32_t* back, FullFrameDrawing& drawing) {
-  worldObject* knot = scene->objects[0];
-  worldVertex* v = knot->vertices;
-  const int n = knot->vertexCount;
-  rotateVerticesX(v, SELECT_REST, n, 1018);
-  rotateNormalsX(v, n, 1018);
-  rotateVerticesZ(v, SELECT_REST, n, 1021);
-  rotateNormalsZ(v, n, 1021);
-  rotateVerticesY(v, SELECT_REST, n, 5);
-  rotateNormalsY(v, n, 5);
-  worldFromRest(knot);
-  worldVertex* eye = scene->observer->axes->points;
-  rotateVerticesY(eye, SELECT_WORLD, 4, 1023);
-  rotateVerticesZ(eye, SELECT_WORLD, 4, 1022);
-  lookAt(scene->observer, nullptr, 1, 1, 1);
-  projectScene(scene, kFrameWidth, kFrameHeight, 1, 1);
+  turnKnot(scene, kTranslucentKnotTurn);
+  circleObserver(scene);
+  aimAndProject(scene);
   std::fill(front, front + kFramePixels, 0u);
   std::fill(back, back + kFramePixels, 0u);
   drawing.frontBack(reinterpret_cast<uint8_t*>(front), reinterpret_cast<uint8_t*>(back));
