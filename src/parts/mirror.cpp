@@ -127,8 +127,7 @@ void mirrorPart() {
       frameSurface.unlock();
       break;
     }
-    const MirrorSeen seen = [](const syncs::Point& point) { return syncFlag(point); };
-    takeObjectCue(st, seen);
+    takeObjectCue(st, syncSeen);
     if (syncFlag(syncs::mirrorEnd)) {
       frameSurface.unlock();
       break;
@@ -144,7 +143,7 @@ void mirrorPart() {
       if (stepApproach(st)) translateVertices(axes, SELECT_WORLD, 4, 8, -8, 0);
       if (stepDeparture(st, syncFlag(syncs::mirrorDepart))) translateVertices(axes, SELECT_WORLD, 4, 0, 32, 32);
     }
-    const MirrorCues cues = mirrorCues(st, seen);
+    const MirrorCues cues = mirrorCues(st, syncSeen);
     if (cues.flash) fillFrame(frame, frameSurface.pitch(), kMirrorFlashColour);
     for (int i = 0; i < cues.stamps; ++i)
       drawOverlay(static_cast<OverlayId>(cues.stamp[i].overlay), frame, cues.stamp[i].x, cues.stamp[i].y);

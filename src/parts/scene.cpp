@@ -79,7 +79,7 @@ void playScene(VudeScene* scene, VudeCamera* camera, FullFrameDrawing& drawing) 
     drawPage->unlock();
     averageSurfaces(*drawPage, *shownPage);
 
-    const SceneCues cues = sceneCues(flashes, [](int flag) { return syncFlag(syncs::sceneEnd.module, flag); }, frameCounter);
+    const SceneCues cues = sceneCues(flashes, syncSeen, frameCounter);
     if (cues.flash) fillSurface(*drawPage, kSceneFlashColour);
     if (!showEmblems(cues)) failConsole("could not lock surface");
     if (cues.end) return;  // this frame is not presented

@@ -109,7 +109,7 @@ void translucentPart() {
     for (int y = 0; y < kFrameHeight; ++y)
       memcpy(back + y * kFrameWidth, picture + y * picturePitch, kFrameWidth * sizeof(uint32_t));
     drawInset(back, front, insetWeight(st));
-    const TranslucentCues cues = translucentCues(st, [](const syncs::Point& point) { return syncFlag(point); });
+    const TranslucentCues cues = translucentCues(st, syncSeen);
     if (cues.strobe) {
       for (int y = 0; y < kFrameHeight; ++y)
         memcpy(reinterpret_cast<uint8_t*>(out) + y * pitch, back + y * kFrameWidth, kFrameWidth * sizeof(uint32_t));
