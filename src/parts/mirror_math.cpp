@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
 #include "src/toolkit/multable.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/rand15.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
 #include "src/toolkit/multable.h"
 #include "src/toolkit/rand15.h"
 
