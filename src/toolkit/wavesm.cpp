@@ -10,6 +10,7 @@
 #include "diag/hrmemio.h"
 #include "engine/clip.h"
 #include "engine/raster.h"
+#include "platform/mergesort.h"
 
 namespace {
 
@@ -85,10 +86,10 @@ bool project(const Projection& p, const wavesVertex& in, float& sx, float& sy) {
   return true;
 }
 
-int compareKeys(const void* a, const void* b) {
-  float ka = static_cast<const wavesSortEntry*>(a)->key;
-  float kb = static_cast<const wavesSortEntry*>(b)->key;
-  return -static_cast<int>(std::nearbyint(ka - kb));
+// Larger keys first; the difference is rounded, halves to even, so keys at most half a unit
+// apart compare equal.
+int compareKeys(const wavesSortEntry& a, const wavesSortEntry& b) {
+  return -static_cast<int>(std::nearbyint(a.key - b.key));
 }
 
 // An object's vertices, faces, axes and record.
@@ -311,7 +312,8 @@ void wavesRenderScene(wavesScene* scene) {
     }
   }
   if (n == 0) return;
-  qsort(scene->sortTable, static_cast<size_t>(n), sizeof(wavesSortEntry), compareKeys);
+  mergeSort(scene->sortTable, static_cast<size_t>(n),
+            [](const wavesSortEntry& x, const wavesSortEntry& y) { return compareKeys(x, y) < 0; });
   for (int i = 0; i < n; ++i) {
     const wavesSortEntry& e = scene->sortTable[i];
     const wavesVertex* vs = e.object->vertices;
