@@ -7,8 +7,8 @@
 #include "engine/clip.h"
 #include "engine/raster.h"
 #include "engine/render.h"
+#include "files/frame.h"
 #include "platform/mergesort.h"
-#include "src/toolkit/frame.h"
 
 namespace {
 

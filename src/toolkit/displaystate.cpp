@@ -1,9 +1,9 @@
 #include "src/toolkit/displaystate.h"
 
 #include "diag/hrmemio.h"
+#include "files/frame.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/transitions.h"
 
 // Defined before the surfaces so that at exit the surfaces go first, then the console.
