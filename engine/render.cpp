@@ -6,6 +6,7 @@
 #include "engine/raster.h"
 #include "engine/rendertarget.h"
 #include "files/frame.h"
+#include "platform/mergesort.h"
 
 const uint32_t* environmentImage = nullptr;
 uint8_t* frontImage = nullptr;
@@ -131,9 +132,8 @@ inline bool insideBorder(int32_t x, int32_t y) { return x > 0 && x < 319 && y > 
 
 }  // namespace
 
-int compareSortEntries(const void* a, const void* b) {
-  const float ka = static_cast<const face_sort_entry*>(a)->key;
-  const float kb = static_cast<const face_sort_entry*>(b)->key;
+int compareSortEntries(const face_sort_entry& a, const face_sort_entry& b) {
+  const float ka = a.key, kb = b.key;
   // The sign of -round(ka - kb) with halves to even: a difference of at most 0.5 either way
   // rounds to 0. Taken by sign so that no difference can overflow an int (and no rounding call
   // is paid per comparison).
@@ -200,7 +200,7 @@ void renderScene(worldScene* scene, RenderVariant variant) {
   }
   if (n == 0) return;
 
-  qsort(entries, n, sizeof(face_sort_entry), compareSortEntries);
+  mergeSort(entries, n, [](const face_sort_entry& x, const face_sort_entry& y) { return compareSortEntries(x, y) < 0; });
 
   const EnvMapping& env = variant == RENDER_VARIANT_A ? kEnvWhole : kEnvInset;
   uint8_t* const target = renderTarget;  // variant B points it at the front or back image per face

@@ -30,8 +30,9 @@ int renderVudeScene(VudeScene* scene, const VudeCamera* camera);
 
 // Sort key of a face: the summed distances of its corners from the eye, x 1000.
 float vudeSortKey(const VudeFace& face);
-// qsort order: larger keys first; keys closer than half a unit compare equal.
-int compareVudeSortEntries(const void* a, const void* b);
+// The face sort's order: negative when a goes first (the larger key), positive when b does; keys
+// closer than half a unit compare equal and keep their order.
+int compareVudeSortEntries(const VudeSortEntry& a, const VudeSortEntry& b);
 
 // Gouraud light at a vertex, 0..1: the cosine between the direction to `lightCamera` (the light
 // in camera space) and the vertex's outward normal, 0 when the light is behind the surface.

@@ -220,9 +220,9 @@ TEST(SceneRender, SortKeyAndOrder) {
   EXPECT_FLOAT_EQ(vudeSortKey(f), 25000.0f);
 
   const VudeSortEntry lo{100.0f, nullptr}, close{100.4f, nullptr}, hi{100.6f, nullptr};
-  EXPECT_EQ(compareVudeSortEntries(&lo, &close), 0);  // closer than half a unit
-  EXPECT_GT(compareVudeSortEntries(&lo, &hi), 0);     // the larger key goes first
-  EXPECT_LT(compareVudeSortEntries(&hi, &lo), 0);
+  EXPECT_EQ(compareVudeSortEntries(lo, close), 0);  // closer than half a unit
+  EXPECT_GT(compareVudeSortEntries(lo, hi), 0);     // the larger key goes first
+  EXPECT_LT(compareVudeSortEntries(hi, lo), 0);
 }
 
 TEST(SceneRender, GouraudLightFollowsTheOutwardNormal) {
