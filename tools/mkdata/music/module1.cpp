@@ -5,11 +5,11 @@
 //  4-5   drop: main theme                                     (4,0) flash: crash
 //  6     groove, riser into (6,32); then the swell            (6,32) burn-out: crash
 //  7     swell to the dominant; hit on (7,48), the part ends
-//  8-9   breakdown: bell melody from (8,3)                    picture fades in at (8,3)
+//  8-9   breakdown: bell melody from (8,3); kick heartbeat    picture fades in at (8,3)
 //  10-11 build: groove back, riser into 12                    (10,0) white frame: crash
-//  12-15 drop: theme and its answer; stop before 16           (12,0) camera slides: crash
+//  12-15 drop: theme and its answer; toms, stop before 16     (12,0) camera slides: crash
 //  16-19 climax from the hit on (16,2)                        (16,2) white frames: crash
-//  20-21 outro                                                (20,0) fade to black: crash
+//  20-21 outro, faded out before the part ends at (21,48)     (20,0) fade to black: crash
 #include <cstdio>
 #include <cstdlib>
 
@@ -161,7 +161,8 @@ void compose(Score& s) {
   arpeggio(s, h, cArp, kPluck, at(8), at(10), "0.2.1.3.", 57, 16, 0);
   drums(s, cHat, kHat, at(8), at(9, 48), ",.,.o.,.,.,.o.,.", 60, 0.9);
   bassLine(s, h, cBass, kBass, at(9, 48), at(10), "R.R.R.R.R.R.R.R.", 2, 40);
-  roll(s, cSnare, kSnare, at(9, 48), at(9, 63), at(9, 56), at(9, 60), 10, 44);
+  // Into the build: the kick comes back as a heartbeat under the riser, no roll.
+  drums(s, cKick, kKick, at(9, 48), at(10), "x.......x...x.x.", 60, 0.8);
   riser(s, cFx2, at(9, 32), at(9, 63), 14, 4, 40);
 
   // ---- build (orders 10-11) ----
@@ -188,7 +189,8 @@ void compose(Score& s) {
   arpeggio(s, h, cArp, kPluck, at(12), at(16), "0121312101213121", 69, 16, 4);
   drums(s, cSnare, kSnare, at(13, 60), at(14), "xxxx", 60, 0.8);
   s.note(at(14), cCrash, 60, kCrash, 44);
-  roll(s, cSnare, kSnare, at(15, 40), at(16), at(15, 48), at(15, 56), 16, 58);
+  // Into the climax: toms down over the last half bar instead of a roll.
+  tomFill(s, cSnare, at(16), 8, 1, 54);
   riser(s, cFx2, at(15, 32), at(16), 14, 6, 50);
   silence(s, at(16), {cBass, cPad1, cPad2, cPad3, cLead, cEcho, cArp, cHat, cOpen, cFx2});
 
