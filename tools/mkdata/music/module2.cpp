@@ -283,8 +283,9 @@ void compose(Score& s) {
   bassLine(s, h, cBass, kBass, at(16), at(18), "R.......R..r....", 2, 44);
   melody(s, cBell, kBell, at(16), kHalfTime, 38);
   // Into (18,0): the bass falls an octave over the last beat under a kick triplet.
+  // 2xx lowers by xx/16 semitone on each of a row's 5 later ticks: 10 x 20 ticks / 16, an octave.
   s.note(at(17, 60), cBass, pitch("E3"), kBass, 46);
-  for (int r = at(17, 60) + 1; r < at(18); ++r) s.effect(r, cBass, xm::kPortaDown, 0x30);
+  for (int r = at(17, 60); r < at(18); ++r) s.effect(r, cBass, xm::kPortaDown, 0x0A);
   drums(s, cKick, kKick, at(17, 58), at(18), "x.x.x.", 60, 0.8);
   hit(s, at(syncs::translucentFlashEnv));
   breaks(s, at(18), at(syncs::translucentFade), true);
@@ -304,9 +305,10 @@ void compose(Score& s) {
     stab(s, h, r, 22 + (r - at(syncs::translucentStrobe)));
     for (int ch : kStabs) s.effect(r, ch, xm::kExtended, 0x93);
   }
+  // About fourteen semitones down over the 26 rows: 2 x 5 ticks x 26 / 16.
   s.note(at(syncs::translucentStrobe), cFx2, 72, kRiser, 40);
   for (int r = at(syncs::translucentStrobe); r < at(syncs::translucentEnd); ++r)
-    s.effect(r, cFx2, xm::kPortaDown, 0x08);
+    s.effect(r, cFx2, xm::kPortaDown, 0x02);
   s.volume(at(syncs::translucentEnd), cFx2, 0);
   hit(s, at(syncs::translucentEnd));
   s.note(at(syncs::translucentEnd), cKick, 60, kKick, 64);
@@ -423,7 +425,7 @@ void compose(Score& s) {
   s.mix(cKick, -4.0);
   s.mix(cClap, 3.0);
   s.mix(cSnare, 2.0);
-  s.mix(cHat, 5.0, 168);
+  s.mix(cHat, 5.0);
   s.mix(cOpen, 5.0, 92);
   s.mix(cCrash, 1.0);
   s.mix(cFx, -2.0);
