@@ -16,6 +16,9 @@
 
 namespace {
 
+// The loop's top polls for quitting.
+constexpr FrameTail kAnimationTail{FrameTail::kPresentOnly};
+
 struct Animation {
   const char* member;
   uint32_t packed;
@@ -59,14 +62,14 @@ void playAnimation(int index, int frameTimeMs) {
   _qelSurface& target = displaySurface[1];
   for (int i = 0;; ++i) {
     if (pollQuit()) break;
-    uint32_t deadline = timeGetTime() + frameTimeMs;
+    const FramePace pace(frameTimeMs);
     auto* pixels = lockOrEnd<uint32_t>(target, "could not lock surface");
     expandAnimationFrame(frames + i * kAnimFrameBytes, pixels, target.pitch(), anim.background,
                          anim.foreground);
     target.unlock();
-    presentAndShoot(target);  // the loop's top polls for quitting
+    showFrame(kAnimationTail, target);
     if (i == kAnimFrames - 1) break;
-    waitUntil(deadline);
+    pace.wait();
   }
   delete[] frames;
   partEnd();

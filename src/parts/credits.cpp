@@ -25,6 +25,9 @@
 
 namespace {
 
+// The loop's own test polls for quitting.
+constexpr FrameTail kCreditsTail{FrameTail::kPresentOnly};
+
 constexpr int kFrameMs = 33;
 constexpr int kGreetingsMaxHeight = kFrameHeight - kCreditsBandTop;
 
@@ -73,7 +76,7 @@ void creditsPart() {
   const int greetingsHeight = greetings.surface.height();
 
   while (!pollQuit()) {
-    const uint32_t deadline = timeGetTime() + kFrameMs;
+    const FramePace pace(kFrameMs);
     auto* out = lockOrEnd<uint32_t>(frame, "could not lock surface");
     memcpy(out, background, kFramePixels * sizeof(uint32_t));
     ++st.t;
@@ -105,8 +108,7 @@ void creditsPart() {
       bandSurface.unlock();
     }
     frame.unlock();
-    presentAndShoot(frame);  // the loop's own test polls for quitting
-    waitUntil(deadline);
+    endFrame(kCreditsTail, frame, pace);
     ++st.frameCount;
   }
 
