@@ -5,6 +5,7 @@
 
 #include "engine/raster.h"
 #include "engine/rendertarget.h"
+#include "files/frame.h"
 
 const uint32_t* environmentImage = nullptr;
 uint8_t* frontImage = nullptr;
@@ -17,8 +18,8 @@ uint32_t trailRamps[3][8] = {};
 namespace {
 
 // The environment image of mode 5 is a 320x200 frame.
-constexpr int kEnvWidth = 320;
-constexpr int kEnvHeight = 200;
+constexpr int kEnvWidth = kFrameWidth;
+constexpr int kEnvHeight = kFrameHeight;
 
 // How mode 5 maps the normal's y and z onto the environment image.
 struct EnvMapping {

@@ -66,7 +66,7 @@ struct Player {
   bool deviceOpen = false;  // real time: the SDL audio device
   bool clockThread = false; // real time without a device: the render thread runs
   int pumpHandle = 0;       // virtual time: the clock hook
-  uint32_t rate = 44100;
+  uint32_t rate = kShowSampleRate;
   size_t sliceFrames = 110;
 
   openmpt_module* mod = nullptr;

@@ -48,6 +48,9 @@ uint32_t modGetVersion();
 // device -1 (or 1): the default output; device 0: no output, the module rendered on the clock
 // alone; rate 8000..192000; flags must be 0. Fails when already initialised or, in real time
 // with device -1 or 1, when no audio device opens.
+// The rate the show plays, captures and measures its music at (frames a second, stereo).
+constexpr uint32_t kShowSampleRate = 44100;
+
 bool modInit(int device, uint32_t rate, uint32_t flags);
 // Frees the module and the device; harmless when not initialised (so callable twice).
 void modFree();

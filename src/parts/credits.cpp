@@ -10,6 +10,7 @@
 
 #include "diag/hrmemio.h"
 #include "display/sdlptc_imageloader.h"
+#include "files/frame.h"
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
@@ -17,7 +18,6 @@
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/images.h"
 #include "src/toolkit/partlink.h"

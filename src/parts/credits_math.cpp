@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
 #include "src/toolkit/rand15.h"
 
 namespace {

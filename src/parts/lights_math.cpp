@@ -1,8 +1,9 @@
 #include "src/parts/lights_math.h"
-#include "src/toolkit/frame.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "files/frame.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "engine/textures.h"
 #include "engine/transform.h"
 #include "engine/world.h"
+#include "files/frame.h"
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
@@ -26,7 +27,6 @@
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/images.h"
@@ -45,7 +45,7 @@ constexpr ObjectTurn kMirrorKnotTurn{angleStepsBack(6), 6, 5};
 constexpr char kFile[] = "src\\mirror";
 constexpr char kTextureName[] = "tex\\thing4x4.tga";
 constexpr size_t kTextureBufferBytes = 524288;
-constexpr uintptr_t kTextureAlign = 0x40000;
+constexpr uintptr_t kTextureAlign = STRIP_TEXTURE_SLOT;
 
 // The knot, far off to the upper left until it flies in; the camera 240, 330, -200 from it.
 worldScene* buildScene() {
@@ -127,8 +127,7 @@ void mirrorPart() {
       frameSurface.unlock();
       break;
     }
-    const MirrorSeen seen = [](const syncs::Point& point) { return syncFlag(point); };
-    takeObjectCue(st, seen);
+    takeObjectCue(st, syncSeen);
     if (syncFlag(syncs::mirrorEnd)) {
       frameSurface.unlock();
       break;
@@ -144,7 +143,7 @@ void mirrorPart() {
       if (stepApproach(st)) translateVertices(axes, SELECT_WORLD, 4, 8, -8, 0);
       if (stepDeparture(st, syncFlag(syncs::mirrorDepart))) translateVertices(axes, SELECT_WORLD, 4, 0, 32, 32);
     }
-    const MirrorCues cues = mirrorCues(st, seen);
+    const MirrorCues cues = mirrorCues(st, syncSeen);
     if (cues.flash) fillFrame(frame, frameSurface.pitch(), kMirrorFlashColour);
     for (int i = 0; i < cues.stamps; ++i)
       drawOverlay(static_cast<OverlayId>(cues.stamp[i].overlay), frame, cues.stamp[i].x, cues.stamp[i].y);

@@ -14,6 +14,7 @@
 #include "engine/rendertarget.h"
 #include "engine/textures.h"
 #include "engine/transform.h"
+#include "files/frame.h"
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
@@ -23,7 +24,6 @@
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/images.h"
@@ -35,7 +35,7 @@
 namespace {
 
 constexpr const char* kFile = "src\\planet";
-constexpr size_t kWorkBytes = 1048576;  // room for three 0x40000 slots after aligning
+constexpr size_t kWorkBytes = 4 * STRIP_TEXTURE_SLOT;  // room for three slots after aligning
 const char* const kTextures[3] = {"tex\\splink.tga", "tex\\planet.tga", "tex\\moon.tga"};
 enum { SLOT_CHROME, SLOT_SKY, SLOT_MOON };
 constexpr int kSceneCapacity = 10;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "engine/transform.h"
+#include "files/frame.h"
 #include "src/toolkit/angles.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/rand15.h"
 

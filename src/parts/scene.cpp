@@ -15,12 +15,12 @@
 #include "engine/rendertarget.h"
 #include "engine/textures.h"
 #include "files/cflfile.h"
+#include "files/frame.h"
 #include "platform/clock.h"
 #include "src/parts/scene_render.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/hrclax.h"
@@ -79,7 +79,7 @@ void playScene(VudeScene* scene, VudeCamera* camera, FullFrameDrawing& drawing) 
     drawPage->unlock();
     averageSurfaces(*drawPage, *shownPage);
 
-    const SceneCues cues = sceneCues(flashes, [](int flag) { return syncFlag(syncs::sceneEnd.module, flag); }, frameCounter);
+    const SceneCues cues = sceneCues(flashes, syncSeen, frameCounter);
     if (cues.flash) fillSurface(*drawPage, kSceneFlashColour);
     if (!showEmblems(cues)) failConsole("could not lock surface");
     if (cues.end) return;  // this frame is not presented

@@ -7,7 +7,7 @@
 #include "engine/clip.h"
 #include "engine/raster.h"
 #include "engine/render.h"
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
 
 namespace {
 

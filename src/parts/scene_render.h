@@ -64,12 +64,10 @@ struct SceneCues {
   bool end = false;      // leave without presenting
 };
 
-// One frame's cues from the flags seen set (flag(n) for the module-2 flag numbers of those
-// points) and the frame counter; counts down the flashes that fire.
-template <typename FlagFn>
-SceneCues sceneCues(SceneFlashes& flashes, FlagFn flag, uint32_t frameCounter) {
+// One frame's cues from the points the music has passed and the frame counter; counts down the
+// flashes that fire.
+inline SceneCues sceneCues(SceneFlashes& flashes, const syncs::Seen& seen, uint32_t frameCounter) {
   using namespace syncs;
-  auto seen = [&flag](const Point& point) { return flag(point.flag); };
   SceneCues cues;
   const Point flashPoints[4] = {sceneFlash1, sceneFlash2, sceneFlash3, sceneFlash4};
   for (int i = 0; i < 4; ++i)

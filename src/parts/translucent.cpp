@@ -18,6 +18,7 @@
 #include "engine/textures.h"
 #include "engine/transform.h"
 #include "engine/world.h"
+#include "files/frame.h"
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
@@ -26,7 +27,6 @@
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/images.h"
@@ -44,7 +44,7 @@ constexpr ObjectTurn kTranslucentKnotTurn{angleStepsBack(6), angleStepsBack(3), 
 
 constexpr char kFile[] = "src\\translucent";
 constexpr size_t kWorkBytes = 1048576;
-constexpr uintptr_t kSlot = 0x40000;  // texture slot, front image and back image, each this size
+constexpr uintptr_t kSlot = STRIP_TEXTURE_SLOT;  // texture slot, front image and back image, each this size
 const char* const kTextures[1] = {"tex\\gourtex1.tga"};
 
 worldScene* buildScene(uint8_t* texture) {
@@ -109,7 +109,7 @@ void translucentPart() {
     for (int y = 0; y < kFrameHeight; ++y)
       memcpy(back + y * kFrameWidth, picture + y * picturePitch, kFrameWidth * sizeof(uint32_t));
     drawInset(back, front, insetWeight(st));
-    const TranslucentCues cues = translucentCues(st, [](const syncs::Point& point) { return syncFlag(point); });
+    const TranslucentCues cues = translucentCues(st, syncSeen);
     if (cues.strobe) {
       for (int y = 0; y < kFrameHeight; ++y)
         memcpy(reinterpret_cast<uint8_t*>(out) + y * pitch, back + y * kFrameWidth, kFrameWidth * sizeof(uint32_t));

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
 #include "src/toolkit/multable.h"
 
 namespace {

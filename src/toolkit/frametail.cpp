@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "display/sdlptc_imageloader.h"
+#include "files/frame.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/partlink.h"
 
 namespace {

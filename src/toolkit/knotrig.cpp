@@ -1,6 +1,6 @@
 #include "src/toolkit/knotrig.h"
 
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
 
 void turnObject(worldObject* object, const ObjectTurn& turn) {
   worldVertex* v = object->vertices;

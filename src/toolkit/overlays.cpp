@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+#include "files/frame.h"
 
-constexpr int kFrameWidth = 320;
+namespace {
 
 // Deterministic hash noise: the same bytes on every machine.
 uint32_t hash3(uint32_t a, uint32_t b, uint32_t c) {
