@@ -12,6 +12,8 @@
 // Integrated loudness, loudness range and true peak come from ffmpeg's ebur128 filter (see
 // scripts/sound-report.sh); this tool needs nothing but the file.
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -39,6 +41,10 @@ struct Wav {
 
 // Reads the RIFF chunks in order: "fmt " must say PCM, 2 channels, 16 bits before "data".
 Wav readWav(const char* path) {
+  // Only a regular file: a FIFO or a device would leave the read waiting.
+  struct stat st {};
+  if (stat(path, &st) != 0) fail(path, strerror(errno));
+  if (!S_ISREG(st.st_mode)) fail(path, "not a regular file");
   FILE* f = fopen(path, "rb");
   if (!f) fail(path, strerror(errno));
   std::vector<uint8_t> bytes;
@@ -106,7 +112,7 @@ void report(const char* path) {
 
   // One-second windows every tenth of a second; a window quieter than -60 dBFS in either
   // channel has no meaningful correlation and is left out.
-  const size_t win = w.rate, hop = w.rate / 10;
+  const size_t win = w.rate, hop = std::max<size_t>(1, w.rate / 10);
   const double quiet = win * std::pow(32768.0 * 0.001, 2);
   double lowest = INFINITY, lowestAt = 0;
   size_t windows = 0;
@@ -124,7 +130,8 @@ void report(const char* path) {
 
   // Stops: sound followed by 100 ms or more of exact silence, and the end of the file.
   auto silent = [&](size_t i) { return w.pcm[2 * i] == 0 && w.pcm[2 * i + 1] == 0; };
-  const size_t gap = w.rate / 10, last1 = w.rate / 1000, last50 = w.rate / 20;
+  const size_t gap = std::max<size_t>(1, w.rate / 10), last1 = std::max<size_t>(1, w.rate / 1000),
+               last50 = std::max<size_t>(1, w.rate / 20);
   auto stopAt = [&](size_t end, const char* what) {  // `end`: the first frame of the silence
     int into = 0, step = 0;
     double energy = 0;
