@@ -338,7 +338,9 @@ Voice synthCrash(const KitOptions& o) {
   Osc a[6], b[6];
   for (size_t n = 0; n < v.pcm.size(); ++n) {
     const double t = n / rate;
-    const double src = metal(a, 2.3, rate) + 0.7 * metal(b, 3.17, rate) + 0.9 * noise();
+    // The deep kit's cymbal: its squares spread lower and closer, more noise (a darker wash).
+    const double src = o.deep ? metal(a, 1.9, rate) + 0.8 * metal(b, 2.6, rate) + 1.2 * noise()
+                              : metal(a, 2.3, rate) + 0.7 * metal(b, 3.17, rate) + 0.9 * noise();
     const double s = hp.run(src).hp + 0.5 * bp.run(src).bp + 0.25 * lo.run(src).bp;
     const double env = (1.0 - m::exp(-t / 0.0015)) *
                        (0.45 * m::exp(-t / 0.07) + 0.55 * m::exp(-t / (o.crashSeconds * 0.42)));
