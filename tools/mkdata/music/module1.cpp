@@ -243,6 +243,8 @@ void compose(Score& s) {
   // Levels against the parts as written (dB) and the stereo picture: kick, bass and lead in
   // the middle; the pads spread by their voices' own panning; the plucked arpeggio to the left
   // with its echoes (and the lead's) to the right; hats and bell off centre.
+  // The kick's low thump costs much peak for little loudness (a loudness meter weighs lows
+  // down), so it sits below its written level and the sustained parts above theirs.
   s.mix(cKick, -5.0);
   s.mix(cClap, 5.0);
   s.mix(cSnare, 3.0);

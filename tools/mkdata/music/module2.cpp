@@ -422,6 +422,8 @@ void compose(Score& s) {
   // Kick, bass and lead in the middle; the pads (and the choir) spread by their voices' own
   // panning, the stabs likewise; the arpeggio to the left, its echoes and the lead's to the
   // right; hats, bell and blips off centre.
+  // The kick's low thump costs much peak for little loudness (a loudness meter weighs lows
+  // down), so it sits below its written level and the sustained parts above theirs.
   s.mix(cKick, -4.0);
   s.mix(cClap, 3.0);
   s.mix(cSnare, 2.0);
