@@ -7,6 +7,7 @@
 #include "cfl/regularfile.h"
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -77,7 +78,8 @@ CFLRecord readRecord(FILE* f, int64_t position) {
 
 struct CFL::Source {
   Source* next = nullptr;
-  FILE* stream = nullptr;  // kept only for an archive attached with openStream
+  FILE* stream = nullptr;  // the archive's file, open from open/openStream until destruction
+  bool byPath = false;     // opened by path (memberStream then hands out a stream of its own)
   std::string path;        // for an archive opened by path
   int64_t start = 0;       // file position of the archive's first byte
 };
@@ -130,7 +132,7 @@ bool CFL::open(const char* path, int64_t offset) {
   if (!path) return false;
   FILE* f = openRegularFile(path);
   if (!f) return false;
-  return attach(f, path, offset, false);
+  return attach(f, path, offset);
 }
 
 bool CFL::openStream(FILE* stream) {
@@ -140,12 +142,14 @@ bool CFL::openStream(FILE* stream) {
     fclose(stream);
     return false;
   }
-  return attach(stream, nullptr, here, true);
+  return attach(stream, nullptr, here);
 }
 
-bool CFL::attach(FILE* f, const char* path, int64_t offset, bool keepStream) {
+bool CFL::attach(FILE* f, const char* path, int64_t offset) {
   // Everything up to the merge works on locals, so a failure leaves the instance unchanged.
-  // The file is closed on every failure (openStream hands its stream over).
+  // The file is closed on every failure (openStream hands its stream over) and kept open on
+  // success: every member is read from this one open file, so replacing or deleting the
+  // archive by name later changes nothing for this instance.
   auto failed = [f]() {
     fclose(f);
     return false;
@@ -173,16 +177,11 @@ bool CFL::attach(FILE* f, const char* path, int64_t offset, bool keepStream) {
   if (!seekTo(f, dirPosition) || !readLE32(f, dirWord)) return failed();
   CFLRecord packed = readRecord(f, dirPosition + 4);
   if (!packed) return failed();
-  if (!keepStream) fclose(f);
 
-  auto failedAfterClose = [f, keepStream]() {
-    if (keepStream) fclose(f);
-    return false;
-  };
   CFLRecord dir = cfl::decodeBlock(packed, dirWord);
   packed = {};
   // A directory that decodes short of its stated size is damaged.
-  if (!dir || dir.size < dirSize) return failedAfterClose();
+  if (!dir || dir.size < dirSize) return failed();
 
   struct Parsed {
     uint32_t size, offset, word;
@@ -192,20 +191,21 @@ bool CFL::attach(FILE* f, const char* path, int64_t offset, bool keepStream) {
   const uint8_t* d = dir.data.get();
   uint32_t pos = 0;
   while (pos < dirSize) {
-    if (dirSize - pos < kEntryFixedSize) return failedAfterClose();
+    if (dirSize - pos < kEntryFixedSize) return failed();
     Parsed p;
     p.size = getLE32(d + pos);
     p.offset = getLE32(d + pos + 4);
     p.word = getLE32(d + pos + 8);
     p.nameLength = uint32_t(d[pos + 12]) | uint32_t(d[pos + 13]) << 8;
     p.nameAt = pos + kEntryFixedSize;
-    if (dirSize - p.nameAt < p.nameLength) return failedAfterClose();
+    if (dirSize - p.nameAt < p.nameLength) return failed();
     parsed.push_back(p);
     pos = p.nameAt + p.nameLength;
   }
 
   Source* source = new Source;
-  source->stream = keepStream ? f : nullptr;
+  source->stream = f;
+  source->byPath = path != nullptr;
   if (path) source->path = path;
   source->start = start;
   source->next = m_sources;
@@ -261,10 +261,7 @@ uint8_t* CFL::loadMember(const char* name, uint32_t& size) {
   size = 0;
   const Entry* e = lookup(name);
   if (!e) return nullptr;
-  FILE* f = e->source->stream ? e->source->stream : openRegularFile(e->source->path.c_str());
-  if (!f) return nullptr;
-  CFLRecord packed = readRecord(f, e->source->start + int64_t(e->offset));
-  if (!e->source->stream) fclose(f);
+  CFLRecord packed = readRecord(e->source->stream, e->source->start + int64_t(e->offset));
   if (!packed) return nullptr;
 
   CFLRecord unpacked;
@@ -291,10 +288,19 @@ uint32_t CFL::read(const char* name, void* buffer, uint32_t capacity) {
 FILE* CFL::memberStream(const char* name) {
   const Entry* e = lookup(name);
   if (!e) return nullptr;
-  FILE* f = e->source->stream ? e->source->stream : openRegularFile(e->source->path.c_str());
-  if (!f) return nullptr;
+  FILE* f = e->source->stream;
+  if (e->source->byPath) {
+    // A stream of its own over the same open file (a duplicate descriptor: it shares the file
+    // position, which every read here sets first), for the caller to close.
+    const int fd = dup(fileno(e->source->stream));
+    f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+      if (fd >= 0) ::close(fd);
+      return nullptr;
+    }
+  }
   if (!seekTo(f, e->source->start + int64_t(e->offset) + 4)) {
-    if (!e->source->stream) fclose(f);
+    if (e->source->byPath) fclose(f);
     return nullptr;
   }
   return f;
@@ -304,11 +310,8 @@ bool CFL::packedSize(const char* name, uint32_t& packed) {
   packed = 0;
   const Entry* e = lookup(name);
   if (!e) return false;
-  FILE* f = e->source->stream ? e->source->stream : openRegularFile(e->source->path.c_str());
-  if (!f) return false;
-  const bool ok = seekTo(f, e->source->start + int64_t(e->offset)) && readLE32(f, packed);
-  if (!e->source->stream) fclose(f);
-  return ok;
+  FILE* f = e->source->stream;
+  return seekTo(f, e->source->start + int64_t(e->offset)) && readLE32(f, packed);
 }
 
 const char* CFL::compressorDescription(const char* name) const {

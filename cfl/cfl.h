@@ -23,9 +23,10 @@ class CFL {
 
   // Opens the archive in the file at `path`, found at `offset` or, failing that, through the
   // trailer at the end of the file; merges its directory over what is already known (a later
-  // archive overrides members of the same name). The file is closed again; members are read by
-  // reopening it. Only a regular file is opened (a FIFO or a device is refused at once, without
-  // waiting on it). On failure the instance is left as it was.
+  // archive overrides members of the same name). The file stays open until the instance is
+  // destroyed and every member is read from it, so replacing or deleting the file by name
+  // changes nothing for this instance. Only a regular file is opened (a FIFO or a device is
+  // refused at once, without waiting on it). On failure the instance is left as it was.
   bool open(const char* path, int64_t offset = 0);
   // The same for a stream the caller has positioned at the archive. The stream is kept for all
   // later reads and closed by the destructor; it is also closed when no archive is found there.
@@ -39,8 +40,8 @@ class CFL {
   // Copies min(size, capacity) bytes of the member into `buffer`; returns the count (0 on failure).
   uint32_t read(const char* name, void* buffer, uint32_t capacity);
   // A stream positioned at the member's first packed byte. For an archive opened by path this is
-  // a new stream the caller closes; for one opened with openStream it is that stream. Null if
-  // unknown.
+  // a new stream over the same open file, which the caller closes; for one opened with
+  // openStream it is that stream. Null if unknown.
   FILE* memberStream(const char* name);
   // Absolute file position of the member's record; -1 if unknown.
   int64_t memberPosition(const char* name) const;
@@ -67,7 +68,7 @@ class CFL {
   struct Source;
   struct Entry;
   const Entry* lookup(const char* name) const;
-  bool attach(FILE* file, const char* path, int64_t offset, bool keepStream);
+  bool attach(FILE* file, const char* path, int64_t offset);
 
   Source* m_sources = nullptr;  // newest first
   Entry* m_entries = nullptr;   // newest first
