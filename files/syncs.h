@@ -28,6 +28,19 @@ constexpr bool operator==(const Point& a, const Point& b) {
          a.reader == b.reader;
 }
 
+// Whether a part waits for the music to reach `p`: every point but those no part reads and the
+// two the credits raise themselves when they start.
+constexpr bool partWaitsFor(const Point& p) {
+  return p.reader != Reader::None && p.reader != Reader::Credits;
+}
+
+// The part that reads a point, as --part names it ("none" for a point no part reads).
+constexpr const char* readerName(Reader r) {
+  constexpr const char* kNames[] = {"lights", "waves",  "planet", "translucent", "mirror",
+                                    "scene",  "tunnel", "credits", "none"};
+  return kNames[static_cast<int>(r)];
+}
+
 // Whether `a` lies strictly before `b` in playback (the modules play their order lists straight
 // through, so order then row is playback order).
 constexpr bool before(const Point& a, const Point& b) {

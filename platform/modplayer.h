@@ -70,6 +70,15 @@ uint32_t modMusicGetPosition();
 bool modMusicSetPosition(uint32_t position);
 // Seconds of one pass through the song (0 without a module).
 double modMusicGetLength();
+// Whether one pass of the loaded module from the top plays (order, row), given as
+// order | (row << 16): its order list, pattern breaks and position jumps lead there before the
+// song ends or loops. Playback of a pass reaches exactly these positions, so a sync elsewhere
+// never fires. False without a module.
+bool modMusicReaches(uint32_t position);
+// Whether the music has played out: a module that does not loop has ended, or playback since
+// the load (or the last modMusicSetPosition) has lasted longer than one pass of the song plus a
+// second, so every position it reaches has come by. True without a module.
+bool modMusicPassEnded();
 
 // Output volume 0..100 (linear gain); values above 100 are refused. GetVolume gives -1 when
 // not initialised.

@@ -95,6 +95,8 @@ int demoMain() {
   setModuleLoader(loadModuleIntoPlayer);
   if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1())
     failLog("\nFatal error loading xm module!");
+  if (const std::string unreached = unreachedSyncText(1); !unreached.empty())
+    failLog("\nFatal error loading xm module!%s", unreached.c_str());
   // 15-19. Video: console, display surfaces, caption and icon, presenter, black fills.
   int outWidth = 0, outHeight = 0, desktopWidth = 0, desktopHeight = 0;
   theConsole.desktopSize(desktopWidth, desktopHeight);
@@ -151,6 +153,9 @@ int demoMain() {
                                          members::kModule2.packed))
       failConsole("\nFatal error loading xm module!");
     if (!pollQuit() && !setSyncsModule2()) failConsole("\nFatal error loading xm module!");
+    if (!pollQuit())
+      if (const std::string unreached = unreachedSyncText(2); !unreached.empty())
+        failConsole(("\nFatal error loading xm module!" + unreached).c_str());
     // 30.
     if (!pollQuit()) fadeStep(ds0, ds2, ds1, 3);
     if (!pollQuit() && !musicPlay()) failConsoleThenLog("\n could not play module!");

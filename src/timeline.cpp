@@ -132,7 +132,9 @@ void partEnd() {
 bool syncFlag(int module, int flag) {
   bool set = module == 1 ? syncReached1(flag) : syncReached2(flag);
   if (set && g_active && g_inPart) g_part.flagsSeen.emplace(std::make_pair(module, flag), timeGetTime());
-  return set;
+  // Music that has played out brings no more syncs: the wait for this one ends (not noted as
+  // seen, since the music never passed it).
+  return set || musicPlayedOut();
 }
 
 void raiseSyncFlag(int module, int flag) {
