@@ -82,6 +82,8 @@ struct CFL::Source {
   bool byPath = false;     // opened by path (memberStream then hands out a stream of its own)
   std::string path;        // for an archive opened by path
   int64_t start = 0;       // file position of the archive's first byte
+  int64_t directory = 0;   // file position of the directory's compression word
+  uint32_t directorySize = 0;
 };
 
 struct CFL::Entry {
@@ -208,6 +210,8 @@ bool CFL::attach(FILE* f, const char* path, int64_t offset) {
   source->byPath = path != nullptr;
   if (path) source->path = path;
   source->start = start;
+  source->directory = dirPosition;
+  source->directorySize = dirSize;
   source->next = m_sources;
   m_sources = source;
 
@@ -312,6 +316,17 @@ bool CFL::packedSize(const char* name, uint32_t& packed) {
   if (!e) return false;
   FILE* f = e->source->stream;
   return seekTo(f, e->source->start + int64_t(e->offset)) && readLE32(f, packed);
+}
+
+bool CFL::directoryRecord(uint32_t& word, uint32_t& size, CFLRecord& packed) {
+  word = size = 0;
+  packed = {};
+  if (!m_sources) return false;
+  FILE* f = m_sources->stream;
+  if (!seekTo(f, m_sources->directory) || !readLE32(f, word)) return false;
+  packed = readRecord(f, m_sources->directory + 4);
+  size = m_sources->directorySize;
+  return bool(packed);
 }
 
 const char* CFL::compressorDescription(const char* name) const {

@@ -47,6 +47,9 @@ class CFL {
   int64_t memberPosition(const char* name) const;
   // The member's stored record length (read from the archive); false if unknown or unreadable.
   bool packedSize(const char* name, uint32_t& packed);
+  // The packed directory of the archive opened last, as stored (its compression word, its
+  // unpacked size and its packed bytes), for a strict check; false if unreadable or none open.
+  bool directoryRecord(uint32_t& word, uint32_t& size, CFLRecord& packed);
   // The member's compression word; 0 if unknown.
   uint32_t memberWord(const char* name) const;
 
