@@ -5,14 +5,15 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "diag/hrmemio.h"
+#include "diag/printable.h"
 #include "files/cfile.h"
 
 namespace {
 
 constexpr const char* kSelf = "src\\packed";
-constexpr uint32_t kAnsiTextSize = 1008;
 
 ModuleLoader g_moduleLoader = nullptr;
 
@@ -70,16 +71,47 @@ bool loadModule(const char* name, uint32_t unpackedSize, uint32_t packedSize,
   return loaded;
 }
 
+bool isAnsiText(const uint8_t* data, size_t size) {
+  size_t i = 0;
+  while (i < size) {
+    const uint8_t b = data[i];
+    if ((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r') {
+      ++i;
+    } else if (b == 0x1B) {
+      // ESC [ parameters (0x30-0x3F)* intermediates (0x20-0x2F)* final (0x40-0x7E)
+      if (i + 1 >= size || data[i + 1] != '[') return false;
+      i += 2;
+      while (i < size && data[i] >= 0x30 && data[i] <= 0x3F) ++i;
+      while (i < size && data[i] >= 0x20 && data[i] <= 0x2F) ++i;
+      if (i >= size || data[i] < 0x40 || data[i] > 0x7E) return false;
+      ++i;
+    } else if (b >= 0x80) {
+      ++i;  // UTF-8, or the 8-bit characters of older ANSI art
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 void printAnsiText() {
-  static const char* const kName = "dat\\ansi.txt";
   std::unique_ptr<char[]> text(new (kSelf, __LINE__, "tmp_buf") char[kAnsiTextSize]);
   CFile file;
-  if (!file.open(kName, 0)) {
-    logMessage("\ncould not open module file: '%s'!", kName);
+  if (!file.open(kAnsiTextName, 0)) {
+    logMessage("\ncould not open module file: '%s'!", kAnsiTextName);
     exit(1);
   }
   // Only the bytes that arrived are printed: a shorter member must not show stale memory.
   const int32_t got = file.read(text.get(), int32_t(kAnsiTextSize));
   file.close();
-  for (int32_t i = 0; i < got; ++i) logMessage("%c", text[i]);
+  const size_t count = got > 0 ? size_t(got) : 0;
+  if (isAnsiText(reinterpret_cast<const uint8_t*>(text.get()), count)) {
+    for (size_t i = 0; i < count; ++i) logMessage("%c", text[i]);
+    return;
+  }
+  // Escaped in pieces: printable() stops at a zero byte, which is escaped here.
+  for (size_t i = 0; i < count; ++i) {
+    const char one[2] = {text[i], 0};
+    logMessage("%s", text[i] ? printable(one).c_str() : "\\x00");
+  }
 }

@@ -371,6 +371,10 @@ bool loadLocked(Player& p, const uint8_t* data, size_t size, uint32_t flags) {
 
 }  // namespace
 
+size_t modXmExtent(const void* data, size_t size) {
+  return data ? xmExtent(static_cast<const uint8_t*>(data), size) : 0;
+}
+
 uint32_t modGetVersion() {
   std::lock_guard<std::mutex> lock(g_player.mu);
   return g_player.versionOverride ? g_player.versionOverride : kModPlayerVersion;

@@ -45,6 +45,11 @@ using ModSink = void (*)(const int16_t* frames, size_t frameCount, void* user);
 
 uint32_t modGetVersion();
 
+// The length of the XM module at the start of `data`: its headers walked, every pattern,
+// instrument and sample they announce lying inside `size` bytes. 0 for anything else (another
+// format, a cut or damaged module), which modMusicLoad refuses.
+size_t modXmExtent(const void* data, size_t size);
+
 // device -1 (or 1): the default output; device 0: no output, the module rendered on the clock
 // alone; rate 8000..192000; flags must be 0. Fails when already initialised or, in real time
 // with device -1 or 1, when no audio device opens.

@@ -37,6 +37,7 @@
 #include "src/parts/tunnel.h"
 #include "src/parts/credits.h"
 #include "src/showparts.h"
+#include "src/archivecheck.h"
 #include "src/toolkit/fatal.h"
 #include "src/toolkit/frame.h"
 #include "files/members.h"
@@ -80,6 +81,7 @@ int demoMain() {
     logMessage("Couldn't open data file '%s'!\n", printable(dataPath).c_str());
     exit(1);
   }
+  checkArchiveWhole(dataPath);
   // 11. From here on every exit runs the shutdown routine.
   clearQuit();
   atexit(shutdownRoutine);
@@ -102,6 +104,7 @@ int demoMain() {
   theConsole.desktopSize(desktopWidth, desktopHeight);
   dialog.outputSize(desktopWidth, desktopHeight, outWidth, outHeight);
   setupVideo(outWidth, outHeight, dialog.force16(), dialog.fullScreen());
+  checkArchiveImages(dataPath);
   // 20. The opening pause (a run started at a later part goes straight to it).
   const ShowPart from = g_options.startPart;
   if (!pollQuit() && from == ShowPart::Lights) waitTicks(200);
