@@ -3,13 +3,16 @@
 
 #include <lzo/lzo1x.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "diag/fatal.h"
 #include "diag/hrmemio.h"
 #include "diag/printable.h"
+#include "files/archive.h"
 #include "files/cfile.h"
+#include "files/members.h"
 
 namespace {
 
@@ -17,14 +20,27 @@ constexpr const char* kSelf = "src\\packed";
 
 ModuleLoader g_moduleLoader = nullptr;
 
+// What a ".pak" member holds, for the words of its message.
+const char* packedKind(const char* name) {
+  using namespace members;
+  for (const PackedMember* m : {&kModule1, &kModule2})
+    if (strcmp(name, m->name) == 0) return "module";
+  for (const PackedMember* m : {&kFilmChips, &kFilmHand, &kFilmArrows, &kFilmAged})
+    if (strcmp(name, m->name) == 0) return "animation";
+  for (const PackedMember* m : {&kPictureLights, &kPictureCredits, &kPictureMirror, &kPictureTranslucent})
+    if (strcmp(name, m->name) == 0) return "picture";
+  return "packed";
+}
+
 // Unpacks and returns the number of bytes the stream produced; ends the process on failure.
 uint32_t unpackMember(void* destination, uint32_t capacity, const char* name,
                       uint32_t packedSize) {
   std::unique_ptr<uint8_t[]> packed(new (kSelf, __LINE__, "packed") uint8_t[packedSize]);
   CFile file;
   if (!file.open(name, 0)) {
-    logMessage("\n could not open module file: '%s'!", name);
-    exit(1);
+    logMessage("\n could not open %s file: '%s'!\n %s", packedKind(name), printable(name).c_str(),
+               memberFault(name));
+    endProgram();
   }
   // A member shorter than packedSize delivers fewer bytes: only those are decoded, so an
   // incomplete stream fails below instead of running into bytes that never arrived.
@@ -37,7 +53,7 @@ uint32_t unpackMember(void* destination, uint32_t capacity, const char* name,
                                            static_cast<uint8_t*>(destination), &produced, nullptr);
   if (result != LZO_E_OK) {
     logMessage("\n decompression failed!");
-    exit(1);
+    endProgram();
   }
   return uint32_t(produced);
 }
@@ -98,8 +114,8 @@ void printAnsiText() {
   std::unique_ptr<char[]> text(new (kSelf, __LINE__, "tmp_buf") char[kAnsiTextSize]);
   CFile file;
   if (!file.open(kAnsiTextName, 0)) {
-    logMessage("\ncould not open module file: '%s'!", kAnsiTextName);
-    exit(1);
+    logMessage("\ncould not open text file: '%s'!\n %s", kAnsiTextName, memberFault(kAnsiTextName));
+    endProgram();
   }
   // Only the bytes that arrived are printed: a shorter member must not show stale memory.
   const int32_t got = file.read(text.get(), int32_t(kAnsiTextSize));

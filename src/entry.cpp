@@ -79,7 +79,7 @@ int demoMain() {
   const std::string dataPath = dataFilePath(g_options);
   if (!openArchive(dataPath.c_str())) {
     logMessage("Couldn't open data file '%s'!\n", printable(dataPath).c_str());
-    exit(1);
+    endProgram();
   }
   checkArchiveWhole(dataPath);
   // 11. From here on every exit runs the shutdown routine.

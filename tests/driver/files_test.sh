@@ -51,7 +51,7 @@ done
 mkdir -p "$work/shotfail/image01.tga"
 run shotfail --data "$data" --keys 8000:s,8500:s,9000:escape
 check "failed screenshot: status 0 (got $rc)" '[ $rc -eq 0 ]'
-check "failed screenshot: one line ($err)" '[ "$err" = "quillimar: cannot save screenshot image01.tga: Is a directory" ]'
+check "failed screenshot: one line ($err)" '[ "$err" = "quillimar: cannot save screenshot image01.tga: is a folder" ]'
 check "failed screenshot: the next one is written" '[ -f "$work/shotfail/image02.tga" ]'
 check "failed screenshot: the show ran to its end" '[[ "$out" == *"thanks for watching"* ]]'
 if [ "$(id -u)" != 0 ]; then  # root writes into a read-only folder
@@ -66,7 +66,7 @@ fi
 mkdir -p "$work/framefail/frame-8500.tga"
 run framefail --data "$data" --keys 8500:frame,8800:frame,9000:escape
 check "failed frame: status 1 (got $rc)" '[ $rc -eq 1 ]'
-check "failed frame: one line ($err)" '[ "$err" = "quillimar: cannot write frame-8500.tga: Is a directory" ]'
+check "failed frame: one line ($err)" '[ "$err" = "quillimar: cannot write frame-8500.tga: is a folder" ]'
 check "failed frame: the later frame is written" '[ -f "$work/framefail/frame-8800.tga" ]'
 
 # 5. No sound device: the fixed message, then a line naming --no-sound; status 1.

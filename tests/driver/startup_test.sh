@@ -24,8 +24,8 @@ run() {  # run ARCHIVE: stdout to $out, status to $rc
 archive nomodule other.bin 16
 run nomodule.dat
 check "a missing module ends with status 1 (got $rc)" '[ $rc -eq 1 ]'
-want=$'setting up audio...ok!\n could not open module file: \'dat\\part1.pak\'!'
-check "after audio, with the missing member's name" '[[ "$out" == *"$want" ]]'
+want=$'setting up audio...ok!\n could not open module file: \'dat\\part1.pak\'!\n the archive has no member of that name'
+check "after audio, with the missing member's name and why" '[[ "$out" == *"$want" ]]'
 
 # A module that cannot unpack is damaged data, refused when the archive is checked at start,
 # before audio is set up.
