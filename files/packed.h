@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/members.h"
+
 // Unpacks the member `name` (at most `packedSize` bytes of it) into `destination`, never writing
 // more than `capacity` bytes. Returns true; a missing member or a stream that does not decode
 // (damaged, incomplete, or larger than `capacity`) prints its message and ends the process.
@@ -27,7 +29,7 @@ bool loadModule(const char* name, uint32_t unpackedSize, uint32_t packedSize,
 
 // The closing text's member.
 inline constexpr const char* kAnsiTextName = "dat\\ansi.txt";
-inline constexpr uint32_t kAnsiTextSize = 1008;
+inline constexpr uint32_t kAnsiTextSize = members::kAnsiTextBytes;
 
 // Whether bytes are text for a terminal: printable ASCII, tab, line feed and carriage return,
 // bytes from 0x80 up (UTF-8, or the 8-bit characters of older ANSI art) and ANSI escape

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace syncs {
 
@@ -40,6 +41,9 @@ constexpr const char* readerName(Reader r) {
                                     "scene",  "tunnel", "credits", "none"};
   return kNames[static_cast<int>(r)];
 }
+// How a part's pure logic asks whether the music has passed a point: the part hands it the
+// show's own question (syncSeen in src/toolkit/partlink.h), a test a list of passed points.
+using Seen = std::function<bool(const Point&)>;
 
 // Whether `a` lies strictly before `b` in playback (the modules play their order lists straight
 // through, so order then row is playback order).
