@@ -9,6 +9,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -131,9 +132,14 @@ const CFL::Entry* CFL::lookup(const char* name) const {
 }
 
 bool CFL::open(const char* path, int64_t offset) {
-  if (!path) return false;
+  m_error.clear();
+  if (!path) return m_error = "no file name", false;
   FILE* f = openRegularFile(path);
-  if (!f) return false;
+  if (!f) {
+    const int error = errno;
+    m_error = regularFileFault(path, error);
+    return false;
+  }
   return attach(f, path, offset);
 }
 
@@ -152,12 +158,13 @@ bool CFL::attach(FILE* f, const char* path, int64_t offset) {
   // The file is closed on every failure (openStream hands its stream over) and kept open on
   // success: every member is read from this one open file, so replacing or deleting the
   // archive by name later changes nothing for this instance.
-  auto failed = [f]() {
+  auto failed = [f, this](const char* why) {
+    m_error = why;
     fclose(f);
     return false;
   };
   const int64_t end = fileLength(f);
-  if (end < 0) return failed();
+  if (end < 0) return failed("its length cannot be read");
 
   int64_t start = offset;
   char magic[4];
@@ -166,24 +173,24 @@ bool CFL::attach(FILE* f, const char* path, int64_t offset) {
     uint32_t length = 0;
     if (end < 8 || !seekTo(f, end - 8) || !readLE32(f, length) || !readBytes(f, magic, 4) ||
         memcmp(magic, kTrailerMagic, 4) != 0)
-      return failed();
-    if (int64_t(length) > end || length < 12) return failed();
+      return failed(end == 0 ? "the file is empty" : "it is not a CFL3 archive (no \"CFL3\" at its start, no trailer at its end)");
+    if (int64_t(length) > end || length < 12) return failed("its trailer gives a length that does not fit the file");
     start = end - length;
     if (!seekTo(f, start) || !readBytes(f, magic, 4) || memcmp(magic, kMagic, 4) != 0)
-      return failed();
+      return failed("its trailer does not lead to a \"CFL3\" header");
   }
 
   uint32_t dirOffset = 0, dirSize = 0, dirWord = 0;
-  if (!readLE32(f, dirOffset) || !readLE32(f, dirSize)) return failed();
+  if (!readLE32(f, dirOffset) || !readLE32(f, dirSize)) return failed("its header is cut short");
   const int64_t dirPosition = start + int64_t(dirOffset);
-  if (!seekTo(f, dirPosition) || !readLE32(f, dirWord)) return failed();
+  if (!seekTo(f, dirPosition) || !readLE32(f, dirWord)) return failed("its directory lies outside the file");
   CFLRecord packed = readRecord(f, dirPosition + 4);
-  if (!packed) return failed();
+  if (!packed) return failed("its directory runs past the end of the file");
 
   CFLRecord dir = cfl::decodeBlock(packed, dirWord);
   packed = {};
   // A directory that decodes short of its stated size is damaged.
-  if (!dir || dir.size < dirSize) return failed();
+  if (!dir || dir.size < dirSize) return failed("its directory does not decode");
 
   struct Parsed {
     uint32_t size, offset, word;
@@ -193,14 +200,14 @@ bool CFL::attach(FILE* f, const char* path, int64_t offset) {
   const uint8_t* d = dir.data.get();
   uint32_t pos = 0;
   while (pos < dirSize) {
-    if (dirSize - pos < kEntryFixedSize) return failed();
+    if (dirSize - pos < kEntryFixedSize) return failed("its directory is damaged (an entry is cut short)");
     Parsed p;
     p.size = getLE32(d + pos);
     p.offset = getLE32(d + pos + 4);
     p.word = getLE32(d + pos + 8);
     p.nameLength = uint32_t(d[pos + 12]) | uint32_t(d[pos + 13]) << 8;
     p.nameAt = pos + kEntryFixedSize;
-    if (dirSize - p.nameAt < p.nameLength) return failed();
+    if (dirSize - p.nameAt < p.nameLength) return failed("its directory is damaged (a name runs past its end)");
     parsed.push_back(p);
     pos = p.nameAt + p.nameLength;
   }

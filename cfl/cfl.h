@@ -28,6 +28,9 @@ class CFL {
   // changes nothing for this instance. Only a regular file is opened (a FIFO or a device is
   // refused at once, without waiting on it). On failure the instance is left as it was.
   bool open(const char* path, int64_t offset = 0);
+  // Why the last open or openStream failed, in words for a message ("it is a folder", "the
+  // file is empty", "its directory does not decode").
+  const std::string& openError() const { return m_error; }
   // The same for a stream the caller has positioned at the archive. The stream is kept for all
   // later reads and closed by the destructor; it is also closed when no archive is found there.
   bool openStream(FILE* stream);
@@ -76,6 +79,7 @@ class CFL {
   Source* m_sources = nullptr;  // newest first
   Entry* m_entries = nullptr;   // newest first
   size_t m_count = 0;
+  std::string m_error;
 };
 
 // Writes one archive. create() makes the object; finish() completes the file and deletes it.

@@ -78,7 +78,9 @@ int demoMain() {
   // 10. The archive.
   const std::string dataPath = dataFilePath(g_options);
   if (!openArchive(dataPath.c_str())) {
-    logMessage("Couldn't open data file '%s'!\n", printable(dataPath).c_str());
+    // The fixed line, then why: missing, a folder, a FIFO, empty, or no archive inside.
+    logMessage("Couldn't open data file '%s'!\n %s\n", printable(dataPath).c_str(),
+               printable(archive().openError()).c_str());
     endProgram();
   }
   checkArchiveWhole(dataPath);

@@ -21,11 +21,18 @@ run() {  # run FOLDER ARGS...: headless in FOLDER, ended after 60 s; $rc, $out, 
 # 1. A FIFO would hold open() until a writer came; it, a folder and a device are refused at once.
 mkfifo "$work/fifo"
 mkdir "$work/folder"
-for bad in fifo folder /dev/null; do
+: >"$work/empty"
+echo "some text, no archive in it" >"$work/text"
+head -c 12 "$data" >"$work/header"
+# The fixed line names the file; the next says why, telling each kind of failure apart.
+for c in "fifo|it is a FIFO, not a regular file" "folder|it is a folder" \
+         "/dev/null|it is a device, not a regular file" "missing|No such file or directory" \
+         "empty|the file is empty" "text|it is not a CFL3 archive" "header|its directory lies outside the file"; do
+  bad=${c%%|*} why=${c#*|}
   path=$bad; [[ $bad == /* ]] || path="$work/$bad"
   run data --data "$path"
   check "--data $bad: status 1 at once (got $rc)" '[ $rc -eq 1 ]'
-  check "--data $bad: the usual message" '[[ "$out" == *"Couldn'"'"'t open data file '"'"'$path'"'"'!"* ]]'
+  check "--data $bad: the usual message and why" '[[ "$out" == *"Couldn'"'"'t open data file '"'"'$path'"'"'!"$'"'"'\n '"'"'"$why"* ]]'
 done
 # A control character in the echoed path is escaped.
 run data --data $'no\033[2Jne.dat'
