@@ -45,6 +45,11 @@ using ModSink = void (*)(const int16_t* frames, size_t frameCount, void* user);
 
 uint32_t modGetVersion();
 
+// The length of the XM module at the start of `data`: its headers walked, every pattern,
+// instrument and sample they announce lying inside `size` bytes. 0 for anything else (another
+// format, a cut or damaged module), which modMusicLoad refuses.
+size_t modXmExtent(const void* data, size_t size);
+
 // device -1 (or 1): the default output; device 0: no output, the module rendered on the clock
 // alone; rate 8000..192000; flags must be 0. Fails when already initialised or, in real time
 // with device -1 or 1, when no audio device opens.
@@ -80,6 +85,15 @@ uint32_t modMusicGetPosition();
 bool modMusicSetPosition(uint32_t position);
 // Seconds of one pass through the song (0 without a module).
 double modMusicGetLength();
+// Whether one pass of the loaded module from the top plays (order, row), given as
+// order | (row << 16): its order list, pattern breaks and position jumps lead there before the
+// song ends or loops. Playback of a pass reaches exactly these positions, so a sync elsewhere
+// never fires. False without a module.
+bool modMusicReaches(uint32_t position);
+// Whether the music has played out: a module that does not loop has ended, or playback since
+// the load (or the last modMusicSetPosition) has lasted longer than one pass of the song plus a
+// second, so every position it reaches has come by. True without a module.
+bool modMusicPassEnded();
 
 // Output volume 0..100 (linear gain); values above 100 are refused. GetVolume gives -1 when
 // not initialised.
