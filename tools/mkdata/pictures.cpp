@@ -75,8 +75,6 @@ Rgb32 paintBronze() {
       // Plate with a bevelled frame.
       double ex = std::min(x, W - 1 - x), ey = std::min(y, H - 1 - y), e = std::min(ex, ey);
       h += m::smoothstep(0, 6, e) * 0.6 - m::smoothstep(9, 11, e) * 0.25;
-      // Panel seams.
-      for (int sy : {46, 154}) h -= 0.3 * (1 - m::smoothstep(0, 1.6, std::abs(y - sy)));
       // Medallion: concentric ridges around the centre.
       double dx = (x - cx) / 1.0, dy = (y - cy), r = m::sqrt(dx * dx + dy * dy);
       double disc = 1 - m::smoothstep(86, 90, r);
@@ -109,6 +107,23 @@ Rgb32 paintBronze() {
       h += 0.02 * m::fbm(x / 18.0, y / 18.0, 4, 0, 0, 11) + 0.012 * m::fbm(x / 1.5, y / 40.0, 2, 0, 0, 12);
       H_(x, y) = h;
     }
+  // The height's local mean over 25x25 pixels (two box passes of radius 6), clamped at the edges.
+  std::vector<double> lowland(height), pass(height.size());
+  auto box = [&](const std::vector<double>& in, std::vector<double>& out, int dx, int dy) {
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        double sum = 0;
+        for (int k = -6; k <= 6; ++k) {
+          const int sx = std::clamp(x + k * dx, 0, W - 1), sy = std::clamp(y + k * dy, 0, H - 1);
+          sum += in[static_cast<size_t>(sy) * W + sx];
+        }
+        out[static_cast<size_t>(y) * W + x] = sum / 13;
+      }
+  };
+  for (int round = 0; round < 2; ++round) {
+    box(lowland, pass, 1, 0);
+    box(pass, lowland, 0, 1);
+  }
   Canvas c(W, H);
   const double lx = -0.55, ly = -0.6, lz = 0.58;
   for (int y = 0; y < H; ++y)
@@ -121,18 +136,14 @@ Rgb32 paintBronze() {
       // Half vector towards a viewer straight above.
       double hvx = lx, hvy = ly, hvz = lz + 1, hl = m::sqrt(hvx * hvx + hvy * hvy + hvz * hvz);
       double params = m::pow(std::max(0.0, (nx * hvx + ny * hvy + nz * hvz) / hl), 40);
-      // Patina gathers in the low places.
-      double cav = 0;
-      for (int k = 1; k <= 3; ++k) {
-        int s = k * 2;
-        cav += (H_(std::max(x - s, 0), y) + H_(std::min(x + s, W - 1), y) + H_(x, std::max(y - s, 0)) +
-                H_(x, std::min(y + s, H - 1))) / 4 - H_(x, y);
-      }
-      double pat = m::clamp(cav * 4 + 0.5 * (m::fbm(x / 30.0, y / 30.0, 4, 0, 0, 21) + 0.1), 0, 1);
-      pat = m::smoothstep(0.35, 0.8, pat);
+      // Patina in blotches where the metal lies low against its broad surroundings; a wide
+      // neighbourhood keeps it from outlining every raised edge.
+      const double cav = lowland[static_cast<size_t>(y) * W + x] - H_(x, y);
+      double pat = m::clamp(cav * 2.5 + 0.55 * (m::fbm(x / 30.0, y / 30.0, 4, 0, 0, 21) + 0.1), 0, 1);
+      pat = m::smoothstep(0.3, 0.75, pat);
       Col bronze = mixc(hexc(0x6b3f1c), hexc(0xc08a4a), 0.5 + 0.5 * m::fbm(x / 60.0, y / 60.0, 3, 0, 0, 31));
-      Col verd = hexc(0x3f8a78);
-      Col base = mixc(bronze, verd, pat * 0.75);
+      Col verd = hexc(0x4e6650);  // a dull, darkened verdigris
+      Col base = mixc(bronze, verd, pat * 0.45);
       Col col = base * (0.25 + 0.9 * diff) + hexc(0xffe0b0) * (params * (1 - pat) * 0.8);
       c.at(x, y) = clamp01(col);
     }

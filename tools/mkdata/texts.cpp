@@ -39,7 +39,7 @@ void drawText(Canvas& c, const std::string& s, int scale, int x, int y, Col top,
 // Two rows that scroll together; the first word of each row is lit differently.
 const char* const kGreetRows[2] = {
     "GREETINGS TO   ASTRALIS + CORVID + BRASSWORKS + NIGHTJAR + PLUMBLINE",
-    "      AND TO   VERDIGRIS + QUARTERTONE + HEXAGRAM KIDS + LOWTIDE +",
+    "      AND TO   VERDIGRIS + QUARTERTONE + HEXAGRAM KIDS + LOWTIDE",
 };
 
 ImageFile makeGreetings() {
@@ -154,7 +154,8 @@ std::string makeAnsiText() {
   }
   s += indented;
   s += "\n\x1b[1;30m" + std::string(15, ' ') + std::string(50, '-') + "\x1b[0m\n";
-  s += std::string(19, ' ') + "\x1b[1;37mQuillimar 2.0\x1b[0m  \x1b[36mversion release 2.0 by\x1b[0m \x1b[1;36mVantor\x1b[0m\n";
+  // "Quillimar 2.0 by Vantor", as the window's caption says it, centred.
+  s += std::string(28, ' ') + "\x1b[1;37mQuillimar 2.0\x1b[0m \x1b[36mby\x1b[0m \x1b[1;36mVantor\x1b[0m\n";
   s += "\n" + std::string(17, ' ') + "\x1b[33mcode\x1b[0m Tallow   \x1b[33mmusic\x1b[0m Brine   \x1b[33mgraphics\x1b[0m Sorrel\n";
   s += "\n" + std::string(20, ' ') + "\x1b[1;35mthanks for watching - see you next time!\x1b[0m\n";
   s += "\x1b[1;30m" + std::string(15, ' ') + std::string(50, '-') + "\x1b[0m\n";
