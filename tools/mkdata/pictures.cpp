@@ -152,27 +152,31 @@ Rgb32 paintBronze() {
 }
 
 // ---- credits: a night landscape with a lake ------------------------------------------------------
+//
+// The credits part scrolls its texts through a band over rows 20 to 153 that lets only a third of
+// their light through at most, so everything there is kept dark: a deep sky, low hills, a thin
+// mist. The moon hangs small in the corner above the band, and its light lies on the lake below it.
 
 Rgb32 paintNight() {
   Canvas c(W, H);
   const int horizon = 150;
-  const double moonX = 236, moonY = 52, moonR = 22;
+  const double moonX = 40, moonY = 10, moonR = 8;
   auto sky = [&](double x, double y) {
     double t = m::clamp(y / horizon, 0, 1);
-    Col col = mixc(hexc(0x070821), hexc(0x2a1f5c), m::smoothstep(0, 0.8, t));
-    col = mixc(col, hexc(0x8a4f86), m::smoothstep(0.7, 1.0, t) * 0.8);
+    Col col = mixc(hexc(0x02030c), hexc(0x0e0a24), m::smoothstep(0, 0.8, t));
+    col = mixc(col, hexc(0x2a1a3e), m::smoothstep(0.75, 1.0, t) * 0.7);
     // Thin veils of cloud.
     double v = m::fbm(x / 90.0, y / 18.0, 5, 0, 0, 41);
-    col = col + hexc(0x6a5a9a) * (0.25 * m::smoothstep(0.1, 0.6, v) * (0.4 + t));
-    // Stars, fewer towards the horizon.
+    col = col + hexc(0x2a2448) * (0.25 * m::smoothstep(0.1, 0.6, v) * (0.4 + t));
+    // Stars, fewer and fainter towards the horizon.
     int ix = static_cast<int>(x), iy = static_cast<int>(y);
     double s = m::hash01(ix, iy, 77);
-    if (s > 0.9935 - 0.004 * (1 - t)) col = col + Col(1, 1, 1) * ((s - 0.99) * 120 * (1 - t));
-    // The moon: cratered disc with a halo.
+    if (s > 0.9935 - 0.004 * (1 - t)) col = col + Col(1, 1, 1) * ((s - 0.99) * 60 * (1 - t));
+    // The moon: a cratered disc.
     double dx = x - moonX, dy = y - moonY, d = m::sqrt(dx * dx + dy * dy);
     if (d < moonR + 1) {
       double a = m::clamp(moonR + 0.5 - d, 0, 1);
-      double cr = 0.75 + 0.25 * m::fbm(x / 9.0, y / 9.0, 4, 0, 0, 51);
+      double cr = 0.75 + 0.25 * m::fbm(x / 4.0, y / 4.0, 4, 0, 0, 51);
       double limb = m::sqrt(std::max(0.0, 1 - (d / moonR) * (d / moonR)));
       Col mc = hexc(0xf4ecd8) * (cr * (0.55 + 0.45 * limb));
       col = mixc(col, mc, a);
@@ -181,11 +185,11 @@ Rgb32 paintNight() {
   };
   for (int y = 0; y < horizon; ++y)
     for (int x = 0; x < W; ++x) c.at(x, y) = sky(x, y);
-  glow(c, moonX, moonY, 60, hexc(0x8070c0), 0.35);
+  glow(c, moonX, moonY, 24, hexc(0x8070c0), 0.3);
   // Mountain ranges, far to near, each darker and less hazy.
   struct Range { double base, amp, scale; uint32_t seed; Col col; };
-  const Range ranges[] = {{112, 38, 120, 61, hexc(0x4a3a78)}, {128, 30, 80, 62, hexc(0x2c2352)},
-                          {142, 22, 50, 63, hexc(0x15122e)}};
+  const Range ranges[] = {{124, 26, 120, 61, hexc(0x1e1836)}, {134, 20, 80, 62, hexc(0x141028)},
+                          {142, 14, 50, 63, hexc(0x0a0818)}};
   for (const Range& r : ranges) {
     // Ridged noise gives sharp peaks; the broad shape alone decides which flank faces the moon.
     auto ridgeAt = [&](double x) {
@@ -208,7 +212,7 @@ Rgb32 paintNight() {
         double lit = 1.0 + facing * m::exp(-below / 25.0) * 0.6;
         Col col = r.col * (rock * lit);
         // Snow caps on the far range catch the moonlight.
-        if (r.seed == 61 && below < 10 * rock - 4) col = mixc(col, hexc(0xb8b0e0), 0.5 * (1 + facing));
+        if (r.seed == 61 && below < 10 * rock - 4) col = mixc(col, hexc(0x58547a), 0.4 * (1 + facing));
         c.at(x, y) = mixc(c.at(x, y), clamp01(col), a);
       }
     }
@@ -217,7 +221,7 @@ Rgb32 paintNight() {
   for (int y = 120; y < horizon; ++y)
     for (int x = 0; x < W; ++x) {
       double f = m::smoothstep(120, 148, y) * (0.35 + 0.3 * m::fbm(x / 70.0, y / 8.0, 3, 0, 0, 71));
-      c.at(x, y) = mixc(c.at(x, y), hexc(0x6a5a9a), m::clamp(f, 0, 0.6));
+      c.at(x, y) = mixc(c.at(x, y), hexc(0x241e3a), m::clamp(f, 0, 0.5));
     }
   // The lake mirrors the sky and the hills with rippled, darkened reflections.
   for (int y = horizon; y < H; ++y)
