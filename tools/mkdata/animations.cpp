@@ -88,27 +88,45 @@ double hand(double x, double y, int t) {
   return m::mix(bg * shadow, m::clamp(rim, 0, 1), cover);
 }
 
-// Animation 2: rows of big arrows marching to the right over a slow light band; one arrow
-// spacing per loop.
-double arrows(double x, double y, int t) {
-  const double ph = t / 30.0;
-  const double spacing = 64, rowH = 50;
-  int row = static_cast<int>(std::floor(y / rowH));
-  double dir = (row & 1) ? -1 : 1;
-  double lx = m::fract((x - dir * ph * spacing) / spacing + row * 0.5) * spacing - spacing / 2;
-  double ly = y - (row + 0.5) * rowH;
-  lx *= dir;
-  // Arrow: a shaft and a triangular head pointing along +x.
-  auto inside = [&](double ax, double ay) {
-    bool shaft = ax > -26 && ax < 4 && std::abs(ay) < 7;
-    bool head = ax >= 4 && ax < 24 && std::abs(ay) < (24 - ax) * 0.9;
-    return shaft || head;
+// Animation 2: a gull flying past banks of cloud: its wings beat once per loop, its body rides up
+// as they sweep down, and the clouds drift by one bank spacing per loop.
+double gull(double x, double y, int t) {
+  const double ph = t / 30.0 * m::kTwoPi;
+  // Background: long banks of cloud, their billows drifting left, brighter towards the top.
+  const double drift = x / 80.0 + t / 30.0;
+  const double banks = 0.5 + 0.5 * m::sin(y / 13.0 + 1.6 * m::sin(drift * m::kTwoPi) +
+                                           0.5 * m::sin(2 * drift * m::kTwoPi + y / 40.0));
+  double bg = 0.1 + 0.32 * banks * (0.55 + 0.45 * m::sin(y / 200.0 * m::kPi)) + 0.1 * (1 - y / 200.0);
+  const double bob = 5 * m::sin(ph + m::kPi * 0.8);
+  const double sx = 160, sy = 98 + bob;  // the near shoulder
+  // Wing angle: up at the start of the loop, swept down half a loop later; the hand lags.
+  const double lift = m::sin(ph), lag = m::sin(ph - 0.7);
+  auto wing = [&](double ox, double oy, double span) {
+    const double ex = ox - 10, ey = oy - span * 0.5 * lift;
+    const double tx = ex - 26, ty = ey - span * 0.55 * lag - 4;
+    // Leading edge, and the flight feathers trailing behind it.
+    double w = std::min(capsule(x, y, ox, oy, ex, ey, 10), capsule(x, y, ex, ey, tx, ty, 6.5));
+    w = std::min(w, capsule(x, y, ox - 14, oy + 3, ex - 14, ey + 3 * (1 - lift), 8));
+    return std::min(w, capsule(x, y, ex - 12, ey + 2, tx - 6, ty + 6, 5));
   };
-  double light = 0.5 + 0.5 * m::cos((x / 320.0 - ph) * m::kTwoPi);
-  double bg = 0.10 + 0.22 * light * (0.6 + 0.4 * m::sin(y / 200.0 * m::kPi));
-  if (inside(lx, ly)) return 0.95 - 0.25 * (ly + 14) / 28.0 * (1 - light * 0.5);
-  if (inside(lx - 3 * dir, ly - 3)) return bg * 0.35;  // drop shadow
-  return bg;
+  // The far wing first, darker and a little higher; then body, head, beak, tail and near wing.
+  const double far = wing(sx + 12, sy - 4, 70);
+  double d = capsule(x, y, sx - 34, sy + 8, sx + 28, sy + 2, 13);
+  d = std::min(d, capsule(x, y, sx + 28, sy + 2, sx + 42, sy - 8, 10));
+  d = std::min(d, capsule(x, y, sx + 48, sy - 8, sx + 62, sy - 4, 3));
+  d = std::min(d, capsule(x, y, sx - 34, sy + 8, sx - 58, sy + 14, 6));
+  d = std::min(d, wing(sx, sy, 78));
+  auto shade = [&](double dist, double bright) {
+    const double inside = m::clamp(-dist / 10.0, 0, 1);
+    const double light = bright * (0.5 + 0.5 * m::sqrt(inside)) - 0.0015 * ((x - sx) + (y - sy));
+    return dist > -2.0 && dist < 0 ? 0.06 : light;  // a dark rim
+  };
+  double v = m::mix(bg, m::clamp(shade(far, 0.7), 0, 1), m::clamp(0.5 - far, 0, 1));
+  v = m::mix(v, m::clamp(shade(d, 1.0), 0, 1), m::clamp(0.5 - d, 0, 1));
+  // The eye.
+  const double exx = x - (sx + 44), eyy = y - (sy - 11);
+  if (exx * exx + eyy * eyy < 4.5) v = 0.05;
+  return v;
 }
 
 // Packs one frame of 1-bit pixels: bit j of little-endian word w is pixel 32w + j.
@@ -300,8 +318,8 @@ void addAnimationMembers(Registry& registry) {
   addOneBit(registry, members::kFilmHand.name, "30 frames 320x200 1-bit, opening hand",
             members::kFilmHand.packed, hand,
             members::kFilmHandColours.foreground, members::kFilmHandColours.background, cfl::kNone, 5);
-  addOneBit(registry, members::kFilmArrows.name, "30 frames 320x200 1-bit, arrow tunnel",
-            members::kFilmArrows.packed, arrows,
+  addOneBit(registry, members::kFilmArrows.name, "30 frames 320x200 1-bit, flying gull",
+            members::kFilmArrows.packed, gull,
             members::kFilmArrowsColours.foreground, members::kFilmArrowsColours.background, cfl::kBest, 5);
   addFilm(registry);
 }
