@@ -259,9 +259,12 @@ Rgb32 paintPortal() {
     for (int x = 0; x < W; ++x) {
       Col col;
       if (y < horizon) {
+        // A cold, bright sky with broad veils of aurora: the mirror object reflects the whole
+        // frame, its rim the frame's edges, so the picture is light and has large shapes.
         double t = double(y) / horizon;
-        col = mixc(hexc(0x02060e), hexc(0x0c3a4e), m::pow(t, 1.6));
-        col = col + hexc(0x1a6a7a) * (0.25 * m::smoothstep(0.2, 0.8, m::fbm(x / 80.0, y / 25.0, 4, 0, 0, 101)) * t);
+        col = mixc(hexc(0x7cc8dc), hexc(0x0e3a50), m::smoothstep(0.0, 0.85, t));
+        const double veil = m::smoothstep(0.1, 0.7, m::fbm(x / 90.0, y / 30.0, 4, 0, 0, 101));
+        col = col + hexc(0x5ae0d0) * (0.35 * veil * (1 - 0.6 * t));
         double s = m::hash01(x, y, 103);
         if (s > 0.996) col = col + Col(0.7, 0.9, 1.0) * ((s - 0.996) * 150 * (1 - t));
       } else {
@@ -274,8 +277,8 @@ Rgb32 paintPortal() {
         double lineX = 1 - m::smoothstep(0, lw * 1.2, std::min(fx, 1 - fx));
         double fade = m::exp(-z / 900.0);
         double t = double(y - horizon) / (H - horizon);
-        col = mixc(hexc(0x031018), hexc(0x06202a), t);
-        col = col + hexc(0x20d0e0) * (std::max(lineZ, lineX) * fade * 0.9);
+        col = mixc(hexc(0x062430), hexc(0x2a7a8c), m::smoothstep(0.0, 1.0, t));
+        col = col + hexc(0x40e8f8) * (std::max(lineZ, lineX) * (0.3 + 0.7 * fade));
       }
       c.at(x, y) = col;
     }
@@ -300,15 +303,15 @@ Rgb32 paintPortal() {
           if (a > cover) cover = a, metal = mc;
         }
       }
-      double inner = m::smoothstep(49, 20, r);
-      add = hexc(0x29b8d8) * (0.45 * inner * (0.7 + 0.3 * m::fbm(x / 20.0, y / 20.0, 3, 0, 0, 111)));
+      // Through the portal: a deep dark, so that the object in front of it stands out.
+      double inner = m::smoothstep(51, 46, r);
+      add = hexc(0x0a3040) * (0.5 * (0.7 + 0.3 * m::fbm(x / 20.0, y / 20.0, 3, 0, 0, 111)));
       Col& p = c.at(x, y);
-      p = p + add;
+      p = mixc(p, add, inner);
       p = mixc(p, metal, cover);
       ring.at(x, y) = Col(cover, 0, 0);
     }
   // The portal's cold light and its reflection in the floor.
-  glow(c, cx, cy, 70, hexc(0x30a0c0), 0.35);
   for (int y = horizon; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       int sy = 2 * horizon - y;
@@ -324,7 +327,7 @@ Rgb32 paintPortal() {
       double k = m::exp(-((y - horizon) * (y - horizon)) / 18.0);
       c.at(x, y) = clamp01(c.at(x, y) + hexc(0x1a7f95) * (0.5 * k));
     }
-  vignette(c, 0.45);
+  vignette(c, 0.12);
   return toRgb32(c, 1);
 }
 
