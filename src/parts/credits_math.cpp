@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "files/frame.h"
 #include "platform/trig.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/rand15.h"
 
 namespace {

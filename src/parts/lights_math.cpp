@@ -1,9 +1,10 @@
 #include "src/parts/lights_math.h"
-#include "platform/trig.h"
-#include "src/toolkit/frame.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "files/frame.h"
+#include "platform/trig.h"
 
 namespace {
 

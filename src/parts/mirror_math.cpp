@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "files/frame.h"
 #include "platform/trig.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/multable.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/rand15.h"
@@ -118,7 +118,7 @@ LogoPlace logoPlace(double ax, int bx, double ay, int by) {
   return {static_cast<int>(ax * s + bx), static_cast<int>(ay * s + by)};
 }
 
-void takeObjectCue(MirrorState& st, const MirrorSeen& seen) {
+void takeObjectCue(MirrorState& st, const syncs::Seen& seen) {
   if (seen(syncs::mirrorObject)) st.objectHidden = false;
 }
 
@@ -165,7 +165,7 @@ const LogoGroupCue kLogoGroups[2] = {
 
 }  // namespace
 
-MirrorCues mirrorCues(MirrorState& st, const MirrorSeen& seen) {
+MirrorCues mirrorCues(MirrorState& st, const syncs::Seen& seen) {
   MirrorCues cues;
   for (const FlashCue& f : kFlashes)
     if (takeFlash(st.*f.counter, seen(f.point))) cues.flash = true;

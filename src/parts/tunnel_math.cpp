@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "files/frame.h"
 #include "platform/trig.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/multable.h"
 
 namespace {
@@ -31,14 +31,18 @@ void buildTunnelTable(uint32_t* table) {
 }
 
 void buildTunnelShadeTable(const uint32_t* palette, float factor, uint32_t* table) {
-  const long double k = 1.0f / 63.0f;
-  const long double f = factor;
+  // Every product here is exact in a double, so no machine rounds it otherwise: a component
+  // (8 bits) times the float factor (24) takes 32 bits, a lit component times the float 1/63
+  // another 32 and times a level below 64 at most 38; truncating an exact value is the same
+  // everywhere.
+  const double k = 1.0f / 63.0f;
+  const double f = factor;
   for (int m = 0; m < 256; ++m) {
     uint32_t lit[3];
     for (int c = 0; c < 3; ++c) {
       const uint32_t component = palette[m] >> (16 - 8 * c) & 0xFF;
-      const long double scaled = component * f;
-      lit[c] = scaled >= 255.0L ? 255u : static_cast<uint32_t>(scaled);
+      const double scaled = component * f;
+      lit[c] = scaled >= 255.0 ? 255u : static_cast<uint32_t>(scaled);
     }
     for (int n = 0; n < kTunnelShadeLevels; ++n) {
       uint32_t word = 0;

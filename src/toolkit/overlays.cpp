@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "files/frame.h"
 #include "platform/trig.h"
 
 namespace {
-
-constexpr int kFrameWidth = 320;
 
 // Deterministic hash noise: the same bytes on every machine.
 uint32_t hash3(uint32_t a, uint32_t b, uint32_t c) {

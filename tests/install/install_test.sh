@@ -7,8 +7,7 @@
 # hardening flags of the release build.
 set -u
 tool=$1 build=$2 mode=${3:-} hardening=${4:-hardened}
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "$0")/../check.sh"
 # appstreamcli passes notes of the info level; a warning or an error fails it.
 appstream_ok() { local out; out=$(appstreamcli "$1" --no-net "$2" 2>&1); local rc=$?; echo "$out"; [ $rc -eq 0 ] && ! grep -q '^[WE]:' <<<"$out"; }
 work=$(mktemp -d)
