@@ -225,7 +225,7 @@ struct Sample {
 // double's ulp at most), which puts it within 1 ulp of the correctly rounded result; the worst
 // error and the number of results that are not the reference rounded are printed.
 template <class T, class Evaluate>
-void expectAccurate(const char* name, size_t count, Evaluate evaluate) {
+void expectAccurate(const char* name, size_t count, bool twoArguments, Evaluate evaluate) {
   long double worst = 0;
   Sample<T> worstAt{};
   int notNearest = 0, failures = 0;
@@ -243,13 +243,16 @@ void expectAccurate(const char* name, size_t count, Evaluate evaluate) {
       ADD_FAILURE() << name << "(" << std::hexfloat << s.y << ", " << s.x << ") = " << s.got << ", "
                     << static_cast<double>(error) << " ulp from " << static_cast<double>(s.want);
   }
-  std::printf("%s: %zu inputs, worst %.3f ulp at (%a, %a), %d not the reference rounded\n", name, count,
-              static_cast<double>(worst), static_cast<double>(worstAt.y), static_cast<double>(worstAt.x), notNearest);
+  char at[80];
+  if (twoArguments) std::snprintf(at, sizeof at, "(%a, %a)", static_cast<double>(worstAt.y), static_cast<double>(worstAt.x));
+  else std::snprintf(at, sizeof at, "%a", static_cast<double>(worstAt.x));
+  std::printf("%s: %zu inputs, worst %.3f ulp at %s, %d not the reference rounded\n", name, count,
+              static_cast<double>(worst), at, notNearest);
   EXPECT_EQ(failures, 0) << name;
 }
 template <class T, class Ours, class Reference>
 void expectAccurate(const char* name, const std::vector<T>& xs, Ours ours, Reference reference) {
-  expectAccurate<T>(name, xs.size(), [&](size_t i) {
+  expectAccurate<T>(name, xs.size(), false, [&](size_t i) {
     return Sample<T>{ours(xs[i]), reference(static_cast<long double>(xs[i])), 0, xs[i]};
   });
 }
@@ -297,7 +300,7 @@ void expectAtan2Accurate(const char* name, uint64_t seed) {
     if (!std::isfinite(y) || !std::isfinite(x)) continue;
     ys.push_back(y), xs.push_back(x);
   }
-  expectAccurate<T>(name, xs.size(), [&](size_t i) {
+  expectAccurate<T>(name, xs.size(), true, [&](size_t i) {
     return Sample<T>{trig::atan2(ys[i], xs[i]), atan2l(ys[i], xs[i]), ys[i], xs[i]};
   });
 }
