@@ -437,8 +437,21 @@ bool loadLocked(Player& p, const uint8_t* data, size_t size, uint32_t flags) {
     return false;
   }
   openmpt_module_set_repeat_count(mod, (flags & kModLoop) ? -1 : 0);
+  // Every setting the sound depends on, each at the value the show was made with (libopenmpt
+  // 0.6's defaults), so that a library whose defaults differ still renders the same samples.
+  // The rate is the one passed to each read (p.rate). The ramp stays the library's "recommended"
+  // -1: no explicit strength (1-10 ms) renders what it does.
   openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,
                                   (flags & kModRamp) ? -1 : 0);
+  openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 8);  // 8-tap sinc
+  openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100);
+  openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL, 0);
+  openmpt_module_ctl_set_text(mod, "play.at_end", "fadeout");
+  openmpt_module_ctl_set_floatingpoint(mod, "play.tempo_factor", 1.0);
+  openmpt_module_ctl_set_floatingpoint(mod, "play.pitch_factor", 1.0);
+  // A jump to an order and row (--part, a seek) starts the notes there without replaying the
+  // samples that would still sound; later libraries default to replaying them.
+  openmpt_module_ctl_set_boolean(mod, "seek.sync_samples", 0);
   p.mod = mod;
   p.reached = walkSong(mod);
   p.passFrames = static_cast<uint64_t>(openmpt_module_get_duration_seconds(mod) * p.rate);

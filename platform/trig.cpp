@@ -68,6 +68,13 @@ constexpr Pair div(Pair a, Pair b) {
   const double q3 = r.hi / b.hi;
   return add(quickSum(q1, q2), q3);
 }
+// a / b for doubles: the quotient and one correction from the exact remainder (a - q b is
+// exact: q b is within an ulp of a), about 106 bits.
+constexpr Pair div(double a, double b) {
+  const double q = a / b;
+  const Pair p = twoProduct(q, b);
+  return quickSum(q, ((a - p.hi) - p.lo) / b);
+}
 // The square root of a > 0: the double root, corrected by one Newton step on the pair.
 Pair sqrt(Pair a) {
   const double s = std::sqrt(a.hi);  // exact by IEEE 754: one rounding
@@ -232,10 +239,10 @@ constexpr OddInverses makeOddInverses() {
 }
 constexpr OddInverses kOddInverses = makeOddInverses();
 
-// atan t for 0 <= t <= 1: halved (atan t = 2 atan(t / (1 + sqrt(1 + t^2)))) until t <= 1/16,
-// then the series t - t^3/3 + t^5/5 - ..., twelve terms below 2^-106.
-Pair atanUnit(Pair t) {
-  if (t.hi < 0x1p-30) return add(t, -(t.hi * t.hi * t.hi) / 3.0);  // the next term is below 2^-120 t
+// atan t for t >= 0 by halving (atan t = 2 atan(t / (1 + sqrt(1 + t^2)))) until t <= 1/16,
+// then the series t - t^3/3 + t^5/5 - ..., twelve terms below 2^-106. Slow (some 30 pair
+// operations); it makes the table below once.
+Pair atanHalving(Pair t) {
   int halvings = 0;
   while (t.hi > 0.0625) {
     t = div(t, add(sqrt(add(mul(t, t), 1.0)), 1.0));
@@ -250,6 +257,31 @@ Pair atanUnit(Pair t) {
   const Pair a = mul(t, sum);
   const double scale = static_cast<double>(1 << halvings);
   return {a.hi * scale, a.lo * scale};
+}
+
+// atan t for 0 <= t <= 1.125: atan t = atan c + atan u with c = k/64 the nearest 64th and
+// u = (t - c) / (1 + t c), |u| <= 1/128, whose series reaches 2^-112 at u^15 (its terms from
+// u^9 on are below 2^-56 u and summed in double). The values atan(k/64) come from the halving
+// above, once, at the first call.
+Pair atanUnit(Pair t) {
+  if (t.hi < 0x1p-30) return add(t, -(t.hi * t.hi * t.hi) / 3.0);  // the next term is below 2^-120 t
+  static const auto table = [] {
+    struct { Pair at[73]; } v{};
+    for (int k = 0; k <= 72; ++k) v.at[k] = atanHalving(Pair{k / 64.0, 0.0});
+    return v;
+  }();
+  const int k = static_cast<int>(t.hi * 64.0 + 0.5);
+  const double c = k / 64.0;
+  const Pair u = div(add(t, -c), add(mul(t, c), 1.0));
+  const Pair u2 = mul(u, u);
+  double tail = 0.0;
+  for (int n = 7; n >= 4; --n) tail = tail * u2.hi + (n % 2 ? -kOddInverses.pair[n].hi : kOddInverses.pair[n].hi);
+  Pair sum = {tail, 0.0};
+  for (int n = 3; n >= 0; --n) {
+    const Pair inverse = kOddInverses.pair[n];
+    sum = add(mul(sum, u2), n % 2 ? neg(inverse) : inverse);
+  }
+  return add(table.at[k], mul(u, sum));
 }
 // atan t for any t >= 0 (finite).
 Pair atanPositive(Pair t) {
@@ -355,7 +387,7 @@ Pair atan2Pair(double y, double x) {
     const int e = static_cast<int>(std::bit_cast<uint64_t>(big) >> 52) - 1023;
     const double s1 = powerOfTwo(-e / 2), s2 = powerOfTwo(-e - -e / 2);
     big = big * s1 * s2, small = small * s1 * s2;
-    a = atanPositive(div(Pair{small, 0.0}, Pair{big, 0.0}));
+    a = atanUnit(div(small, big));
   }
   if (steep) a = add(kHalfPi, neg(a));
   if (std::signbit(x)) a = add(kPi, neg(a));

@@ -41,9 +41,11 @@ keys=$(moments | sed 's/$/:frame/' | paste -sd,)
   --keys "$keys" >run.out 2>run.err)
 rc=$?
 if [ $rc -ne 0 ]; then
-  # The program's own last words: its standard error, else the message it printed last.
+  # The program's own last words: its standard error, else the message it printed last (the
+  # program's messages begin on a fresh line and may run over two: what failed, and why).
   why=$(grep . "$work/run.err" | tail -n 1)
-  [ -n "$why" ] || why=$(grep . "$work/run.out" | tail -n 1)
+  [ -n "$why" ] || why=$(awk 'NF { p = p (p == "" ? "" : " ") $0; next } p != "" { last = p; p = "" }
+                              END { print p != "" ? p : last }' "$work/run.out" | tr -s ' ')
   echo "moments: the show failed with status $rc: $why" >&2
   exit 1
 fi

@@ -72,6 +72,15 @@ TEST(Trig, HandCheckedDoubles) {
       {"acos 0.5 = pi/3", trig::acos(0.5), 0x1.0c152382d7366p+0},
       {"atan 1", trig::atan(1.0), quarterPi},         {"atan -inf", trig::atan(-kInf), -halfPi},
       {"atan 1e300", trig::atan(1e300), halfPi},
+      // Where the inverses change method: asin and acos at 0.7 (the arctangent of a/s, then of
+      // s/a), atan above 1 (pi/2 less that of 1/x), at 1/16 (the last halving) and past 2^60.
+      {"asin 0.7", trig::asin(0.7), 0x1.8d00e692afd95p-1},
+      {"asin next above 0.7", trig::asin(0x1.6666666666667p-1), 0x1.8d00e692afd97p-1},
+      {"acos 0.7", trig::acos(0.7), 0x1.973e83f5d5c9bp-1},
+      {"acos next below -0.7", trig::acos(-0x1.6666666666667p-1), 0x1.2c501446cd5f2p+1},
+      {"atan next above 1", trig::atan(0x1.0000000000001p+0), 0x1.921fb54442d19p-1},
+      {"atan 1/16", trig::atan(0.0625), 0x1.ff55bb72cfdeap-5},
+      {"atan 2^60 (1 + 2^-52)", trig::atan(0x1.0000000000001p+60), halfPi},
       // atan2 in every quadrant and on every axis, signed zeros and infinities (C99).
       {"atan2(1, 1)", trig::atan2(1.0, 1.0), quarterPi},
       {"atan2(-1, -1)", trig::atan2(-1.0, -1.0), -0x1.2d97c7f3321d2p+1},
@@ -124,6 +133,11 @@ TEST(Trig, HandCheckedFloats) {
       // The inverses' ends round the angles once: pi/2, pi, pi/4, 3pi/4 as floats.
       {"asin 1", trig::asin(1.0f), halfPi},           {"acos -1", trig::acos(-1.0f), pi},
       {"atan inf", trig::atan(kInfF), halfPi},        {"atan 1", trig::atan(1.0f), quarterPi},
+      {"asin 0.7", trig::asin(0x1.666666p-1f), 0x1.8d00e6p-1f},
+      {"asin next above 0.7", trig::asin(0x1.666668p-1f), 0x1.8d00e8p-1f},
+      {"acos next below -0.7", trig::acos(-0x1.666668p-1f), 0x1.2c5014p+1f},
+      {"atan next above 1", trig::atan(0x1.000002p+0f), 0x1.921fb8p-1f},
+      {"atan 3/32, between two table entries", trig::atan(0.09375f), 0x1.7ee182p-4f},
       {"atan2(-0, -0)", trig::atan2(-0.0f, -0.0f), -pi},
       {"atan2(inf, -inf)", trig::atan2(kInfF, -kInfF), 0x1.2d97c8p+1f},
       {"atan2(-1, -1)", trig::atan2(-1.0f, -1.0f), -0x1.2d97c8p+1f},
@@ -225,7 +239,7 @@ struct Sample {
 // double's ulp at most), which puts it within 1 ulp of the correctly rounded result; the worst
 // error and the number of results that are not the reference rounded are printed.
 template <class T, class Evaluate>
-void expectAccurate(const char* name, size_t count, Evaluate evaluate) {
+void expectAccurate(const char* name, size_t count, bool twoArguments, Evaluate evaluate) {
   long double worst = 0;
   Sample<T> worstAt{};
   int notNearest = 0, failures = 0;
@@ -243,13 +257,16 @@ void expectAccurate(const char* name, size_t count, Evaluate evaluate) {
       ADD_FAILURE() << name << "(" << std::hexfloat << s.y << ", " << s.x << ") = " << s.got << ", "
                     << static_cast<double>(error) << " ulp from " << static_cast<double>(s.want);
   }
-  std::printf("%s: %zu inputs, worst %.3f ulp at (%a, %a), %d not the reference rounded\n", name, count,
-              static_cast<double>(worst), static_cast<double>(worstAt.y), static_cast<double>(worstAt.x), notNearest);
+  char at[80];
+  if (twoArguments) std::snprintf(at, sizeof at, "(%a, %a)", static_cast<double>(worstAt.y), static_cast<double>(worstAt.x));
+  else std::snprintf(at, sizeof at, "%a", static_cast<double>(worstAt.x));
+  std::printf("%s: %zu inputs, worst %.3f ulp at %s, %d not the reference rounded\n", name, count,
+              static_cast<double>(worst), at, notNearest);
   EXPECT_EQ(failures, 0) << name;
 }
 template <class T, class Ours, class Reference>
 void expectAccurate(const char* name, const std::vector<T>& xs, Ours ours, Reference reference) {
-  expectAccurate<T>(name, xs.size(), [&](size_t i) {
+  expectAccurate<T>(name, xs.size(), false, [&](size_t i) {
     return Sample<T>{ours(xs[i]), reference(static_cast<long double>(xs[i])), 0, xs[i]};
   });
 }
@@ -297,7 +314,7 @@ void expectAtan2Accurate(const char* name, uint64_t seed) {
     if (!std::isfinite(y) || !std::isfinite(x)) continue;
     ys.push_back(y), xs.push_back(x);
   }
-  expectAccurate<T>(name, xs.size(), [&](size_t i) {
+  expectAccurate<T>(name, xs.size(), true, [&](size_t i) {
     return Sample<T>{trig::atan2(ys[i], xs[i]), atan2l(ys[i], xs[i]), ys[i], xs[i]};
   });
 }
