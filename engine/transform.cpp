@@ -5,6 +5,7 @@
 
 #include "engine/render.h"
 #include "platform/extended.h"
+#include "platform/trig.h"
 
 float cosTable[ANGLE_STEPS];
 float sinTable[ANGLE_STEPS];
@@ -118,8 +119,8 @@ inline bool projectPoint(const Projection& p, V& v, double& px, double& py, doub
 void initAngleTables() {
   for (int i = 0; i < ANGLE_STEPS; ++i) {
     const double angle = i * 0.3515625 * kPi * (1.0 / 180.0);
-    cosTable[i] = static_cast<float>(std::cos(angle));
-    sinTable[i] = static_cast<float>(std::sin(angle));
+    cosTable[i] = static_cast<float>(trig::cos(angle));
+    sinTable[i] = static_cast<float>(trig::sin(angle));
   }
 }
 
@@ -154,15 +155,15 @@ void rotateNormalsZ(worldVertex* vertices, int count, int angle) {
 
 void rotateVerticesXDeg(worldVertex* vertices, int selector, int count, double degrees) {
   const double r = radians(degrees);
-  turnX(vertices, selector, count, std::cos(r), std::sin(r));
+  turnX(vertices, selector, count, trig::cos(r), trig::sin(r));
 }
 void rotateVerticesYDeg(worldVertex* vertices, int selector, int count, double degrees) {
   const double r = radians(degrees);
-  turnY(vertices, selector, count, std::cos(r), std::sin(r));
+  turnY(vertices, selector, count, trig::cos(r), trig::sin(r));
 }
 void rotateVerticesZDeg(worldVertex* vertices, int selector, int count, double degrees) {
   const double r = radians(degrees);
-  turnZ(vertices, selector, count, std::cos(r), std::sin(r));
+  turnZ(vertices, selector, count, trig::cos(r), trig::sin(r));
 }
 
 void worldFromRest(worldObject* object) {

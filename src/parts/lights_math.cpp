@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "files/frame.h"
+#include "platform/trig.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ void fillDistanceTable(int32_t* table) {
 
 void fillLightTables(LightTables& t) {
   // The sine and cosine of the angle rounded to float, in single precision.
-  buildAngleTable(t.sine, [](double a) { return std::sin(static_cast<float>(a)); });
-  buildAngleTable(t.cosine, [](double a) { return std::cos(static_cast<float>(a)); });
+  buildAngleTable(t.sine, [](double a) { return trig::sin(static_cast<float>(a)); });
+  buildAngleTable(t.cosine, [](double a) { return trig::cos(static_cast<float>(a)); });
 }
 
 void lightPositions(const LightsState& st, int* x, int* y) {

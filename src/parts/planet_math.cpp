@@ -6,6 +6,7 @@
 #include "engine/transform.h"
 #include "files/frame.h"
 #include "platform/bitcast.h"
+#include "platform/trig.h"
 #include "src/toolkit/angles.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/rand15.h"
@@ -163,7 +164,7 @@ void fillPlanetTrailRamps(uint32_t ramps[3][8]) {
 
 int planetRandom() { return rand15(); }
 
-int logoJitterX(int base, int r) { return static_cast<int>(8.0 * std::sin(r / 32767.0) + base); }
+int logoJitterX(int base, int r) { return static_cast<int>(8.0 * trig::sin(r / 32767.0) + base); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "files/frame.h"
+#include "platform/trig.h"
 #include "src/toolkit/multable.h"
 
 namespace {
@@ -13,7 +14,7 @@ const float kCornerDistance = static_cast<float>(std::sqrt(105536.0));
 }  // namespace
 
 uint32_t tunnelEntry(int x, int y) {
-  const double a = std::atan2(static_cast<double>(y), static_cast<double>(x));
+  const double a = trig::atan2(static_cast<double>(y), static_cast<double>(x));
   const double angle = a * 256.0 * 0.3183098861837907 * 0.5;  // 128/pi units per radian
   double d = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y);
   if (d < 1.0) d = 1.0;
@@ -52,8 +53,8 @@ void buildTunnelShadeTable(const uint32_t* palette, float factor, uint32_t* tabl
 }
 
 void fillTunnelTrig(TunnelTrig& trig) {
-  buildAngleTable(trig.sine, [](double a) { return static_cast<float>(std::sin(a)); });
-  buildAngleTable(trig.cosine, [](double a) { return static_cast<float>(std::cos(a)); });
+  buildAngleTable(trig.sine, [](double a) { return static_cast<float>(trig::sin(a)); });
+  buildAngleTable(trig.cosine, [](double a) { return static_cast<float>(trig::cos(a)); });
 }
 
 void stepTunnel(qelTunnel& layer, const TunnelTrig& trig) {

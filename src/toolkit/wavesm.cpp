@@ -12,6 +12,7 @@
 #include "engine/raster.h"
 #include "platform/extended.h"
 #include "platform/mergesort.h"
+#include "platform/trig.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ struct AngleTables {
   AngleTables() {
     for (int i = 0; i < kWavesAngles; ++i) {
       double angle = i * 0.5 * M_PI * (1.0 / 180.0);
-      cos[i] = static_cast<float>(std::cos(angle));
-      sin[i] = static_cast<float>(std::sin(angle));
+      cos[i] = static_cast<float>(trig::cos(angle));
+      sin[i] = static_cast<float>(trig::sin(angle));
     }
   }
 };
@@ -342,8 +343,8 @@ struct SkySphere {
     double corner[4][3] = {{0, 0, 100}};
     for (int k = 0; k < 3; ++k) {
       double a = k * 2.0 * M_PI / 3.0;
-      corner[k + 1][0] = ring * std::cos(a);
-      corner[k + 1][1] = ring * std::sin(a);
+      corner[k + 1][0] = ring * trig::cos(a);
+      corner[k + 1][1] = ring * trig::sin(a);
       corner[k + 1][2] = -33.0;
     }
     // Faces of the tetrahedron, wound to face the inside: the sky is seen from within.
@@ -372,8 +373,8 @@ struct SkySphere {
       auto key = std::make_tuple(x, y, z);
       auto it = index.find(key);
       if (it != index.end()) return it->second;
-      double lon = std::atan2(static_cast<double>(y), static_cast<double>(x)) * 180.0 / M_PI;
-      double polar = std::acos(std::max(-1.0, std::min(1.0, z / std::sqrt(double(x * x + y * y + z * z))))) * 180.0 / M_PI;
+      double lon = trig::atan2(static_cast<double>(y), static_cast<double>(x)) * 180.0 / M_PI;
+      double polar = trig::acos(std::max(-1.0, std::min(1.0, z / std::sqrt(double(x * x + y * y + z * z))))) * 180.0 / M_PI;
       double u = std::fmod(192.0 + lon * 256.0 / 360.0 + 512.0, 256.0);
       double v = 256.0 * (1.0 - polar / 180.0);
       wavesMeshVertex mv{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z),
