@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/bitmapfont.h"
+#include "platform/sdlcalls.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool showMessageBox(SDL_Surface* screen, const char* caption, const char* text) 
   if (!interactive(screen)) return false;
 
   // Drawn into a 32-bit surface of the screen's size, then blitted: works on any screen depth.
-  SDL_Surface* box = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, 0x00FF0000,
+  SDL_Surface* box = sdl::createRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, 0x00FF0000,
                                           0x0000FF00, 0x000000FF, 0);
   if (!box) return false;
   const int scale = screen->w >= 640 ? 2 : 1;
@@ -70,19 +71,19 @@ bool showMessageBox(SDL_Surface* screen, const char* caption, const char* text) 
 
   SDL_Rect frame{static_cast<Sint16>(x0), static_cast<Sint16>(y0), static_cast<Uint16>(w),
                  static_cast<Uint16>(h)};
-  SDL_FillRect(box, nullptr, 0x000000);
-  SDL_FillRect(box, &frame, 0xC0C0C0);
+  sdl::fillRect(box, nullptr, 0x000000);
+  sdl::fillRect(box, &frame, 0xC0C0C0);
   SDL_Rect inner{static_cast<Sint16>(x0 + 2), static_cast<Sint16>(y0 + 2), static_cast<Uint16>(w - 4),
                  static_cast<Uint16>(h - 4)};
-  SDL_FillRect(box, &inner, 0x202020);
-  SDL_LockSurface(box);
+  sdl::fillRect(box, &inner, 0x202020);
+  sdl::lockSurface(box);
   for (size_t i = 0; i < lines.size(); ++i) {
     bitmapfont::drawText(static_cast<uint32_t*>(box->pixels), box->w, box->h, box->pitch, x0 + 2 * cw,
                          y0 + ch + static_cast<int>(i) * ch, lines[i], 0xFFFFFF, scale);
   }
-  SDL_UnlockSurface(box);
-  SDL_BlitSurface(box, nullptr, screen, nullptr);
-  SDL_UpdateRect(screen, 0, 0, 0, 0);
-  SDL_FreeSurface(box);
+  sdl::unlockSurface(box);
+  sdl::blitSurface(box, nullptr, screen, nullptr);
+  sdl::updateRect(screen, 0, 0, 0, 0);
+  sdl::freeSurface(box);
   return true;
 }

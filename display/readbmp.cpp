@@ -6,12 +6,13 @@
 
 #include "display/sdlptc_imageloader.h"
 #include "files/binfile.h"
+#include "platform/sdlcalls.h"
 
 namespace {
 
-mbinfile* streamOf(SDL_RWops* rw) { return rw ? static_cast<mbinfile*>(rw->hidden.unknown.data1) : nullptr; }
+mbinfile* streamOf(sdl::RWops* rw) { return rw ? static_cast<mbinfile*>(rw->hidden.unknown.data1) : nullptr; }
 
-int rwSeek(SDL_RWops* rw, int offset, int whence) {
+int rwSeek(sdl::RWops* rw, int offset, int whence) {
   mbinfile* f = streamOf(rw);
   if (!f) return -1;
   switch (whence) {
@@ -22,7 +23,7 @@ int rwSeek(SDL_RWops* rw, int offset, int whence) {
   }
 }
 
-int rwRead(SDL_RWops* rw, void* ptr, int size, int count) {
+int rwRead(sdl::RWops* rw, void* ptr, int size, int count) {
   mbinfile* f = streamOf(rw);
   if (!f) return 0;
   if (size <= 0 || count <= 0) return 0;
@@ -31,8 +32,8 @@ int rwRead(SDL_RWops* rw, void* ptr, int size, int count) {
   return f->read(ptr, static_cast<int32_t>(bytes)) == bytes ? count : -1;
 }
 
-int rwWrite(SDL_RWops*, const void*, int, int) { return -1; }
-int rwClose(SDL_RWops*) { return 0; }
+int rwWrite(sdl::RWops*, const void*, int, int) { return -1; }
+int rwClose(sdl::RWops*) { return 0; }
 
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -84,15 +85,15 @@ bool headerSound(mbinfile& f) {
 bool readBMP(mbinfile& f, _qelSurface& surface) {
   surface.free();
   if (!headerSound(f) || f.seek(0) != 0) return false;
-  SDL_RWops* rw = SDL_AllocRW();
+  sdl::RWops* rw = sdl::allocRW();
   if (!rw) return false;
   rw->seek = rwSeek;
   rw->read = rwRead;
   rw->write = rwWrite;
   rw->close = rwClose;
   rw->hidden.unknown.data1 = &f;
-  SDL_Surface* s = SDL_LoadBMP_RW(rw, 0);
-  SDL_FreeRW(rw);
+  SDL_Surface* s = sdl::loadBMP(rw, 0);
+  sdl::freeRW(rw);
   // SDL shortens the palette to the file's colour count; blits index the palette with any byte,
   // so the full (zero-filled) 256 entries are put back.
   if (s && s->format->palette && s->format->BitsPerPixel == 8) s->format->palette->ncolors = 256;

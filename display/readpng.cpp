@@ -8,6 +8,7 @@
 #include "display/sdlptc_imageloader.h"
 #include "diag/hrmemio.h"
 #include "files/binfile.h"
+#include "platform/sdlcalls.h"
 
 namespace {
 
@@ -92,14 +93,14 @@ bool readPNG(mbinfile& f, _qelSurface& surface) {
       colours[i].g = plte[i].green;
       colours[i].b = plte[i].blue;
     }
-    SDL_SetColors(s, colours, 0, 256);
+    sdl::setColors(s, colours, 0, 256);
   } else if (colourType == PNG_COLOR_TYPE_GRAY && s->format->palette) {
     SDL_Color colours[256];
     for (int i = 0; i < 256; ++i) {
       colours[i].r = colours[i].g = colours[i].b = static_cast<Uint8>(i);
       colours[i].unused = 0;
     }
-    SDL_SetColors(s, colours, 0, 256);
+    sdl::setColors(s, colours, 0, 256);
   }
   if (png_get_rowbytes(png, info) > static_cast<png_size_t>(surface.pitch()))
     png_error(png, "\npng: image pitch too short");

@@ -6,6 +6,7 @@
 
 #include "display/messagebox.h"
 #include "platform/clock.h"
+#include "platform/sdlcalls.h"
 
 uint32_t surfaceFlagBits(const SDL_Surface* s);  // sdlptc_surface.cpp
 
@@ -25,9 +26,9 @@ ModeRow modeRow(int mode) {
     case MODE_GL8: return {8, SDL_OPENGL, true};
     case MODE_GL16: return {16, SDL_OPENGL, true};
     case MODE_GL32: return {32, SDL_OPENGL, true};
-    case MODE_GLBLIT8: return {8, SDL_OPENGLBLIT, true};
-    case MODE_GLBLIT16: return {16, SDL_OPENGLBLIT, true};
-    case MODE_GLBLIT32: return {32, SDL_OPENGLBLIT, true};
+    case MODE_GLBLIT8: return {8, sdl::kOpenGLBlit, true};
+    case MODE_GLBLIT16: return {16, sdl::kOpenGLBlit, true};
+    case MODE_GLBLIT32: return {32, sdl::kOpenGLBlit, true};
     default: return {32, 0, false};
   }
 }
@@ -79,7 +80,7 @@ bool _qelPTC::open(int width, int height, int mode, int window) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, g);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, b);
   }
-  m_screen = SDL_SetVideoMode(width, height, row.bits, flags);
+  m_screen = sdl::setVideoMode(width, height, row.bits, flags);
   if (!m_screen) {
     m_open = false;
     return false;
@@ -100,7 +101,7 @@ void _qelPTC::close() {
 // --- screen ---
 
 void _qelPTC::update() {
-  if (m_open && m_screen) SDL_UpdateRect(m_screen, 0, 0, 0, 0);
+  if (m_open && m_screen) sdl::updateRect(m_screen, 0, 0, 0, 0);
 }
 
 void _qelPTC::updateRect(const Rect& rect) {
@@ -110,14 +111,14 @@ void _qelPTC::updateRect(const Rect& rect) {
   if (x1 > m_screen->w) x1 = m_screen->w;
   if (y1 > m_screen->h) y1 = m_screen->h;
   if (x1 <= x0 || y1 <= y0) return;
-  SDL_UpdateRect(m_screen, x0, y0, static_cast<Uint32>(x1 - x0), static_cast<Uint32>(y1 - y0));
+  sdl::updateRect(m_screen, x0, y0, static_cast<Uint32>(x1 - x0), static_cast<Uint32>(y1 - y0));
 }
 
 bool _qelPTC::setPalette(const _qelPalette& palette) {
   if (m_palette.Data && palette.Data) m_palette.load(palette.Data);
   if (m_open && m_screen) {
     SDL_Color colours[256];
-    if (m_palette.toPlatform(colours)) SDL_SetColors(m_screen, colours, 0, 256);
+    if (m_palette.toPlatform(colours)) sdl::setColors(m_screen, colours, 0, 256);
   }
   return true;
 }
@@ -196,7 +197,7 @@ uint32_t _qelPTC::flags() const { return m_open ? surfaceFlagBits(m_screen) : 0;
 // --- window and input ---
 
 bool _qelPTC::setCaption(const char* title, const char* iconTitle) {
-  SDL_WM_SetCaption(title, iconTitle);
+  sdl::setCaption(title, iconTitle);
   return true;
 }
 
@@ -204,7 +205,7 @@ bool _qelPTC::getCaption(char* destination, size_t size) const {
   if (!destination || size == 0) return false;
   char* title = nullptr;
   char* icon = nullptr;
-  SDL_WM_GetCaption(&title, &icon);
+  sdl::getCaption(&title, &icon);
   if (!title) return false;
   snprintf(destination, size, "%s", title);
   return true;
@@ -212,7 +213,7 @@ bool _qelPTC::getCaption(char* destination, size_t size) const {
 
 bool _qelPTC::setIcon(const _qelSurface* icon) {
   if (!icon || !icon->sdlSurface()) return false;
-  SDL_WM_SetIcon(icon->sdlSurface(), nullptr);
+  sdl::setIcon(icon->sdlSurface(), nullptr);
   return true;
 }
 
@@ -328,7 +329,7 @@ bool _qelPTC::hasGLExtension(const char* name) {
   // Only a GL mode has a context to ask; the platform gives the entry point.
   if (!m_open || !m_screen || !(m_screen->flags & SDL_OPENGL)) return false;
   using GetString = const unsigned char* (*)(unsigned int);
-  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  auto getString = reinterpret_cast<GetString>(sdl::glGetProcAddress("glGetString"));
   if (!getString) return false;
   const char* list = reinterpret_cast<const char*>(getString(0x1F03));
   return extensionListHas(list, name);

@@ -5,6 +5,7 @@
 
 #include "display/sdlptc_console.h"
 #include "diag/hrmemio.h"
+#include "platform/sdlcalls.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void applyInitialPalette(SDL_Surface* s, uint16_t id) {
     colours[i].b = static_cast<Uint8>(e);
     colours[i].unused = 0;
   }
-  SDL_SetColors(s, colours, 0, 256);
+  sdl::setColors(s, colours, 0, 256);
 }
 
 // SDL 1.2 keeps the pitch in 16 bits and forms h * pitch in an int: refuse sizes that would
@@ -118,7 +119,7 @@ _qelSurface::_qelSurface(const _qelSurface& other) {
 _qelSurface::~_qelSurface() { free(); }
 
 void _qelSurface::free() {
-  if (m_surface) SDL_FreeSurface(m_surface);
+  if (m_surface) sdl::freeSurface(m_surface);
   m_surface = nullptr;
 }
 
@@ -138,7 +139,7 @@ bool _qelSurface::create(int width, int height, const _qelFormat& format, int pl
                          int flags) {
   free();
   if (!sizeFits(width, height, format.bits) || creationFails()) return false;
-  m_surface = SDL_CreateRGBSurface(platformFlags(placement, flags), width, height, format.bits,
+  m_surface = sdl::createRGBSurface(platformFlags(placement, flags), width, height, format.bits,
                                    format.r, format.g, format.b, format.a);
   if (m_surface && format.bits == 8) applyInitialPalette(m_surface, format.id);
   return m_surface != nullptr;
@@ -164,7 +165,7 @@ bool _qelSurface::createFrom(void* pixels, int width, int height, int pitch,
   if (!pixels || !sizeFits(width, height, format.bits) || pitch <= 0 || pitch > 0xFFFF ||
       creationFails())
     return false;
-  m_surface = SDL_CreateRGBSurfaceFrom(pixels, width, height, format.bits, pitch, format.r,
+  m_surface = sdl::createRGBSurfaceFrom(pixels, width, height, format.bits, pitch, format.r,
                                        format.g, format.b, format.a);
   if (m_surface && format.bits == 8) applyInitialPalette(m_surface, format.id);
   return m_surface != nullptr;
@@ -209,15 +210,15 @@ uint32_t _qelSurface::flags() const { return surfaceFlagBits(m_surface); }
 void* _qelSurface::lock() {
   if (!m_surface) return nullptr;
   ++m_locks;
-  if (SDL_MUSTLOCK(m_surface)) {
-    while (SDL_LockSurface(m_surface) < 0) SDL_Delay(10);
+  if (sdl::mustLock(m_surface)) {
+    while (sdl::lockSurface(m_surface) < 0) sdl::delay(10);
   }
   return m_surface->pixels;
 }
 
 void _qelSurface::unlock() {
   if (!m_surface) return;
-  if (SDL_MUSTLOCK(m_surface)) SDL_UnlockSurface(m_surface);
+  if (sdl::mustLock(m_surface)) sdl::unlockSurface(m_surface);
   --m_locks;
 }
 
@@ -225,17 +226,17 @@ void _qelSurface::unlock() {
 
 bool _qelSurface::clear(uint32_t colour) {
   if (!m_surface) return false;
-  Uint32 pixel = SDL_MapRGB(m_surface->format, static_cast<Uint8>(colour >> 16),
+  Uint32 pixel = sdl::mapRGB(m_surface->format, static_cast<Uint8>(colour >> 16),
                             static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour));
-  return SDL_FillRect(m_surface, nullptr, pixel) == 0;
+  return sdl::fillRect(m_surface, nullptr, pixel) == 0;
 }
 
 bool _qelSurface::clearRect(const Rect& rect, uint32_t colour) {
   if (!m_surface) return false;
   SDL_Rect r = toSDLRect(rect);
-  Uint32 pixel = SDL_MapRGB(m_surface->format, static_cast<Uint8>(colour >> 16),
+  Uint32 pixel = sdl::mapRGB(m_surface->format, static_cast<Uint8>(colour >> 16),
                             static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour));
-  return SDL_FillRect(m_surface, &r, pixel) == 0;
+  return sdl::fillRect(m_surface, &r, pixel) == 0;
 }
 
 bool _qelSurface::copyTo(_qelSurface& destination, int x, int y) const {
@@ -280,20 +281,20 @@ bool _qelSurface::copyTo(_qelSurface& destination, int x, int y) const {
   }
   SDL_Rect srcRect = toSDLRect(Rect{0, 0, m_surface->w, m_surface->h});
   SDL_Rect dstRect = toSDLRect(Rect{x, y, m_surface->w, m_surface->h});
-  return SDL_BlitSurface(m_surface, &srcRect, dst, &dstRect) == 0;
+  return sdl::blitSurface(m_surface, &srcRect, dst, &dstRect) == 0;
 }
 
 bool _qelSurface::copyRectTo(_qelSurface& destination, const Rect& source, const Rect& dest) const {
   if (!m_surface || !destination.m_surface) return false;
   SDL_Rect s = toSDLRect(source), d = toSDLRect(dest);
-  return SDL_BlitSurface(m_surface, &s, destination.m_surface, &d) == 0;
+  return sdl::blitSurface(m_surface, &s, destination.m_surface, &d) == 0;
 }
 
 bool _qelSurface::blitToConsole(_qelPTC* console, const Rect& source, const Rect& dest) const {
   if (!console || !console->isOpen() || !console->screen()) return false;
   if (m_surface) {
     SDL_Rect s = toSDLRect(source), d = toSDLRect(dest);
-    SDL_BlitSurface(m_surface, &s, console->screen(), &d);
+    sdl::blitSurface(m_surface, &s, console->screen(), &d);
   }
   console->update();
   return true;
@@ -302,12 +303,12 @@ bool _qelSurface::blitToConsole(_qelPTC* console, const Rect& source, const Rect
 bool _qelSurface::setClip(const Rect& rect) {
   if (!m_surface) return false;
   SDL_Rect r = toSDLRect(rect);
-  return SDL_SetClipRect(m_surface, &r) == SDL_TRUE;
+  return sdl::setClipRect(m_surface, &r) == SDL_TRUE;
 }
 
 bool _qelSurface::clearClip() {
   if (!m_surface) return false;
-  SDL_SetClipRect(m_surface, nullptr);
+  sdl::setClipRect(m_surface, nullptr);
   return true;
 }
 
@@ -315,20 +316,20 @@ bool _qelSurface::clearClip() {
 
 uint32_t _qelSurface::mapRGB(int r, int g, int b) const {
   if (!m_surface) return 0;
-  return SDL_MapRGB(m_surface->format, static_cast<Uint8>(r), static_cast<Uint8>(g),
+  return sdl::mapRGB(m_surface->format, static_cast<Uint8>(r), static_cast<Uint8>(g),
                     static_cast<Uint8>(b));
 }
 
 uint32_t _qelSurface::mapRGBA(int r, int g, int b, int a) const {
   if (!m_surface) return 0;
-  return SDL_MapRGBA(m_surface->format, static_cast<Uint8>(r), static_cast<Uint8>(g),
+  return sdl::mapRGBA(m_surface->format, static_cast<Uint8>(r), static_cast<Uint8>(g),
                      static_cast<Uint8>(b), static_cast<Uint8>(a));
 }
 
 void _qelSurface::getRGB(uint32_t pixel, uint8_t* r, uint8_t* g, uint8_t* b) const {
   if (!m_surface) return;
   Uint8 rr, gg, bb;
-  SDL_GetRGB(pixel, m_surface->format, &rr, &gg, &bb);
+  sdl::getRGB(pixel, m_surface->format, &rr, &gg, &bb);
   if (r) *r = rr;
   if (g) *g = gg;
   if (b) *b = bb;
@@ -337,7 +338,7 @@ void _qelSurface::getRGB(uint32_t pixel, uint8_t* r, uint8_t* g, uint8_t* b) con
 void _qelSurface::getRGBA(uint32_t pixel, uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a) const {
   if (!m_surface) return;
   Uint8 rr, gg, bb, aa;
-  SDL_GetRGBA(pixel, m_surface->format, &rr, &gg, &bb, &aa);
+  sdl::getRGBA(pixel, m_surface->format, &rr, &gg, &bb, &aa);
   if (r) *r = rr;
   if (g) *g = gg;
   if (b) *b = bb;
@@ -346,22 +347,22 @@ void _qelSurface::getRGBA(uint32_t pixel, uint8_t* r, uint8_t* g, uint8_t* b, ui
 
 bool _qelSurface::setColorKey(uint32_t key, bool runLength) {
   if (!m_surface) return false;
-  return SDL_SetColorKey(m_surface, SDL_SRCCOLORKEY | (runLength ? SDL_RLEACCEL : 0), key) == 0;
+  return sdl::setColorKey(m_surface, SDL_SRCCOLORKEY | (runLength ? SDL_RLEACCEL : 0), key) == 0;
 }
 
 bool _qelSurface::clearColorKey() {
   if (!m_surface) return false;
-  return SDL_SetColorKey(m_surface, 0, 0) == 0;
+  return sdl::setColorKey(m_surface, 0, 0) == 0;
 }
 
 bool _qelSurface::setAlpha(int alpha) {
   if (!m_surface) return false;
-  return SDL_SetAlpha(m_surface, SDL_SRCALPHA, static_cast<Uint8>(alpha)) == 0;
+  return sdl::setAlpha(m_surface, SDL_SRCALPHA, static_cast<Uint8>(alpha)) == 0;
 }
 
 bool _qelSurface::clearAlpha() {
   if (!m_surface) return false;
-  return SDL_SetAlpha(m_surface, 0, 0) == 0;
+  return sdl::setAlpha(m_surface, 0, 0) == 0;
 }
 
 // --- palette transfer ---
@@ -370,7 +371,7 @@ bool _qelSurface::setPalette(const _qelPalette& palette) {
   if (!m_surface || !m_surface->format->palette) return false;
   SDL_Color colours[256];
   if (!palette.toPlatform(colours)) return false;
-  SDL_SetColors(m_surface, colours, 0, 256);
+  sdl::setColors(m_surface, colours, 0, 256);
   return true;
 }
 
@@ -415,10 +416,10 @@ bool _qelSurface::convert(const _qelFormat& target) {
   // A 1x1 surface gives SDL a complete pixel format (shifts and losses) for the target.
   if (!sizeFits(1, 1, target.bits)) return false;
   SDL_Surface* model =
-      SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, target.bits, target.r, target.g, target.b, target.a);
+      sdl::createRGBSurface(SDL_SWSURFACE, 1, 1, target.bits, target.r, target.g, target.b, target.a);
   if (!model) return false;
-  SDL_Surface* converted = SDL_ConvertSurface(m_surface, model->format, m_surface->flags);
-  SDL_FreeSurface(model);
+  SDL_Surface* converted = sdl::convertSurface(m_surface, model->format, m_surface->flags);
+  sdl::freeSurface(model);
   if (!converted) return false;
   free();
   m_surface = converted;
@@ -440,7 +441,7 @@ bool _qelSurface::quantise(uint16_t targetId) {
     uint8_t* d = dst + static_cast<size_t>(y) * dest->pitch();
     for (int x = 0; x < w; ++x) {
       Uint8 r, g, b;
-      SDL_GetRGB(readPixel(s, x, bpp), m_surface->format, &r, &g, &b);
+      sdl::getRGB(readPixel(s, x, bpp), m_surface->format, &r, &g, &b);
       d[x] = targetId == FORMAT_GREY8 ? static_cast<uint8_t>((r + g + b) / 3)
                                       : static_cast<uint8_t>((r & 0xE0) | ((g >> 5) << 2) | (b >> 6));
     }
@@ -592,7 +593,7 @@ bool _qelSurface::crop(const Rect& rect) {
 
 bool _qelSurface::toDisplayFormat() {
   if (!m_surface) return false;
-  SDL_Surface* s = SDL_DisplayFormat(m_surface);
+  SDL_Surface* s = sdl::displayFormat(m_surface);
   if (!s) return false;
   free();
   m_surface = s;
@@ -601,7 +602,7 @@ bool _qelSurface::toDisplayFormat() {
 
 bool _qelSurface::toDisplayFormatAlpha() {
   if (!m_surface) return false;
-  SDL_Surface* s = SDL_DisplayFormatAlpha(m_surface);
+  SDL_Surface* s = sdl::displayFormatAlpha(m_surface);
   if (!s) return false;
   free();
   m_surface = s;
@@ -610,5 +611,5 @@ bool _qelSurface::toDisplayFormatAlpha() {
 
 bool _qelSurface::saveBMP(const char* path) const {
   if (!m_surface || !path) return false;
-  return SDL_SaveBMP(m_surface, path) == 0;
+  return sdl::saveBMP(m_surface, path) == 0;
 }

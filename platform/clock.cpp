@@ -1,14 +1,11 @@
 #include "platform/clock.h"
 
 #include <ctime>
-#include <sched.h>
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 #include <atomic>
 #include <vector>
+
+#include "platform/hostwait.h"
 
 namespace {
 
@@ -72,11 +69,6 @@ void callWaitHooks() {
   g_waitHooks.call(now);
 }
 
-#ifndef __EMSCRIPTEN__
-// Sleeping closer than this to a deadline risks oversleeping it; the rest is spun.
-constexpr uint32_t kSpinMarginMs = 2;
-#endif
-
 }  // namespace
 
 void clockSetMode(ClockMode mode) { g_mode = mode; }
@@ -87,67 +79,26 @@ uint32_t timeGetTime() {
   return realReading();
 }
 
-#ifdef __EMSCRIPTEN__
-// In a browser the page paints, takes input and plays audio only while the program is
-// suspended: every wait hands control back at least once, even for a frame that came late.
-// A browser timer wakes a millisecond or more after its time, and a part notes its next
-// deadline when a frame begins, so lateness would add up frame by frame: the sleep ends a few
-// milliseconds early and the rest is spun, as on the desktop. In virtual time it hands control
-// back every few real milliseconds, so the page stays alive without slowing a run that is
-// meant to go as fast as it can.
-constexpr int32_t kWebSpinMs = 3;
-
+// Virtual time moves to the deadline; real time waits for it in the host's way (hostwait.h).
 static void waitOnce(uint32_t deadline) {
   if (g_mode == ClockMode::Virtual) {
     if (!deadlineReached(g_virtualNow.load(std::memory_order_relaxed), deadline))
       advanceVirtual(deadline);
-    static uint64_t lastYield = 0;
-    const uint64_t now = monotonicNs();
-    if (now - lastYield > 30000000ull) {
-      qweb_Sleep(0);
-      lastYield = monotonicNs();
-    }
+    hostVirtualStep();
     return;
   }
-  for (bool yielded = false;;) {
+  for (bool handedOver = false;;) {
     const int32_t left = static_cast<int32_t>(deadline - realReading());
-    // A timer for less than 4 ms may be held to 4 ms by the browser: short waits yield at once.
-    if (left > kWebSpinMs + 4) {
-      qweb_Sleep(static_cast<unsigned>(left - kWebSpinMs));
-      yielded = true;
-    } else if (!yielded) {
-      qweb_Yield();
-      yielded = true;
+    if (left > kHostWaits.spinMs + kHostWaits.shortestSleepMs) {
+      hostSleep(static_cast<uint32_t>(left - kHostWaits.spinMs));
+      handedOver = true;
+    } else if (kHostWaits.handOverEveryWait && !handedOver) {
+      hostYield();
+      handedOver = true;
     } else if (left <= 0) {
       return;
-    }
-  }
-}
-
-static void spinOnce() {
-  if (g_mode == ClockMode::Virtual) {
-    advanceVirtual(g_virtualNow.load(std::memory_order_relaxed) + 1);
-    return;
-  }
-  qweb_Sleep(1);  // the flag is set by the audio callback, which runs only now
-}
-#else
-static void waitOnce(uint32_t deadline) {
-  if (g_mode == ClockMode::Virtual) {
-    if (!deadlineReached(g_virtualNow.load(std::memory_order_relaxed), deadline))
-      advanceVirtual(deadline);
-    return;
-  }
-  for (;;) {
-    uint32_t now = realReading();
-    int32_t left = static_cast<int32_t>(deadline - now);
-    if (left <= 0) return;
-    if (static_cast<uint32_t>(left) > kSpinMarginMs) {
-      uint32_t sleepMs = static_cast<uint32_t>(left) - kSpinMarginMs;
-      timespec ts{static_cast<time_t>(sleepMs / 1000), static_cast<long>(sleepMs % 1000) * 1000000L};
-      nanosleep(&ts, nullptr);
     } else {
-      sched_yield();
+      hostSpin();
     }
   }
 }
@@ -157,10 +108,8 @@ static void spinOnce() {
     advanceVirtual(g_virtualNow.load(std::memory_order_relaxed) + 1);
     return;
   }
-  timespec ts{0, 200000L};  // 0.2 ms: keeps a spin on a flag off the core
-  nanosleep(&ts, nullptr);
+  hostWaitForFlag();
 }
-#endif
 
 void waitUntil(uint32_t deadline) {
   waitOnce(deadline);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/bitmapfont.h"
+#include "platform/sdlcalls.h"
 
 namespace dialogbox {
 namespace {
@@ -413,18 +414,18 @@ class WindowPositionScope {
 bool DialogBox::runModal(const std::function<bool(int command)>& onCommand, std::string* error,
                          const std::function<void()>& onShown) {
   auto fail = [&](const char* what) {
-    if (error) *error = std::string(what) + ": " + SDL_GetError();
+    if (error) *error = std::string(what) + ": " + sdl::getError();
     return false;
   };
   const bool ownVideo = SDL_WasInit(SDL_INIT_VIDEO) == 0;
   if (ownVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return fail("can't start video");
 
   const Uint32 flags = SDL_SWSURFACE | SDL_RESIZABLE;
-  SDL_WM_SetCaption(tmpl_.caption, tmpl_.caption);
+  sdl::setCaption(tmpl_.caption, tmpl_.caption);
   SDL_Surface* screen;
   {
     WindowPositionScope place(unitsToPixelsX(tmpl_.x), unitsToPixelsY(tmpl_.y));
-    screen = SDL_SetVideoMode(clientWidth(), clientHeight(), 32, flags);
+    screen = sdl::setVideoMode(clientWidth(), clientHeight(), 32, flags);
   }
   if (!screen) {
     bool r = fail("can't open the dialog window");
@@ -443,23 +444,23 @@ bool DialogBox::runModal(const std::function<bool(int command)>& onCommand, std:
     const int w = screen->w, h = screen->h;
     buffer.assign(static_cast<size_t>(w) * h, 0);
     render(buffer.data(), w, h, w * 4);
-    SDL_Surface* frame = SDL_CreateRGBSurfaceFrom(buffer.data(), w, h, 32, w * 4, 0x00FF0000,
+    SDL_Surface* frame = sdl::createRGBSurfaceFrom(buffer.data(), w, h, 32, w * 4, 0x00FF0000,
                                                   0x0000FF00, 0x000000FF, 0);
     if (frame) {
-      SDL_BlitSurface(frame, nullptr, screen, nullptr);
-      SDL_FreeSurface(frame);
-      SDL_UpdateRect(screen, 0, 0, 0, 0);
+      sdl::blitSurface(frame, nullptr, screen, nullptr);
+      sdl::freeSurface(frame);
+      sdl::updateRect(screen, 0, 0, 0, 0);
     }
 
     SDL_Event event;
-    if (!SDL_WaitEvent(&event)) {
+    if (!sdl::waitEvent(&event)) {
       ok = fail("lost the dialog's events");
       break;
     }
     if (event.type == SDL_VIDEORESIZE) {
       // Resizing shows more or less of the dialog's face; the controls keep their places.
       int nw = event.resize.w > 0 ? event.resize.w : 1, nh = event.resize.h > 0 ? event.resize.h : 1;
-      screen = SDL_SetVideoMode(nw, nh, 32, flags);
+      screen = sdl::setVideoMode(nw, nh, 32, flags);
       if (!screen) {
         ok = fail("can't resize the dialog window");
         break;

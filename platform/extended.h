@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/bitcast.h"
+
 class SoftExtended {
  public:
   SoftExtended() = default;
@@ -81,7 +83,7 @@ class SoftExtended {
     if (kind_ == Inf) return neg_ ? -INFINITY : INFINITY;
     if (kind_ == NaN) {
       const uint32_t bits = (neg_ ? 0x80000000u : 0u) | 0x7FC00000u | static_cast<uint32_t>(sig_ >> 40 & 0x3FFFFF);
-      return std::bit_cast<float>(bits);
+      return bitCast<float>(bits);
     }
     // Significant bits a float keeps at this exponent: 24, fewer below the normal range.
     const int keep = exp_ >= -126 ? 24 : 24 - (-126 - exp_);
@@ -125,7 +127,7 @@ class SoftExtended {
   }
 
   static SoftExtended fromDouble(double d) {
-    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    const uint64_t bits = bitCast<uint64_t>(d);
     const bool neg = bits >> 63 != 0;
     const int biased = static_cast<int>(bits >> 52 & 0x7FF);
     const uint64_t fraction = bits & 0xFFFFFFFFFFFFFull;

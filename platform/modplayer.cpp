@@ -17,6 +17,7 @@
 
 #include "cfl/regularfile.h"
 #include "platform/clock.h"
+#include "platform/sdlcalls.h"
 
 namespace {
 
@@ -568,7 +569,7 @@ void modFree() {
         if (p.deviceFrames >= drainTo) break;
       }
       if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kDrainLimitMs)) break;
-      SDL_Delay(2);
+      sdl::delay(2);
     }
     // Outside the lock: closing waits for the audio thread, which may be waiting for the lock.
     SDL_CloseAudio();

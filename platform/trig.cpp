@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/bitcast.h"
+
 namespace trig {
 namespace {
 
@@ -98,7 +100,7 @@ constexpr uint64_t kTwoOverPi[] = {
     0x3D0739F78A5292EA, 0x6BFB5FB11F8D5D08, 0x56033046FC7B6BAB, 0xF0CFBC209AF4361D,
 };
 
-double powerOfTwo(int e) { return std::bit_cast<double>(static_cast<uint64_t>(1023 + e) << 52); }
+double powerOfTwo(int e) { return bitCast<double>(static_cast<uint64_t>(1023 + e) << 52); }
 
 // a x b as the two halves of the 128-bit product, from 32-bit pieces (no wide integer type
 // needed on any target).
@@ -138,7 +140,7 @@ int reduce(double x, Pair& r) {
     r = {x, 0.0};
     return 0;
   }
-  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  const uint64_t bits = bitCast<uint64_t>(x);
   const int e = static_cast<int>(bits >> 52) - 1075;  // x >= pi/4 is normal
   const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
   // Words before `first` give multiples of 4 only: their lowest bit meets m at 2^(e - 64 first) >= 4.
@@ -297,10 +299,10 @@ float toFloat(Pair v) {
   if (v.lo == 0.0 || std::isinf(f)) return f;
   const double back = f;
   if (back == v.hi) return f;
-  const uint32_t bitsF = std::bit_cast<uint32_t>(f);
+  const uint32_t bitsF = bitCast<uint32_t>(f);
   // The float on hi's other side: one step away from zero if hi is larger in size, else towards.
   const bool beyond = std::fabs(v.hi) > std::fabs(back);
-  const float other = std::bit_cast<float>(beyond ? bitsF + 1 : bitsF - 1);
+  const float other = bitCast<float>(beyond ? bitsF + 1 : bitsF - 1);
   const double o = other;
   if (v.hi - back != o - v.hi) return f;  // not a tie
   return (v.lo > 0.0) == (o > back) ? other : f;
@@ -384,7 +386,7 @@ Pair atan2Pair(double y, double x) {
     // Both scaled by one power of two so the larger lies in [1, 2): the ratio stays, and the
     // smaller (at least 2^-900) stays normal, which the exact products need.
     if (big < 0x1p-1000) big *= 0x1p1000, small *= 0x1p1000;
-    const int e = static_cast<int>(std::bit_cast<uint64_t>(big) >> 52) - 1023;
+    const int e = static_cast<int>(bitCast<uint64_t>(big) >> 52) - 1023;
     const double s1 = powerOfTwo(-e / 2), s2 = powerOfTwo(-e - -e / 2);
     big = big * s1 * s2, small = small * s1 * s2;
     a = atanUnit(div(small, big));

@@ -18,6 +18,7 @@
 #include "files/packed.h"
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "platform/sdlcalls.h"
 #include "src/archivecheck.h"
 #include "src/configdialog.h"
 #include "src/driver.h"
@@ -225,7 +226,7 @@ int quillimarMain(int argc, char** argv) {
   prepareRunModes(g_options, argv[0]);
 
   if (SDL_Init(SDL_INIT_NOPARACHUTE) < 0) {
-    fprintf(stderr, "%s: %s\n", "WinMain() error", SDL_GetError());
+    fprintf(stderr, "%s: %s\n", "WinMain() error", sdl::getError());
     return 1;
   }
   int status = demoMain();

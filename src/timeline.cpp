@@ -11,6 +11,7 @@
 
 #include "diag/outputfile.h"
 #include "platform/clock.h"
+#include "platform/hostwait.h"
 #include "platform/modplayer.h"
 #include "src/music.h"
 
@@ -43,15 +44,6 @@ void writeJson(const TimelinePart& p) {
   }
   if (fprintf(g_file, "}}\n") < 0 || fflush(g_file) != 0 || ferror(g_file))
     if (!g_writeError) g_writeError = errno ? errno : EIO;
-}
-
-// CPU time of the calling thread: the work of a frame without the time the scheduler gave to
-// other processes, so the figures hold on a busy machine. Headless in virtual time the show
-// does all its work (music included) on this thread.
-double threadCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> v, double q) {

@@ -24,5 +24,3 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 # libopenmpt reports a module it cannot load by throwing; the show is built the same way.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
-# Every C++ file sees the browser build's surfaces in place of emscripten's (platform/websdl.h).
-add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/platform/websdl.h>")

@@ -1,11 +1,11 @@
 #include "src/parts/planet_math.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 
 #include "engine/transform.h"
 #include "files/frame.h"
+#include "platform/bitcast.h"
 #include "platform/trig.h"
 #include "src/toolkit/angles.h"
 #include "src/toolkit/overlays.h"
@@ -16,8 +16,8 @@ const uint32_t kGreyFilmPalette[16] = {0x000000, 0x242424, 0x4A4A4A, 0x525252, 0
                                        0x9C9C9C, 0xA5A5A5, 0xADADAD, 0xB5B5B5};
 
 // Kept as bit patterns: the eye must land on exactly these floats.
-const float kMoonEye[3] = {std::bit_cast<float>(0x433DE2E9u), std::bit_cast<float>(0x430C0000u),
-                           std::bit_cast<float>(0xC39251ABu)};
+const float kMoonEye[3] = {bitCast<float>(0x433DE2E9u), bitCast<float>(0x430C0000u),
+                           bitCast<float>(0xC39251ABu)};
 const float kMoonTarget[3] = {0.0f, 480.0f, -480.0f};
 const float kShellCentre[3] = {0.0f, 0.0f, 0.0f};
 const float kRingCentre[3] = {0.0f, 480.0f, -480.0f};

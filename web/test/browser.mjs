@@ -255,14 +255,12 @@ try {
 
   // --- 3. the same frames as the native program, and the canvas shows them in their colours ---
   // The whole show in virtual time with frames at a hundred moments, each identical to the native
-  // program's. The scene alone may differ, by at least 45 dB PSNR: its keyframer works out every
-  // frame's positions and turns with the float sin, cos, tan, atan, asin and acos, and the two C
-  // libraries give different last bits for some arguments, so a few edge pixels move. The frame
-  // key writes the whole page a part presented; waves shows only a rectangle of it, so its
-  // canvas is not compared with the frame file.
+  // program's, the scene's included (its keyframer's trigonometry is the show's own, so it rounds
+  // alike in both builds); a frame that differs is reported with its PSNR. The frame key writes
+  // the whole page a part presented; waves shows only a rectangle of it, so its canvas is not
+  // compared with the frame file.
   const { code: framesCode, moments, keys } = await nativeFrames;
   check('native frames at a hundred moments', framesCode === 0 && moments.length === 100, `status ${framesCode}`);
-  const psnrFloor = new Map([['scene', 45]]);
   const noCanvasCheck = new Set(['waves']);
   if (moments.length) {
     const t0 = Date.now();
@@ -295,12 +293,11 @@ try {
       ++e.n;
       if (psnr === Infinity) ++e.identical;
       e.min = Math.min(e.min, psnr);
-      const ok = psnr === Infinity || (psnrFloor.has(key) && psnr >= psnrFloor.get(key));
-      if (!ok) failures.push(`${t} ms (${part}): ${psnr < 0 ? 'missing' : psnr.toFixed(1) + ' dB'}`);
+      if (psnr !== Infinity) failures.push(`${t} ms (${part}): ${psnr < 0 ? 'missing' : psnr.toFixed(1) + ' dB'}`);
       const c = canvasChecks.find((x) => x.path === '/' + name || x.path.endsWith('/' + name));
       if (!noCanvasCheck.has(key) && (!c || c.diffs !== 0)) failures.push(`${t} ms (${part}): canvas ${c ? JSON.stringify(c) : 'not compared'}`);
     }
-    check('virtual-time frames at a hundred moments match native (identical; the scene at least 45 dB)' +
+    check('virtual-time frames at a hundred moments identical to native' +
           ' and the canvas shows them', failures.length === 0, failures.slice(0, 10).join('; '));
     for (const [part, e] of byPart) {
       report.push(`frames of ${part} against native: ${e.identical} of ${e.n} identical` +

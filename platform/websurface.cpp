@@ -1,17 +1,31 @@
 // The browser build's surfaces in plain memory (see websdl.h), following SDL 1.2's rules for
 // pixel formats, clipping and the plain (no key, no alpha) conversions between formats, so that
-// a frame comes out with the same bytes as on the desktop.
-#include "platform/websdl.h"  // with QWEB_IMPLEMENTATION (CMake): the real SDL names
-
-#include <emscripten.h>
-#undef clock_gettime  // the runtime's, which qweb_clock_gettime builds on
-
-#include <cerrno>
+// a frame comes out with the same bytes as on the desktop; and its BMP decoder. Nothing here
+// needs a browser (the fuzz target builds it on the desktop).
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+
+#include "platform/websdl.h"
+#include "platform/websdlint.h"
+
+namespace websdl {
+
+std::string error;
+SDL_Surface* screen = nullptr;
+
+void setError(const char* what) { error = what; }
+
+}  // namespace websdl
+
+using websdl::readPixel;
+using websdl::screen;
+using websdl::setError;
+using websdl::unpack;
 
 namespace {
 
@@ -28,13 +42,6 @@ struct WebSurface {
 };
 
 WebSurface* web(SDL_Surface* s) { return reinterpret_cast<WebSurface*>(s); }
-
-std::string g_error;
-SDL_Surface* g_screen = nullptr;
-SDL_Surface* g_canvas = nullptr;  // emscripten's screen: only sizes the canvas and takes events
-char g_caption[256] = "";
-
-void setError(const char* what) { g_error = what; }
 
 // The shifts and losses SDL 1.2 derives from a depth and masks.
 void fillFormat(SDL_PixelFormat* f, int bpp, Uint32 r, Uint32 g, Uint32 b, Uint32 a) {
@@ -95,15 +102,6 @@ WebSurface* allocate(int width, int height, int bpp, Uint32 r, Uint32 g, Uint32 
   return w;
 }
 
-inline Uint32 readPixel(const Uint8* p, int bpp) {
-  switch (bpp) {
-    case 1: return *p;
-    case 2: { Uint16 v; memcpy(&v, p, 2); return v; }
-    case 3: return p[0] | p[1] << 8 | static_cast<Uint32>(p[2]) << 16;
-    default: { Uint32 v; memcpy(&v, p, 4); return v; }
-  }
-}
-
 inline void writePixel(Uint8* p, int bpp, Uint32 v) {
   switch (bpp) {
     case 1: *p = static_cast<Uint8>(v); break;
@@ -130,12 +128,6 @@ Uint8 findColor(const SDL_Palette* pal, Uint8 r, Uint8 g, Uint8 b) {
 }
 
 // The blitters' colour unpacking and packing: no bit replication, like SDL 1.2's.
-inline void unpack(const SDL_PixelFormat* f, Uint32 v, Uint8& r, Uint8& g, Uint8& b) {
-  r = static_cast<Uint8>(((v & f->Rmask) >> f->Rshift) << f->Rloss);
-  g = static_cast<Uint8>(((v & f->Gmask) >> f->Gshift) << f->Gloss);
-  b = static_cast<Uint8>(((v & f->Bmask) >> f->Bshift) << f->Bloss);
-}
-
 inline Uint32 pack(const SDL_PixelFormat* f, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
   return (static_cast<Uint32>(r >> f->Rloss) << f->Rshift) | (static_cast<Uint32>(g >> f->Gloss) << f->Gshift) |
          (static_cast<Uint32>(b >> f->Bloss) << f->Bshift) |
@@ -235,7 +227,7 @@ SDL_Surface* qweb_CreateRGBSurfaceFrom(void* pixels, int width, int height, int 
 }
 
 void qweb_FreeSurface(SDL_Surface* surface) {
-  if (!surface || surface == g_screen) return;
+  if (!surface || surface == screen) return;
   WebSurface* w = web(surface);
   if (--w->s.refcount > 0) return;
   if (w->ownsPixels) free(w->s.pixels);
@@ -430,11 +422,11 @@ SDL_Surface* qweb_ConvertSurface(SDL_Surface* src, SDL_PixelFormat* f, Uint32 fl
 }
 
 SDL_Surface* qweb_DisplayFormat(SDL_Surface* surface) {
-  if (!g_screen) {
+  if (!screen) {
     setError("no video mode has been set");
     return nullptr;
   }
-  return qweb_ConvertSurface(surface, g_screen->format, surface->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA));
+  return qweb_ConvertSurface(surface, screen->format, surface->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA));
 }
 
 SDL_Surface* qweb_DisplayFormatAlpha(SDL_Surface* surface) {
@@ -483,15 +475,30 @@ SDL_Surface* qweb_LoadBMP_RW(qweb_RWops* rw, int freesrc) {
       bits = static_cast<int>(le16(h + 28));
       compression = le32(h + 30);
       used = le32(h + 46);
-      rw->seek(rw, start + 14 + static_cast<int>(infoSize), SEEK_SET);
+      const int64_t infoEnd = static_cast<int64_t>(start) + 14 + infoSize;
+      if (infoEnd > INT_MAX) {
+        setError("corrupt BMP header");
+        break;
+      }
+      rw->seek(rw, static_cast<int>(infoEnd), SEEK_SET);
     }
     const bool topDown = height < 0;
-    if (topDown) height = -height;
+    if (topDown && height != INT_MIN) height = -height;
     if (compression != 0 || width <= 0 || height <= 0 ||
         (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) {
       setError("unsupported BMP");
       break;
     }
+    // Every row must be in the stream before anything is allocated for the picture.
+    const int here = rw->seek(rw, 0, SEEK_CUR);
+    const int end = rw->seek(rw, 0, SEEK_END);
+    const int64_t rowBytes = (static_cast<int64_t>(width) * bits + 31) / 32 * 4;
+    const int64_t room = static_cast<int64_t>(end) - start - offBits;
+    if (here < 0 || end < 0 || room < rowBytes || height > room / rowBytes) {
+      setError("truncated BMP");
+      break;
+    }
+    rw->seek(rw, here, SEEK_SET);
     const int depth = bits <= 8 ? 8 : bits;
     out = bits == 24 || bits == 32
               ? qweb_CreateRGBSurface(0, width, height, depth, 0x00FF0000, 0x0000FF00, 0x000000FF, 0)
@@ -540,181 +547,6 @@ SDL_Surface* qweb_LoadBMP_RW(qweb_RWops* rw, int freesrc) {
   } while (false);
   if (rw && freesrc) rw->close(rw);
   return out;
-}
-
-SDL_Surface* qweb_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
-  if (flags & SDL_OPENGL) {
-    setError("no OpenGL screens in the browser build");
-    return nullptr;
-  }
-  if (bpp == 0) bpp = 32;
-  // Emscripten's own mode call sizes the canvas and connects the page's input to SDL.
-  g_canvas = SDL_SetVideoMode(width, height, 32, SDL_SWSURFACE);
-  if (!g_canvas) return nullptr;
-  if (g_screen) {
-    g_screen->refcount = 1;
-    SDL_Surface* old = g_screen;
-    g_screen = nullptr;
-    qweb_FreeSurface(old);
-  }
-  g_screen = bpp == 8 ? qweb_CreateRGBSurface(0, width, height, 8, 0, 0, 0, 0)
-                      : qweb_CreateRGBSurface(0, width, height, bpp, 0, 0, 0, 0);
-  if (g_screen && bpp == 8) g_screen->flags |= SDL_HWPALETTE;
-  return g_screen;
-}
-
-namespace {
-
-// Puts w x h RGBA bytes on the page's canvas.
-void presentCanvas(const Uint8* rgba, int w, int h) {
-  // clang-format off
-  EM_ASM({
-    var canvas = Module['canvas'];
-    if (!canvas) return;
-    var ctx = canvas.getContext('2d');
-    var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4), $1, $2);
-    ctx.putImageData(image, 0, 0);
-    if (Module['onFrame']) Module['onFrame']();
-  }, rgba, w, h);
-  // clang-format on
-}
-
-}  // namespace
-
-void qweb_UpdateRect(SDL_Surface* screen, Sint32, Sint32, Uint32, Uint32) {
-  if (!screen || screen != g_screen) return;
-  static Uint8* rgba = nullptr;
-  static size_t rgbaBytes = 0;
-  const size_t need = static_cast<size_t>(screen->w) * screen->h * 4;
-  if (need > rgbaBytes) {
-    free(rgba);
-    rgba = static_cast<Uint8*>(malloc(need));
-    rgbaBytes = rgba ? need : 0;
-    if (!rgba) return;
-  }
-  const SDL_PixelFormat* f = screen->format;
-  const int bpp = f->BytesPerPixel;
-  // The show's own screens, a word at a time: 0x00RRGGBB pixels, or palette indices through a
-  // table of the colours as canvas words (R in the lowest byte, A = 255 in the highest).
-  const bool xrgb = bpp == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
-  const bool indexed = bpp == 1 && f->palette;
-  if ((xrgb || indexed) && screen->pitch % 4 == 0 && reinterpret_cast<uintptr_t>(screen->pixels) % 4 == 0) {
-    Uint32 words[256];
-    if (indexed) {
-      const int n = f->palette->ncolors < 256 ? f->palette->ncolors : 256;
-      for (int i = 0; i < 256; ++i) {
-        const SDL_Color c = i < n ? f->palette->colors[i] : SDL_Color{0, 0, 0, 0};
-        words[i] = 0xFF000000u | static_cast<Uint32>(c.b) << 16 | static_cast<Uint32>(c.g) << 8 | c.r;
-      }
-    }
-    Uint32* out = reinterpret_cast<Uint32*>(rgba);
-    for (int y = 0; y < screen->h; ++y, out += screen->w) {
-      const Uint8* row = static_cast<const Uint8*>(screen->pixels) + static_cast<size_t>(y) * screen->pitch;
-      if (xrgb) {
-        const Uint32* in = reinterpret_cast<const Uint32*>(row);
-        for (int x = 0; x < screen->w; ++x) {
-          const Uint32 v = in[x];
-          out[x] = 0xFF000000u | (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
-        }
-      } else {
-        for (int x = 0; x < screen->w; ++x) out[x] = words[row[x]];
-      }
-    }
-    presentCanvas(rgba, screen->w, screen->h);
-    return;
-  }
-  Uint8* d = rgba;
-  for (int y = 0; y < screen->h; ++y) {
-    const Uint8* s = static_cast<const Uint8*>(screen->pixels) + static_cast<size_t>(y) * screen->pitch;
-    for (int x = 0; x < screen->w; ++x, s += bpp, d += 4) {
-      const Uint32 v = readPixel(s, bpp);
-      if (f->palette) {
-        const SDL_Color c = f->palette->colors[v & 0xFF];
-        d[0] = c.r;
-        d[1] = c.g;
-        d[2] = c.b;
-      } else {
-        unpack(f, v, d[0], d[1], d[2]);
-      }
-      d[3] = 255;
-    }
-  }
-  presentCanvas(rgba, screen->w, screen->h);
-}
-
-int qweb_Flip(SDL_Surface* screen) {
-  qweb_UpdateRect(screen, 0, 0, 0, 0);
-  return 0;
-}
-
-void qweb_WM_SetCaption(const char* title, const char* icon) {
-  snprintf(g_caption, sizeof g_caption, "%s", title ? title : "");
-  SDL_WM_SetCaption(title, icon);  // the page's title
-}
-
-void qweb_WM_GetCaption(char** title, char** icon) {
-  if (title) *title = g_caption;
-  if (icon) *icon = nullptr;
-}
-
-void* qweb_GL_GetProcAddress(const char*) { return nullptr; }  // no OpenGL screens here
-
-void qweb_WM_SetIcon(SDL_Surface*, Uint8*) {}  // the page has its own icon
-
-int qweb_WaitEvent(SDL_Event* event) {
-  for (;;) {
-    if (SDL_PollEvent(event)) return 1;
-    qweb_Sleep(10);
-  }
-}
-
-char* qweb_GetError(void) {
-  if (!g_error.empty()) {
-    static std::string last;
-    last = g_error;
-    g_error.clear();
-    return last.data();
-  }
-  return const_cast<char*>(SDL_GetError());
-}
-
-void qweb_Delay(Uint32 ms) { qweb_Sleep(ms); }
-
-static double g_suspendedMs = 0;
-
-// A message to itself comes back after the tasks already waiting, without a timer's clamp.
-EM_ASYNC_JS(void, qweb_yieldToPage, (), {
-  await new Promise((resume) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => { channel.port1.close(); resume(); };
-    channel.port2.postMessage(0);
-  });
-});
-
-void qweb_Yield(void) {
-  const double before = emscripten_get_now();
-  qweb_yieldToPage();
-  g_suspendedMs += emscripten_get_now() - before;
-}
-
-void qweb_Sleep(unsigned ms) {
-  const double before = emscripten_get_now();
-  emscripten_sleep(ms);
-  g_suspendedMs += emscripten_get_now() - before;
-}
-
-int qweb_clock_gettime(clockid_t id, struct timespec* ts) {
-  if (id != CLOCK_THREAD_CPUTIME_ID && id != CLOCK_PROCESS_CPUTIME_ID) return clock_gettime(id, ts);
-  const double ms = emscripten_get_now() - g_suspendedMs;
-  const double s = ms / 1000.0;
-  ts->tv_sec = static_cast<time_t>(s);
-  ts->tv_nsec = static_cast<long>((ms - static_cast<double>(ts->tv_sec) * 1000.0) * 1e6);
-  return 0;
-}
-
-// There are no processes to start in a browser: whatever asks for one learns so at once.
-int posix_spawnp(pid_t*, const char*, const void*, const void*, char* const[], char* const[]) {
-  return ENOSYS;
 }
 
 }  // extern "C"
