@@ -345,11 +345,19 @@ TEST_F(Tool, ExtractNeverWritesThroughALink) {
   EXPECT_FALSE(exists(dir + "/outside/x.txt"));
   EXPECT_EQ(readAll(dir + "/victim.txt"), "old");
   EXPECT_NE(r.output.find("refusing member 'sub\\x.txt'"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("refusing member 'file.txt'"), std::string::npos) << r.output;
+  // A link at a member's own name is replaced by the member, never written through.
+  EXPECT_EQ(r.output.find("refusing member 'file.txt'"), std::string::npos) << r.output;
+  EXPECT_EQ(readAll(dir + "/out/file.txt"), "new");
+  struct stat st {};
+  EXPECT_TRUE(lstat((dir + "/out/file.txt").c_str(), &st) == 0 && S_ISREG(st.st_mode));
   // The name 3000 folders deep is refused before a single folder is made.
   EXPECT_NE(r.output.find("deeper than 64 folders"), std::string::npos) << r.output;
   EXPECT_FALSE(exists(dir + "/out/d"));
   EXPECT_EQ(readAll(dir + "/out/fine/ok.txt"), "new");
+  std::string left;
+  for (const char* name : {"file.txt", "fine", "sub"}) left += exists(dir + "/out/" + name) ? name : "";
+  EXPECT_EQ(left, "file.txtfinesub");
+  EXPECT_EQ(system(("test $(ls -A '" + dir + "/out' | wc -l) -eq 3").c_str()), 0);  // no temporary file left
 }
 
 }  // namespace
