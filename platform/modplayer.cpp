@@ -186,21 +186,26 @@ void playLocked(Player& p, float* mix, size_t frames, float g0, float step, std:
   }
 }
 
-// Drops the module. One that still sounds (playing, or fading out after a stop) plays its fade
-// first: it is rendered now into the tail, which the next frames mix in.
+// A module that still sounds (playing, or fading out after a stop) is about to lose what it
+// plays: its fade to silence is rendered now into the tail, which the next frames mix in, and
+// playback stops as after a stop.
+void fadeIntoTailLocked(Player& p) {
+  if (!p.mod || !p.playing) return;
+  const size_t frames = p.rampPos;
+  std::vector<float> fade(2 * frames, 0.0f);
+  p.rampDir = -1;
+  playLocked(p, fade.data(), frames, p.gain, 0.0f, nullptr);
+  // A tail not yet played out goes on under the new one.
+  const size_t left = p.tail.size() - p.tailPos;
+  if (fade.size() < left) fade.resize(left, 0.0f);
+  for (size_t i = 0; i < left; ++i) fade[i] += p.tail[p.tailPos + i];
+  p.tail = std::move(fade);
+  p.tailPos = 0;
+}
+
+// Drops the module; one that still sounds plays its fade first.
 void freeModuleLocked(Player& p) {
-  if (p.mod && p.playing) {
-    const size_t frames = p.rampPos;
-    std::vector<float> fade(2 * frames, 0.0f);
-    p.rampDir = -1;
-    playLocked(p, fade.data(), frames, p.gain, 0.0f, nullptr);
-    // A tail not yet played out goes on under the new one.
-    const size_t left = p.tail.size() - p.tailPos;
-    if (fade.size() < left) fade.resize(left, 0.0f);
-    for (size_t i = 0; i < left; ++i) fade[i] += p.tail[p.tailPos + i];
-    p.tail = std::move(fade);
-    p.tailPos = 0;
-  }
+  fadeIntoTailLocked(p);
   if (p.mod) openmpt_module_destroy(p.mod);
   p.mod = nullptr;
   p.reached.clear();
@@ -675,7 +680,16 @@ bool modMusicSetPosition(uint32_t position) {
   if (pattern < 0 || pattern >= openmpt_module_get_num_patterns(p.mod) ||
       row >= openmpt_module_get_pattern_num_rows(p.mod, pattern))
     return false;
+  // What sounds before the move fades out under the new position, which plays on at full level
+  // if playback was going on (not stopping).
+  const bool resume = p.playing && p.rampDir >= 0;
+  fadeIntoTailLocked(p);
   openmpt_module_set_position_order_row(p.mod, order, row);
+  if (resume) {
+    p.playing = true;
+    p.rampPos = p.rampFrames;
+    p.rampDir = 0;
+  }
   if (openmpt_module_get_current_order(p.mod) != order || openmpt_module_get_current_row(p.mod) != row) return false;
   p.ended = false;
   p.playedFrames = 0;

@@ -72,7 +72,7 @@ bool modMusicLoad(bool fromMemory, const void* file, uint32_t offset, uint32_t l
 // Stopping never cuts the waveform: a stop fades the output to silence over 5 ms and halts
 // playback at the end of the fade (the position kept is where it ends; its rows fire their
 // syncs); a resume fades in over the same time; a module dropped (freed or replaced) while it
-// sounds plays its fade out under whatever the device renders next.
+// sounds, or moved elsewhere, plays its fade out under whatever the device renders next.
 bool modMusicPlay();   // starts, or resumes after modMusicStop
 bool modMusicStop();   // pauses after the fade; the position is kept
 void modMusicFree();   // drops the module and its syncs
@@ -81,7 +81,7 @@ int modMusicIsActive();  // kModPlaying or kModStopped (also when ended or none 
 uint32_t modMusicGetPosition();
 // Moves playback to the start of (order, row), given as order | (row << 16), with the tempo,
 // speed and global volume the module has there when played from the top; notes sounding before
-// are cut. The syncs of that row fire when it is next rendered. False without a module or for a
+// are cut, their sound fading out over 5 ms under what plays from there. The syncs of that row fire when it is next rendered. False without a module or for a
 // position the module does not have.
 bool modMusicSetPosition(uint32_t position);
 // Seconds of one pass through the song (0 without a module).

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs Debian packages that are missing: scripts/install-deps.sh [PACKAGE...]. Without
 # arguments, the packages the project's native build, tests and package need; the browser build
-# and its tests name their own. The one place the project installs from.
+# and its tests name their own, as does the arm64 stage (scripts/install-cross.sh, which first
+# adds the architecture and refuses an install that would remove a package). The one place the
+# project installs from.
 set -euo pipefail
 
 packages=("$@")

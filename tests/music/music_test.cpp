@@ -282,13 +282,14 @@ int largestStep(const Collected& c, size_t from, size_t to) {
   return step;
 }
 
-// Stopping, resuming, dropping the module while it plays, loading another over it and shutting
-// the player down all fade the held level to or from silence: no step above 1% of full scale.
-TEST_F(VirtualMusic, StopsResumesDropsAndShutdownFadeWithoutAStep) {
+// Stopping, resuming, dropping the module while it plays, loading another over it, moving it
+// elsewhere and shutting the player down all fade the held level to or from silence: no step
+// above 1% of full scale.
+TEST_F(VirtualMusic, StopsMovesDropsAndShutdownFadeWithoutAStep) {
   constexpr int kOnePercent = 328;
   bytes = heldLevelXm();
-  enum class End { StopResume, Free, Replace, Shutdown };
-  for (End end : {End::StopResume, End::Free, End::Replace, End::Shutdown}) {
+  enum class End { StopResume, Free, Replace, Seek, Shutdown };
+  for (End end : {End::StopResume, End::Free, End::Replace, End::Seek, End::Shutdown}) {
     SCOPED_TRACE(static_cast<int>(end));
     out.samples.clear();
     ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
@@ -313,6 +314,11 @@ TEST_F(VirtualMusic, StopsResumesDropsAndShutdownFadeWithoutAStep) {
       case End::Replace:
         ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
         waitUntil(timeGetTime() + 100);
+        break;
+      case End::Seek:  // to a row without a note: the held one is cut
+        ASSERT_TRUE(modMusicSetPosition(0 | (8u << 16)));
+        waitUntil(timeGetTime() + 100);
+        EXPECT_TRUE(musicIsPlaying());
         break;
       case End::Shutdown:
         musicShutdown();
