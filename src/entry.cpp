@@ -11,6 +11,7 @@
 
 #include "diag/hrmemio.h"
 #include "diag/printable.h"
+#include "display/messagebox.h"
 #include "display/sdlptc_console.h"
 #include "files/archive.h"
 #include "files/frame.h"
@@ -91,7 +92,16 @@ int demoMain() {
   // 12. Audio.
   logMessage("\nsetting up audio...");
   if (!musicInit(!g_options.noSound)) {
-    if (!g_options.noSound) failLog("..failed!\n--no-sound plays the show without sound.\n");
+    if (!g_options.noSound) {
+      logMessage("..failed!\n--no-sound plays the show without sound.\n");
+      // Started from the desktop, nobody reads standard error: the person who answered the
+      // dialog is told in a window.
+      if (!g_options.noDialog)
+        showMessageWindow("Quillimar 2.0 by Vantor",
+                          "No sound device could be opened, so the show cannot play with sound.\n"
+                          "quillimar --no-sound plays it without sound.");
+      endProgram();
+    }
     failLog("..failed!");
   }
   logMessage("ok!");
