@@ -115,6 +115,13 @@ int demoMain() {
   int outWidth = 0, outHeight = 0, desktopWidth = 0, desktopHeight = 0;
   theConsole.desktopSize(desktopWidth, desktopHeight);
   dialog.outputSize(desktopWidth, desktopHeight, outWidth, outHeight);
+  // Full screen at a size the screen cannot switch to fills the desktop instead, the frame at
+  // 4:3 in the middle, as full screen at the dialog's first size does.
+  if (dialog.fullScreen() && desktopWidth >= 320 && desktopHeight >= 200 &&
+      !theConsole.hasFullScreenMode(outWidth, outHeight)) {
+    outWidth = desktopWidth;
+    outHeight = desktopHeight;
+  }
   setupVideo(outWidth, outHeight, dialog.force16(), dialog.fullScreen());
   checkArchiveImages(dataPath);
   // 20. The opening pause (a run started at a later part goes straight to it).
