@@ -5,8 +5,23 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = "--web" ]; then
   # The browser build: builds the site and serves it on this machine only.
-  "$top/web/build.sh"
   port=${QUILLIMAR_WEB_PORT:-8320}
+  # The port is tried first (a bind, released at once), so a port that another server holds is
+  # one clear line before the build, not that server's address and a traceback after it.
+  if ! [[ $port =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+    echo "quillimar: QUILLIMAR_WEB_PORT '$port' is not a port number (1..65535)" >&2
+    exit 2
+  fi
+  if ! why=$(python3 -c 'import socket, sys
+s = socket.socket()
+try:
+    s.bind(("127.0.0.1", int(sys.argv[1])))
+except OSError as e:
+    print(e.strerror or e); sys.exit(1)' "$port"); then
+    echo "quillimar: cannot serve on 127.0.0.1:$port: $why (set QUILLIMAR_WEB_PORT to another port)" >&2
+    exit 1
+  fi
+  "$top/web/build.sh"
   echo "quillimar: open http://127.0.0.1:$port/ (Ctrl+C stops the server)"
   exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$top/build-web/site"
 fi

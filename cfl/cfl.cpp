@@ -5,6 +5,7 @@
 // member fails to load, and nothing is read past a buffer.
 #include "cfl/cfl.h"
 #include "cfl/regularfile.h"
+#include "diag/outputfile.h"
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -368,7 +369,7 @@ struct CFLWriter::Pending {
   uint32_t word = 0;
 };
 
-CFLWriter::CFLWriter(FILE* file, int64_t start) : m_file(file), m_start(start) {}
+CFLWriter::CFLWriter(OutputFile* out, int64_t start) : m_out(out), m_file(out->file()), m_start(start) {}
 
 CFLWriter::~CFLWriter() {
   while (m_pending) {
@@ -376,7 +377,7 @@ CFLWriter::~CFLWriter() {
     m_pending = p->next;
     delete p;
   }
-  if (m_file) fclose(m_file);
+  delete m_out;  // abandons an archive that was not finished: nothing at the path
 }
 
 namespace {
@@ -386,25 +387,42 @@ bool writePlaceholder(FILE* f) {
 }
 }  // namespace
 
-CFLWriter* CFLWriter::create(const char* path) {
-  FILE* f = path ? fopen(path, "wb") : nullptr;
-  if (!f) return nullptr;
-  if (!writePlaceholder(f)) {
-    fclose(f);
+CFLWriter* CFLWriter::create(const char* path, std::string* why) {
+  std::unique_ptr<OutputFile> out(new OutputFile);
+  if (!path || !out->open(path)) {
+    if (why) *why = path ? out->why() : "no file name";
     return nullptr;
   }
-  return new CFLWriter(f, 0);
+  if (!writePlaceholder(out->file())) {
+    if (why) *why = strerror(errno);
+    return nullptr;
+  }
+  return new CFLWriter(out.release(), 0);
 }
 
-CFLWriter* CFLWriter::createAppended(const char* path) {
-  FILE* f = path ? fopen(path, "r+b") : nullptr;
-  if (!f) return nullptr;
-  off_t start = -1;
-  if (fseeko(f, 0, SEEK_END) != 0 || (start = ftello(f)) < 0 || !writePlaceholder(f)) {
-    fclose(f);
+CFLWriter* CFLWriter::createAppended(const char* path, std::string* why) {
+  // The existing bytes are copied first, so the file at `path` changes only when the archive
+  // after them is complete.
+  FILE* host = path ? openRegularFile(path) : nullptr;
+  if (!host) {
+    if (why) *why = path ? regularFileFault(path, errno) : "no file name";
     return nullptr;
   }
-  return new CFLWriter(f, start);
+  std::unique_ptr<OutputFile> out(new OutputFile);
+  bool ok = out->open(path);
+  if (!ok && why) *why = out->why();
+  char chunk[65536];
+  size_t n = 0;
+  while (ok && (n = fread(chunk, 1, sizeof chunk, host)) > 0) ok = fwrite(chunk, 1, n, out->file()) == n;
+  if (ok && ferror(host)) ok = false;
+  fclose(host);
+  off_t start = -1;
+  if (ok) ok = (start = ftello(out->file())) >= 0 && writePlaceholder(out->file());
+  if (!ok) {
+    if (why && why->empty()) *why = strerror(errno);
+    return nullptr;
+  }
+  return new CFLWriter(out.release(), start);
 }
 
 uint32_t CFLWriter::add(const char* name, const void* data, uint32_t size,
@@ -465,10 +483,19 @@ bool CFLWriter::finish(uint32_t directoryCompressionWord) {
          fwrite(kTrailerMagic, 1, 4, m_file) == 4 && seekTo(m_file, m_start + 4) &&
          writeLE32(m_file, uint32_t(dirOffset)) && writeLE32(m_file, uint32_t(dir.size()));
   }
-  const bool closed = fclose(m_file) == 0;
   m_file = nullptr;
+  bool committed = false;
+  if (ok) {
+    committed = m_out->commit();
+    if (!committed) m_error = m_out->why();
+  } else {
+    m_error = errno ? strerror(errno) : "a write failed";
+  }
+  s_lastError = m_error;
   delete this;
-  return ok && closed;
+  return committed;
 }
 
 void CFLWriter::abandon() { delete this; }
+
+std::string CFLWriter::s_lastError;

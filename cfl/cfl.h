@@ -82,33 +82,43 @@ class CFL {
   std::string m_error;
 };
 
+class OutputFile;
+
 // Writes one archive. create() makes the object; finish() completes the file and deletes it.
+// The archive is written whole or not at all (diag/outputfile.h): the bytes go to a file beside
+// `path`, which takes the name only when finish() succeeds; a folder, FIFO or device at `path`
+// is refused at once and a symbolic link there is replaced, never followed.
 class CFLWriter {
  public:
-  // Opens `path` for writing (truncating it) and writes the 12-byte placeholder header.
-  // Null if the file can't be opened.
-  static CFLWriter* create(const char* path);
-  // The same, but the archive is appended to the existing contents of `path` (which must exist);
-  // the reader then finds it through its trailer.
-  static CFLWriter* createAppended(const char* path);
+  // Prepares `path` and writes the 12-byte placeholder header. Null if the file can't be
+  // made, with the reason in `why` when given.
+  static CFLWriter* create(const char* path, std::string* why = nullptr);
+  // The same, but the archive follows a copy of the existing contents of `path` (which must
+  // exist); the reader then finds it through its trailer.
+  static CFLWriter* createAppended(const char* path, std::string* why = nullptr);
 
   // Encodes and writes one member; returns the packed length, 0 on failure. An empty member
   // stored with None also packs to 0 bytes: `ok` (if given) tells the two apart.
   uint32_t add(const char* name, const void* data, uint32_t size, uint32_t compressionWord,
                bool* ok = nullptr);
-  // Writes directory and trailer, rewrites the header and closes the file. Always deletes the
-  // writer; true on success.
+  // Writes directory and trailer, rewrites the header and puts the file in place. Always
+  // deletes the writer; true on success, else lastError() says why.
   bool finish(uint32_t directoryCompressionWord);
-  // Gives up: closes the file without completing it and deletes the writer.
+  // Gives up: nothing is left at the path (an existing file there stays as it was).
   void abandon();
+  // Why the last finish() failed.
+  static const std::string& lastError() { return s_lastError; }
 
  private:
   struct Pending;
-  CFLWriter(FILE* file, int64_t start);
+  CFLWriter(OutputFile* out, int64_t start);
   ~CFLWriter();
 
+  OutputFile* m_out;
   FILE* m_file;
   int64_t m_start;             // file position of the archive's first byte
   Pending* m_pending = nullptr;  // newest first
   bool m_failed = false;
+  std::string m_error;
+  static std::string s_lastError;
 };

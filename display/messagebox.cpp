@@ -87,3 +87,36 @@ bool showMessageBox(SDL_Surface* screen, const char* caption, const char* text) 
   sdl::freeSurface(box);
   return true;
 }
+
+bool showMessageWindow(const char* caption, const char* text) {
+  char driver[32] = "";
+  if (!(SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)) return false;
+  if (!SDL_VideoDriverName(driver, sizeof driver) || strcmp(driver, "dummy") == 0) return false;
+  SDL_Surface* screen = SDL_SetVideoMode(640, 240, 0, SDL_SWSURFACE);
+  if (!screen) return false;
+  SDL_WM_SetCaption(caption ? caption : "", nullptr);
+  // Drawn as the console's box is, without printing the text a second time.
+  SDL_Surface* box = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, 0x00FF0000,
+                                          0x0000FF00, 0x000000FF, 0);
+  if (!box) return false;
+  const int cw = bitmapfont::kCellWidth, ch = bitmapfont::kCellHeight;
+  std::vector<std::string> lines = wrap(text ? text : "", static_cast<size_t>(screen->w / cw - 4));
+  lines.push_back("");
+  lines.push_back("[ OK ]  press any key");
+  SDL_FillRect(box, nullptr, 0x202020);
+  SDL_LockSurface(box);
+  for (size_t i = 0; i < lines.size(); ++i)
+    bitmapfont::drawText(static_cast<uint32_t*>(box->pixels), box->w, box->h, box->pitch, 2 * cw,
+                         ch + static_cast<int>(i) * ch, lines[i], 0xFFFFFF, 1);
+  SDL_UnlockSurface(box);
+  SDL_BlitSurface(box, nullptr, screen, nullptr);
+  SDL_UpdateRect(screen, 0, 0, 0, 0);
+  SDL_FreeSurface(box);
+  SDL_Event e;
+  while (SDL_WaitEvent(&e)) {
+    if (e.type == SDL_KEYDOWN || e.type == SDL_QUIT || e.type == SDL_MOUSEBUTTONDOWN) break;
+    if (e.type == SDL_VIDEOEXPOSE) SDL_UpdateRect(screen, 0, 0, 0, 0);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}

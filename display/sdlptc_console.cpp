@@ -175,6 +175,16 @@ bool _qelPTC::desktopSize(int& width, int& height) const {
   return known;
 }
 
+bool _qelPTC::hasFullScreenMode(int width, int height) const {
+  const bool running = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  if (!running && SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return false;
+  SDL_Rect** modes = SDL_ListModes(nullptr, SDL_FULLSCREEN);
+  bool found = modes == reinterpret_cast<SDL_Rect**>(-1);  // any size goes
+  for (int i = 0; !found && modes && modes[i]; ++i) found = modes[i]->w == width && modes[i]->h == height;
+  if (!running) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return found;
+}
+
 uint32_t _qelPTC::capabilities() const {
   if (!m_open) return 0;
   const SDL_VideoInfo* info = SDL_GetVideoInfo();

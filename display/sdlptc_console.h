@@ -85,6 +85,10 @@ class _qelPTC {
   // nothing stored) once this console is open or when the platform does not know (the dummy
   // driver). Starts video for the question when it is not running, and stops it again.
   bool desktopSize(int& width, int& height) const;
+  // Whether the platform can switch the screen to `width` x `height` for full screen (SDL lists
+  // the mode). A desktop that does not switch modes lists only its own size: full screen at any
+  // other size would be a small picture in the middle of a black screen.
+  bool hasFullScreenMode(int width, int height) const;
   uint32_t capabilities() const;
   uint32_t flags() const;
   SDL_Surface* screen() const { return m_screen; }

@@ -33,4 +33,5 @@ void resetScreenshotCounter();
 bool writeTGA(_qelPTC* console, _qelSurface& frame, const char* name, std::string* why = nullptr);
 
 // Writes a surface as PNG (8-bit surfaces as palette PNGs, the rest as RGB). For the tools.
-bool savePNG(const _qelSurface& surface, const char* path);
+// Written whole or not at all (diag/outputfile.h); false with the reason in `why` if given.
+bool savePNG(const _qelSurface& surface, const char* path, std::string* why = nullptr);

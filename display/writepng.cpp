@@ -1,7 +1,11 @@
 // PNG writer for the tools: 8-bit surfaces as palette images, everything else as 8-bit RGB.
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "diag/outputfile.h"
 
 #include "display/sdlptc_imageloader.h"
 #include "diag/hrmemio.h"
@@ -10,26 +14,29 @@ namespace {
 const char* const kSource = "sdlptc_imageloader";
 }
 
-bool savePNG(const _qelSurface& surface, const char* path) {
-  if (surface.empty() || !path) return false;
+bool savePNG(const _qelSurface& surface, const char* path, std::string* why) {
+  std::string reason;
+  std::string& out = why ? *why : reason;
+  if (surface.empty() || !path) return out = "no picture to write", false;
   const bool indexed = surface.bits() == 8 && surface.sdlSurface()->format->palette;
   _qelSurface copy(surface);
-  if (!indexed && !copy.convert(_qelFormat(FORMAT_XRGB8888))) return false;
-  FILE* file = fopen(path, "wb");
-  if (!file) return false;
+  if (!indexed && !copy.convert(_qelFormat(FORMAT_XRGB8888))) return out = "the picture does not convert", false;
+  // Whole or not at all (diag/outputfile.h).
+  OutputFile output;
+  if (!output.open(path)) return out = output.why(), false;
+  FILE* file = output.file();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    fclose(file);
-    return false;
+    return out = "libpng cannot start", false;
   }
   const int w = copy.width(), h = copy.height();
   uint8_t* volatile row = nullptr;
   if (setjmp(png_jmpbuf(png))) {
     if (row) checkedFree(row, kSource, __LINE__);
     png_destroy_write_struct(&png, &info);
-    fclose(file);
+    out = errno ? strerror(errno) : "the PNG cannot be written";
     return false;
   }
   png_init_io(png, file);
@@ -64,5 +71,6 @@ bool savePNG(const _qelSurface& surface, const char* path) {
   row = nullptr;
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return fclose(file) == 0;
+  if (!output.commit()) return out = output.why(), false;
+  return true;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cfl/regularfile.h"
+#include "diag/outputfile.h"
 #include "platform/clock.h"
 #include "platform/sdlcalls.h"
 
@@ -775,12 +776,20 @@ void putLe(uint8_t* d, uint32_t v, int bytes) {
 }
 }  // namespace
 
-ModWavWriter::~ModWavWriter() { close(); }
+ModWavWriter::~ModWavWriter() { delete out_; }  // a file never closed is never published
 
 bool ModWavWriter::open(const char* path, uint32_t rate) {
-  close();
-  FILE* f = fopen(path, "wb");
-  if (!f) return false;
+  delete out_;
+  out_ = new OutputFile;
+  why_.clear();
+  if (!path || !out_->open(path)) {
+    why_ = path ? out_->why() : "no file name";
+    delete out_;
+    out_ = nullptr;
+    failed_ = true;
+    return false;
+  }
+  FILE* f = out_->file();
   uint8_t h[44];
   memcpy(h, "RIFF", 4);
   putLe(h + 4, 36, 4);  // sizes are filled in by close()
@@ -794,29 +803,32 @@ bool ModWavWriter::open(const char* path, uint32_t rate) {
   putLe(h + 34, 16, 2);
   memcpy(h + 36, "data", 4);
   putLe(h + 40, 0, 4);
-  file_ = f;
   frames_ = 0;
   failed_ = fwrite(h, 1, sizeof h, f) != sizeof h;
+  if (failed_) why_ = strerror(errno);
   return !failed_;
 }
 
 void ModWavWriter::write(const int16_t* frames, size_t frameCount) {
-  if (!file_ || failed_) return;
+  if (!out_ || failed_) return;
   // The data chunk's size field is 32 bits: stop before it would overflow.
   if ((frames_ + frameCount) * 4 > 0xFFFFFFFFull - 36) {
     failed_ = true;
+    why_ = "longer than a WAV file can hold";
     return;
   }
   std::vector<uint8_t> bytes(frameCount * 4);
   for (size_t i = 0; i < frameCount * 2; ++i) putLe(&bytes[2 * i], static_cast<uint16_t>(frames[i]), 2);
-  if (fwrite(bytes.data(), 1, bytes.size(), static_cast<FILE*>(file_)) != bytes.size()) failed_ = true;
+  if (fwrite(bytes.data(), 1, bytes.size(), out_->file()) != bytes.size()) {
+    failed_ = true;
+    why_ = strerror(errno);
+  }
   frames_ += frameCount;
 }
 
 bool ModWavWriter::close() {
-  if (!file_) return !failed_;
-  FILE* f = static_cast<FILE*>(file_);
-  file_ = nullptr;
+  if (!out_) return !failed_;
+  FILE* f = out_->file();
   const uint32_t dataBytes = static_cast<uint32_t>(frames_ * 4);
   uint8_t v[4];
   bool ok = !failed_;
@@ -824,7 +836,14 @@ bool ModWavWriter::close() {
   ok = ok && fseek(f, 4, SEEK_SET) == 0 && fwrite(v, 1, 4, f) == 4;
   putLe(v, dataBytes, 4);
   ok = ok && fseek(f, 40, SEEK_SET) == 0 && fwrite(v, 1, 4, f) == 4;
-  ok = fclose(f) == 0 && ok;
+  if (ok && !out_->commit()) {
+    ok = false;
+    why_ = out_->why();
+  } else if (!ok && why_.empty()) {
+    why_ = strerror(errno);
+  }
+  delete out_;  // removes the temporary file when it was not committed
+  out_ = nullptr;
   failed_ = !ok;
   return ok;
 }

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The interface version this player provides (major 6, minor 1).
 constexpr uint32_t kModPlayerVersion = 0x60001;
@@ -113,8 +114,11 @@ uint64_t modDeviceFrames();
 // For tests of the version check: makes modGetVersion report `version` (0 = the real one).
 void modOverrideVersion(uint32_t version);
 
-// A 16-bit stereo PCM WAV file written as frames arrive; close() fills in the sizes. Serves
-// as a sink: modSetSink(ModWavWriter::sink, &writer).
+class OutputFile;
+
+// A 16-bit stereo PCM WAV file written as frames arrive; close() fills in the sizes and puts
+// the file in place. Whole or not at all (diag/outputfile.h): until close() succeeds nothing
+// is at the path, and a writer destroyed without close() leaves nothing.
 class ModWavWriter {
  public:
   ModWavWriter() = default;
@@ -122,17 +126,19 @@ class ModWavWriter {
   ModWavWriter(const ModWavWriter&) = delete;
   ModWavWriter& operator=(const ModWavWriter&) = delete;
 
-  bool open(const char* path, uint32_t rate);
+  bool open(const char* path, uint32_t rate);  // false with why()
   void write(const int16_t* frames, size_t frameCount);
-  bool close();  // false if any write failed
+  bool close();  // false if any write failed, with why()
   uint64_t frames() const { return frames_; }
+  const std::string& why() const { return why_; }
 
   static void sink(const int16_t* frames, size_t frameCount, void* user) {
     static_cast<ModWavWriter*>(user)->write(frames, frameCount);
   }
 
  private:
-  void* file_ = nullptr;
+  OutputFile* out_ = nullptr;
   uint64_t frames_ = 0;
   bool failed_ = false;
+  std::string why_;
 };

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The whole show's sound, measured: integrated loudness, loudness range and true peak (ffmpeg's
 # ebur128 filter), then sample peak, clipped samples, L/R correlation and every stop with the
-# step that ends it (build/soundstat).
+# step that ends it (build/tools/soundstat/soundstat).
 #
 # usage: scripts/sound-report.sh [--build DIR] [--wav FILE] [--every SECONDS]
 #   --build DIR      the build with quillimar, soundstat and quillimar20.dat (default: build)
@@ -43,4 +43,4 @@ if [ -n "$every" ]; then
       if (t + 0 >= next_t) { printf "  %7.1f s  short-term %s LUFS\n", t, s; next_t += every }
     }' next_t=0 "$tmp/ebur128.log"
 fi
-"$build/soundstat" "$wav"
+"$build/tools/soundstat/soundstat" "$wav"

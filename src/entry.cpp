@@ -11,6 +11,7 @@
 
 #include "diag/hrmemio.h"
 #include "diag/printable.h"
+#include "display/messagebox.h"
 #include "display/sdlptc_console.h"
 #include "files/archive.h"
 #include "files/frame.h"
@@ -92,7 +93,16 @@ int demoMain() {
   // 12. Audio.
   logMessage("\nsetting up audio...");
   if (!musicInit(!g_options.noSound)) {
-    if (!g_options.noSound) failLog("..failed!\n--no-sound plays the show without sound.\n");
+    if (!g_options.noSound) {
+      logMessage("..failed!\n--no-sound plays the show without sound.\n");
+      // Started from the desktop, nobody reads standard error: the person who answered the
+      // dialog is told in a window.
+      if (!g_options.noDialog)
+        showMessageWindow("Quillimar 2.0 by Vantor",
+                          "No sound device could be opened, so the show cannot play with sound.\n"
+                          "quillimar --no-sound plays it without sound.");
+      endProgram();
+    }
     failLog("..failed!");
   }
   logMessage("ok!");
@@ -106,6 +116,13 @@ int demoMain() {
   int outWidth = 0, outHeight = 0, desktopWidth = 0, desktopHeight = 0;
   theConsole.desktopSize(desktopWidth, desktopHeight);
   dialog.outputSize(desktopWidth, desktopHeight, outWidth, outHeight);
+  // Full screen at a size the screen cannot switch to fills the desktop instead, the frame at
+  // 4:3 in the middle, as full screen at the dialog's first size does.
+  if (dialog.fullScreen() && desktopWidth >= 320 && desktopHeight >= 200 &&
+      !theConsole.hasFullScreenMode(outWidth, outHeight)) {
+    outWidth = desktopWidth;
+    outHeight = desktopHeight;
+  }
   setupVideo(outWidth, outHeight, dialog.force16(), dialog.fullScreen());
   checkArchiveImages(dataPath);
   // 20. The opening pause (a run started at a later part goes straight to it).

@@ -2,15 +2,20 @@
 // without a name, a map without a file and a morph key whose id names no record print "(none)".
 #include "vude/vudeint.h"
 
+#include <string>
+
+#include "diag/printable.h"
+
 using namespace vude;
 
 namespace {
 
-const char* text(const char* s) { return s ? s : "(none)"; }
+// A name from the file, escaped as any text from outside is before it reaches a terminal.
+std::string text(const char* s) { return s ? printable(s) : "(none)"; }
 
 void printMap(FILE* o, const char* label, const VudeMap& map) {
   fprintf(o, "  %s", label);
-  fprintf(o, "    filename:  %s\n", text(map.filename));
+  fprintf(o, "    filename:  %s\n", text(map.filename).c_str());
   fprintf(o, "    flags:     ");
   if (map.flags & VUDE_MAP_MIRROR) fprintf(o, "mirror ");
   if (map.flags & VUDE_MAP_NEGATIVE) fprintf(o, "negative ");
@@ -30,7 +35,7 @@ void printColor(FILE* o, const char* label, VudeColor c) {
 }
 
 void printCamera(FILE* o, const VudeCamera* c) {
-  fprintf(o, "<<camera>> name: %s, id: %d\n", text(c->name), c->id);
+  fprintf(o, "<<camera>> name: %s, id: %d\n", text(c->name).c_str(), c->id);
   fprintf(o, "  parents:     %d, %d\n", c->parent1, c->parent2);
   printPosition(o, "  position:    ", c->position);
   printPosition(o, "  target:      ", c->target);
@@ -40,14 +45,14 @@ void printCamera(FILE* o, const VudeCamera* c) {
 
 void printLight(FILE* o, const VudeLight* l) {
   if (l->type == VUDE_LIGHT_OMNI) {
-    fprintf(o, "<<omni light>> name: %s, id: %d\n", text(l->name), l->id);
+    fprintf(o, "<<omni light>> name: %s, id: %d\n", text(l->name).c_str(), l->id);
     fprintf(o, "  parent:      %d\n", l->parent1);
     printPosition(o, "  position:    ", l->position);
     fprintf(o, "  color:       r: %9.3f, g: %9.3f, b: %9.3f\n\n", l->color.r, l->color.g,
             l->color.b);
     return;
   }
-  fprintf(o, "<<spot light>> name: %s, id: %d\n", text(l->name), l->id);
+  fprintf(o, "<<spot light>> name: %s, id: %d\n", text(l->name).c_str(), l->id);
   fprintf(o, "  parents:     %d, %d\n", l->parent1, l->parent2);
   printPosition(o, "  position:    ", l->position);
   printPosition(o, "  target:      ", l->target);
@@ -58,7 +63,7 @@ void printLight(FILE* o, const VudeLight* l) {
 }
 
 void printObject(FILE* o, const VudeObject* ob) {
-  fprintf(o, "<<object>> name: %s, id: %d\n", text(ob->name), ob->id);
+  fprintf(o, "<<object>> name: %s, id: %d\n", text(ob->name).c_str(), ob->id);
   fprintf(o, "  parent:      %d\n", ob->parent);
   fprintf(o, "  vertices:    %d, faces: %d\n", ob->vertexCount, ob->faceCount);
   printPosition(o, "  pivot:       ", ob->pivot);
@@ -94,7 +99,7 @@ void printObject(FILE* o, const VudeObject* ob) {
 }
 
 void printMaterial(FILE* o, const VudeMaterial* m) {
-  fprintf(o, "<<material>> name: %s, id: %d\n", text(m->name), m->id);
+  fprintf(o, "<<material>> name: %s, id: %d\n", text(m->name).c_str(), m->id);
   fprintf(o, "  shading:     ");
   static const char* const kShading[4] = {"flat", "gouraud", "phong", "metal"};
   if (m->shading >= 1 && m->shading <= 4) fprintf(o, "%s", kShading[m->shading - 1]);
@@ -149,7 +154,7 @@ void printTrack(FILE* o, const char* label, const VudeTrack* t, Kind kind) {
         if (v[0] >= -2147483648.0f && v[0] < 2147483648.0f &&
             VudeFindById(int32_t(v[0]), &node) == VUDE_OK && node)
           name = recordName(node->type, node->data);
-        fprintf(o, "    frame: %9.3f  || morph to: %s\n", k->frame, text(name));
+        fprintf(o, "    frame: %9.3f  || morph to: %s\n", k->frame, text(name).c_str());
         break;
       }
       case Kind::Hide:
@@ -177,7 +182,8 @@ VudeTrack* track(const VudeKeyNode* n, int slot) {
 }
 
 void printNode(FILE* o, const VudeKeyNode* n) {
-  const char* name = text(nodeName(n));
+  const std::string nameText = text(nodeName(n));
+  const char* name = nameText.c_str();
   switch (n->type) {
     case VUDE_KEY_CAMERA:
       fprintf(o, "<<camera source>> id: %d, name: %s\n", n->id, name);
@@ -243,7 +249,7 @@ void VudePrintWorld() {
       case VUDE_MATERIAL: printMaterial(o, static_cast<const VudeMaterial*>(n->data)); break;
       case VUDE_AMBIENT: {
         const VudeAmbient* a = static_cast<const VudeAmbient*>(n->data);
-        fprintf(o, "<<ambient>> name: %s, id: %d\n", text(a->name), a->id);
+        fprintf(o, "<<ambient>> name: %s, id: %d\n", text(a->name).c_str(), a->id);
         fprintf(o, "  color:       r: %9.3f, g: %9.3f, b: %9.3f\n\n", a->color.r, a->color.g,
                 a->color.b);
         break;

@@ -213,6 +213,23 @@ TEST_F(Tool, VerifyFailsOnADamagedMember) {
 // One member of each coding, each damaged in turn; only the damaged one is doubted. Flips in
 // a stored member, and most in an LZO1X stream, leave the coding itself whole: there the digest
 // file beside the archive is what proves the damage.
+// A member name from the archive reaches the terminal escaped, in every command that prints
+// one: an ESC, a BEL or a newline (which would forge a digest line) never arrives raw.
+TEST_F(Tool, NamesFromTheArchiveAreEscaped) {
+  const std::string archive = dir + "/names.dat";
+  CFLWriter* w = CFLWriter::create(archive.c_str());
+  ASSERT_NE(w, nullptr);
+  w->add("evil\x1b[2J\x07\nffff  forged", "x", 1, 0);
+  ASSERT_TRUE(w->finish(0));
+  for (const char* command : {"list", "list --sha256", "verify"}) {
+    const Result r = run(std::string(command) + " '" + archive + "'");
+    EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << command;
+    EXPECT_EQ(r.output.find('\x07'), std::string::npos) << command;
+    EXPECT_EQ(r.output.find("\nffff"), std::string::npos) << command;
+    EXPECT_NE(r.output.find("evil\\x1B[2J\\x07\\nffff  forged"), std::string::npos) << command << ": " << r.output;
+  }
+}
+
 TEST_F(Tool, VerifyDoubtsExactlyTheDamagedMember) {
   std::string text;
   for (int i = 0; i < 3000; ++i) text += std::to_string(i * 37 % 1009) + (i % 9 ? "," : "\n");
@@ -345,11 +362,19 @@ TEST_F(Tool, ExtractNeverWritesThroughALink) {
   EXPECT_FALSE(exists(dir + "/outside/x.txt"));
   EXPECT_EQ(readAll(dir + "/victim.txt"), "old");
   EXPECT_NE(r.output.find("refusing member 'sub\\x.txt'"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("refusing member 'file.txt'"), std::string::npos) << r.output;
+  // A link at a member's own name is replaced by the member, never written through.
+  EXPECT_EQ(r.output.find("refusing member 'file.txt'"), std::string::npos) << r.output;
+  EXPECT_EQ(readAll(dir + "/out/file.txt"), "new");
+  struct stat st {};
+  EXPECT_TRUE(lstat((dir + "/out/file.txt").c_str(), &st) == 0 && S_ISREG(st.st_mode));
   // The name 3000 folders deep is refused before a single folder is made.
   EXPECT_NE(r.output.find("deeper than 64 folders"), std::string::npos) << r.output;
   EXPECT_FALSE(exists(dir + "/out/d"));
   EXPECT_EQ(readAll(dir + "/out/fine/ok.txt"), "new");
+  std::string left;
+  for (const char* name : {"file.txt", "fine", "sub"}) left += exists(dir + "/out/" + name) ? name : "";
+  EXPECT_EQ(left, "file.txtfinesub");
+  EXPECT_EQ(system(("test $(ls -A '" + dir + "/out' | wc -l) -eq 3").c_str()), 0);  // no temporary file left
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(Imgconv, FileAndArchiveMember) {
   params.height = 2;
   const Bytes tga = makeTga(params, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   writeFile(dir + "/pic.tga", tga);
-  const std::string tool = std::string(QTEST_BINARY_DIR) + "/imgconv";
+  const std::string tool = std::string(QTEST_BINARY_DIR) + "/tools/imgconv/imgconv";
 
   int status = -1;
   std::string out = run(tool + " " + dir + "/pic.tga " + dir + "/out.png", status);

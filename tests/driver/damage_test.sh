@@ -7,8 +7,7 @@
 #   damage_test.sh QUILLIMAR CFL ARCHIVE STANDIN_MODULE
 set -u
 bin=$(realpath "$1") cfl=$(realpath "$2") data=$(realpath "$3") standin=$(realpath "$4")
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "$0")/../check.sh"
 work=$(mktemp -d)
 trap "rm -rf $work" EXIT; [ -n "${KEEP:-}" ] && trap - EXIT
 

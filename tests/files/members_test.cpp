@@ -13,6 +13,7 @@
 #include "files/cfile.h"
 #include "files/cflfile.h"
 #include "files/members.h"
+#include "diag/printable.h"
 #include "files/packed.h"
 
 namespace {
@@ -229,6 +230,42 @@ TEST_F(Members, AnsiTextIsPrintedRaw) {
   printed.resize(fread(printed.data(), 1, printed.size(), out));
   fclose(out);
   EXPECT_EQ(printed, ansiText());  // escape codes and all, byte for byte
+}
+
+// Only text is printed raw: a member holding binary data reaches the terminal escaped.
+TEST_F(Members, ABinaryAnsiTextIsPrintedEscaped) {
+  EXPECT_EXIT(
+      {
+        messagesToStderr();
+        const std::string path = testing::TempDir() + "binary_ansi_" + std::to_string(getpid());
+        CFLWriter* w = CFLWriter::create(path.c_str());
+        w->add("dat\\ansi.txt", "MM\x00\x1b]0;title\x07\xff\n", 15, 0);
+        w->finish(0);
+        openArchive(path.c_str());
+        printAnsiText();
+        unlink(path.c_str());
+        exit(0);
+      },
+      testing::ExitedWithCode(0), "^MM.x00.x1B\\]0;title.x07.xFF.n$");
+}
+
+TEST(AnsiText, TextIsPrintableEscapesAndHighBytes) {
+  const struct {
+    std::string bytes;
+    bool text;
+  } cases[] = {
+      {"plain\r\n\tline", true},
+      {"\x1b[1;33mcolour\x1b[0m", true},       // a CSI sequence with its final byte
+      {"\xe2\x96\x84 \xdb\xdb", true},          // UTF-8 and 8-bit ANSI art
+      {std::string("nul\0inside", 10), false},  // binary data
+      {"\x1b]0;title\x07", false},              // an OSC, not a CSI
+      {"\x1b[1;33", false},                     // a CSI cut before its final byte
+      {"bell\x07", false},
+      {"del\x7f", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(isAnsiText(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.text)
+        << printable(c.bytes);
 }
 
 TEST_F(Members, AShortAnsiTextPrintsOnlyItsBytes) {

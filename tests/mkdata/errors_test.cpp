@@ -2,8 +2,10 @@
 // argument that makes no sense), from a generator's failure as from a file that cannot be made.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "diag/report.h"
@@ -17,10 +19,10 @@ struct MkdataRun {
   std::string err;
 };
 
-// Runs mkdata with `args`, keeping its standard error.
-MkdataRun mkdata(const std::string& args) {
+// Runs mkdata with `args` (after the shell commands `prelude`), keeping its standard error.
+MkdataRun mkdata(const std::string& args, const std::string& prelude = "") {
   MkdataRun r;
-  const std::string cmd = std::string(MKDATA_EXE) + " " + args + " 2>&1 >/dev/null";
+  const std::string cmd = "(" + prelude + "exec " + std::string(MKDATA_EXE) + " " + args + ") 2>&1 >/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[512];
@@ -33,7 +35,32 @@ MkdataRun mkdata(const std::string& args) {
 TEST(MkdataErrors, AnArchiveThatCannotBeMadeIsOneLineAndStatus1) {
   const MkdataRun r = mkdata("--only ansi --out /nonexistent-folder/q.dat");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "mkdata: /nonexistent-folder/q.dat.tmp: can't create\n");
+  EXPECT_EQ(r.err, "mkdata: /nonexistent-folder/q.dat: No such file or directory\n");
+}
+
+// Outputs are whole or absent: a folder or a FIFO in the output's place is refused at once,
+// and a write that fails (a file-size limit stands in for a full disk) leaves nothing behind.
+TEST(MkdataErrors, AnOutputIsWrittenWholeOrNotAtAll) {
+  const std::string dir = testing::TempDir() + "mkdata_out_" + std::to_string(getpid());
+  ASSERT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir + "/folder && mkfifo " + dir + "/fifo").c_str()), 0);
+  const struct {
+    std::string args;
+    std::string err;
+  } cases[] = {
+      {"--only ansi --out " + dir + "/folder", "mkdata: " + dir + "/folder: is a folder\n"},
+      {"--only ansi --out " + dir + "/fifo", "mkdata: " + dir + "/fifo: is a FIFO, not a regular file\n"},
+      {"--only greetz --export " + dir + "/fifo", "mkdata: " + dir + "/fifo: Not a directory\n"},
+  };
+  for (const auto& c : cases) {
+    const MkdataRun r = mkdata(c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
+  const MkdataRun full = mkdata("--only greetz --out " + dir + "/full.dat", "ulimit -f 8; trap '' XFSZ; ");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "mkdata: " + dir + "/full.dat: can't add tex\\greetz.tga: File too large\n");
+  EXPECT_EQ(system(("test -z \"$(ls -A " + dir + " | grep -v '^folder$' | grep -v '^fifo$')\"").c_str()), 0);
+  system(("rm -rf " + dir).c_str());
 }
 
 TEST(MkdataErrors, ABadArgumentGivesStatus2AndTheUsage) {

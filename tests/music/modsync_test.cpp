@@ -16,7 +16,7 @@ struct ToolRun {
 };
 
 ToolRun modsync(const std::string& args) {
-  const std::string cmd = std::string(QTEST_BINARY_DIR) + "/modsync " + args + " 2>&1";
+  const std::string cmd = std::string(QTEST_BINARY_DIR) + "/tools/modsync/modsync " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ToolRun r{-1, {}};
   if (!p) return r;

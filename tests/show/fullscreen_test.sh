@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Full screen on a 1920x1080 desktop without --mode: the show opens at the desktop's size and
-# its 320x200 frames fill the centred 4:3 area, 1440x1080 from x = 240, black on both sides.
+# Full screen on a 1920x1080 desktop without --mode, and at the dialog's 640x480 and 800x600
+# (which this desktop cannot switch to): the show opens at the desktop's size and its 320x200
+# frames fill the centred 4:3 area, 1440x1080 from x = 240, black on both sides.
 # Skips (status 77) without Xvfb or xdotool.
 #   fullscreen_test.sh QUILLIMAR ARCHIVE XGRAB
 set -u
@@ -12,23 +13,25 @@ export LSAN_OPTIONS="suppressions=$(dirname "$0")/../dialog/lsan.supp${LSAN_OPTI
 
 . "$(dirname "$0")/../check.sh"
 
-(cd "$work" && timeout 150 "$bin" --no-dialog --fullscreen --data "$data" --seed 3 >"$work/show.out" 2>"$work/show.err") &
-pid=$!
-# The show opens on black and waits about 6.6 s before the first part; grab until the picture
-# reaches both sides of its area (a frame can be dark at an edge for a moment), or give up.
-want="1920 1080 240 0 1679 1079"
-box=
-deadline=$((SECONDS + 90))
-while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null; do
-  box=$("$grab" "$work/screen.png" 2>/dev/null)
-  [ "$box" = "$want" ] && break
-  sleep 0.5
+for mode in "" "--mode 640x480" "--mode 800x600"; do
+  (cd "$work" && timeout 150 "$bin" --no-dialog --fullscreen $mode --data "$data" --seed 3 >"$work/show.out" 2>"$work/show.err") &
+  pid=$!
+  # The show opens on black and waits about 6.6 s before the first part; grab until the picture
+  # reaches both sides of its area (a frame can be dark at an edge for a moment), or give up.
+  want="1920 1080 240 0 1679 1079"
+  box=
+  deadline=$((SECONDS + 90))
+  while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null; do
+    box=$("$grab" "$work/screen.png" 2>/dev/null)
+    [ "$box" = "$want" ] && break
+    sleep 0.5
+  done
+  check "${mode:-no --mode}: the picture fills 240,0 to 1679,1079 of the screen (last grab: $box)" '[ "$box" = "$want" ]'
+  [ -n "${QUILLIMAR_KEEP_GRAB:-}" ] && cp "$work/screen.png" "$QUILLIMAR_KEEP_GRAB"
+  xdotool key Escape
+  wait "$pid"
+  rc=$?
+  check "${mode:-no --mode}: Escape ends the show with status 0 (was $rc)" '[ $rc -eq 0 ]'
+  check "the show went through its start-up" 'grep -q "setting up video...ok!" "$work/show.out"'
 done
-check "the picture fills 240,0 to 1679,1079 of the screen (last grab: $box)" '[ "$box" = "$want" ]'
-[ -n "${QUILLIMAR_KEEP_GRAB:-}" ] && cp "$work/screen.png" "$QUILLIMAR_KEEP_GRAB"
-xdotool key Escape
-wait "$pid"
-rc=$?
-check "Escape ends the show with status 0 (was $rc)" '[ $rc -eq 0 ]'
-check "the show went through its start-up" 'grep -q "setting up video...ok!" "$work/show.out"'
 exit $fail

@@ -52,4 +52,28 @@ rc=$?
 check "Cancel exits 0 (was $rc)" '[ $rc -eq 0 ]'
 check "Cancel opens nothing" '! grep -q "data file\|setting up" "$work/cancel.out"'
 
+# Without a sound device, started as from the desktop (no terminal): after the dialog the reason
+# is shown in a window until a key dismisses it, then the program ends with status 1.
+(cd "$work" && SDL_AUDIODRIVER=nosuchdriver timeout 150 "$bin" --data "$data" </dev/null \
+   >"$work/nosound.out" 2>"$work/nosound.err") &
+pid=$!
+dlg=$(find_window '^Quillimar 2\.0 -')
+check "the dialog appears once more" '[ -n "$dlg" ]'
+if [ -n "$dlg" ]; then
+  xdotool mousemove --window "$dlg" 5 5
+  click "$dlg" 1
+  box=$(find_window '^Quillimar 2\.0 by Vantor$')
+  check "the reason is shown in a window" '[ -n "$box" ]'
+  if [ -n "$box" ]; then
+    sleep 1
+    check "the window waits to be dismissed" 'kill -0 $pid 2>/dev/null'
+    xdotool windowfocus "$box" 2>/dev/null
+    xdotool key --window "$box" Return
+  fi
+fi
+wait "$pid"
+rc=$?
+check "no sound device: status 1 (was $rc)" '[ $rc -eq 1 ]'
+check "no sound device: the hint on standard output too" 'grep -q -- "--no-sound plays the show without sound" "$work/nosound.out"'
+
 exit $fail

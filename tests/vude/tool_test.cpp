@@ -80,6 +80,32 @@ TEST(VudedumpTool, PrintsBothTreesAndEvaluatesAFrame) {
   EXPECT_NE(r.out.find("  translate:   x:     5.000,"), std::string::npos);
 }
 
+// Names from the file are escaped in the dump and in a refusal that quotes them.
+TEST(VudedumpTool, NamesFromTheFileAreEscaped) {
+  auto scene = [](const char* objectName, const char* nodeName) {
+    tds::Writer w;
+    w.beginFile();
+    object(w, objectName, triangle(), {{0, 1, 2, 0}});
+    w.endEditor();
+    w.begin(tds::kKeyframer);
+    frames(w, 0, 10);
+    beginNode(w, tds::kObjectNode, nodeName);
+    track(w, tds::kPositionTrack, 0, {{0, {0, 0, 0}}, {10, {10, 0, 0}}}, 3);
+    w.end();
+    w.end().end();
+    return w.data();
+  };
+  ToolRun r = run(writeFile("evil.3ds", scene("Bo\x1b[2J\x07x", "Bo\x1b[2J\x07x")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+  EXPECT_NE(r.out.find("<<object>> name: Bo\\x1B[2J\\x07x"), std::string::npos) << r.out;
+  r = run(writeFile("lost.3ds", scene("Box", "Lo\x1b[2Jst")));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Lo\\x1B[2Jst"), std::string::npos) << r.err;
+}
+
 TEST(VudedumpTool, RefusesBadFilesAndUsage) {
   std::vector<uint8_t> damaged = sceneFile();
   damaged[28] = 1;

@@ -21,6 +21,7 @@
 #include "cfl/sha256.h"
 #include "cfl/verify.h"
 #include "diag/printable.h"
+#include "diag/report.h"
 
 namespace {
 
@@ -97,6 +98,11 @@ bool openArchive(CFL& archive, const char* path) {
   return archive.open(path, 0);
 }
 
+// The archive that does not open, and why ("it is a FIFO, not a regular file").
+int notAnArchive(const CFL& archive, const char* path) {
+  return reportFailure(std::string("'") + path + "' is not a readable CFL3 archive", archive.openError());
+}
+
 struct Member {
   std::string name;
   uint32_t size, offset, word;
@@ -129,7 +135,8 @@ int listDigests(CFL& archive, const std::vector<Member>& list) {
       status = 1;
       continue;
     }
-    printf("%s  %s\n", cfl::sha256Hex(data.get(), size).c_str(), m.name.c_str());
+    // Escaped: a newline in a name would forge a line of the digest format.
+    printf("%s  %s\n", cfl::sha256Hex(data.get(), size).c_str(), printable(m.name).c_str());
   }
   if (fflush(stdout) != 0) return failure("cannot write to standard output");
   return status;
@@ -148,11 +155,11 @@ int cmdList(int argc, char** argv) {
   if (!archivePath) return usageError(kListUsage, "list takes one archive");
   CFL archive;
   if (!openArchive(archive, archivePath))
-    return failure("'%s' is not a readable CFL3 archive", archivePath);
+    return notAnArchive(archive, archivePath);
   const std::vector<Member> list = members(archive);
   if (digests) return listDigests(archive, list);
   size_t width = 4;
-  for (const Member& m : list) width = std::max(width, m.name.size());
+  for (const Member& m : list) width = std::max(width, printable(m.name).size());
   printf("%-*s %12s %12s %12s  %s\n", int(width), "name", "size", "packed", "offset", "coding");
   uint64_t totalSize = 0, totalPacked = 0;
   for (const Member& m : list) {
@@ -161,7 +168,7 @@ int cmdList(int argc, char** argv) {
     if (archive.packedSize(m.name.c_str(), packed)) snprintf(packedText, sizeof packedText, "%u", packed);
     char coding[96];
     cfl::describeWord(m.word, coding, sizeof coding);
-    printf("%-*s %12u %12s %12u  %s (0x%08X)\n", int(width), m.name.c_str(), m.size, packedText,
+    printf("%-*s %12u %12s %12u  %s (0x%08X)\n", int(width), printable(m.name).c_str(), m.size, packedText,
            m.offset, coding, m.word);
     totalSize += m.size;
     totalPacked += packed;
@@ -240,26 +247,37 @@ int openFolderAt(int parent, const std::string& name, std::string& why) {
 
 // Writes `data` as the file `name` inside `folder`. An existing symbolic link, or anything but a
 // plain file, is refused rather than written through.
+// Writes the file `name` in the open folder, whole or not at all: into a new temporary file
+// beside it, renamed over the name once every byte is written. A link at the name is replaced
+// (the rename takes the name, never the link's target); a folder, FIFO or device there is
+// refused before anything is made.
 bool writeFileAt(int folder, const std::string& name, const uint8_t* data, size_t size,
                  std::string& why) {
-  Fd f(openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-  if (f.fd < 0) {
-    why = errno == ELOOP ? "'" + name + "' is a link" : "cannot open '" + name + "': " + strerror(errno);
-    return false;
-  }
   struct stat st {};
-  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
-    return why = "'" + name + "' is not a plain file", false;
-  if (ftruncate(f.fd, 0) != 0) return why = "cannot write '" + name + "': " + strerror(errno), false;
+  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
+      !S_ISLNK(st.st_mode))
+    return why = "'" + name + "' " + (S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file"), false;
+  static unsigned counter = 0;
+  const std::string temp = "." + name + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  Fd f(openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (f.fd < 0) return why = "cannot write '" + name + "': " + strerror(errno), false;
+  auto failed = [&](int error) {
+    if (f.fd >= 0) close(f.fd);
+    f.fd = -1;
+    unlinkat(folder, temp.c_str(), 0);
+    why = "cannot write '" + name + "': " + strerror(error);
+    return false;
+  };
   for (size_t done = 0; done < size;) {
     const ssize_t n = write(f.fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return why = "cannot write '" + name + "': " + strerror(n < 0 ? errno : ENOSPC), false;
+    if (n <= 0) return failed(n < 0 ? errno : ENOSPC);
     done += size_t(n);
   }
   const int fd = f.fd;
   f.fd = -1;
-  if (close(fd) != 0) return why = "cannot write '" + name + "': " + strerror(errno), false;
+  if (close(fd) != 0) return failed(errno);
+  if (renameat(folder, temp.c_str(), folder, name.c_str()) != 0) return failed(errno);
   return true;
 }
 
@@ -281,7 +299,7 @@ int cmdExtract(int argc, char** argv) {
   if (!archivePath) return usageError(kExtractUsage, "extract needs an archive");
   CFL archive;
   if (!openArchive(archive, archivePath))
-    return failure("'%s' is not a readable CFL3 archive", archivePath);
+    return notAnArchive(archive, archivePath);
   std::vector<std::string> wanted;
   if (names.empty()) {
     for (const Member& m : members(archive)) wanted.push_back(m.name);
@@ -292,9 +310,9 @@ int cmdExtract(int argc, char** argv) {
     }
   }
   // DIR itself is the user's choice and may be reached through a link; nothing below it is.
-  if (!makeFolder(dir)) return failure("cannot create folder '%s'", dir.c_str());
+  if (!makeFolder(dir)) return reportFailure("cannot create folder '" + dir + "'", strerror(errno));
   Fd top(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (top.fd < 0) return failure("cannot open folder '%s': %s", dir.c_str(), strerror(errno));
+  if (top.fd < 0) return reportFailure("cannot open folder '" + dir + "'", strerror(errno));
 
   int status = 0;
   for (const std::string& name : wanted) {
@@ -394,23 +412,24 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& data) {
 
 // Expands folders (sorted, so archives come out the same every time) into plain files; anything
 // else (a FIFO, a device, a socket) is refused before the archive is begun.
-bool collect(const std::string& path, std::vector<std::string>& files, std::string& bad) {
+bool collect(const std::string& path, std::vector<std::string>& files, std::string& bad,
+             std::string& why) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return bad = path, false;
+  if (stat(path.c_str(), &st) != 0) return bad = path, why = strerror(errno), false;
   if (!S_ISDIR(st.st_mode)) {
-    if (!S_ISREG(st.st_mode)) return bad = path, false;
+    if (!S_ISREG(st.st_mode)) return bad = path, why = "it is not a regular file", false;
     files.push_back(path);
     return true;
   }
   DIR* d = opendir(path.c_str());
-  if (!d) return bad = path, false;
+  if (!d) return bad = path, why = strerror(errno), false;
   std::vector<std::string> children;
   while (dirent* e = readdir(d))
     if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) children.push_back(e->d_name);
   closedir(d);
   std::sort(children.begin(), children.end());
   for (const std::string& c : children)
-    if (!collect(path + "/" + c, files, bad)) return false;
+    if (!collect(path + "/" + c, files, bad, why)) return false;
   return true;
 }
 
@@ -460,21 +479,23 @@ int cmdCreate(int argc, char** argv) {
   std::vector<std::string> files;
   std::string bad;
   for (const std::string& in : inputs)
-    if (!collect(in, files, bad)) return failure("cannot read '%s'", bad.c_str());
+    if (std::string why; !collect(in, files, bad, why)) return reportFailure("cannot read '" + bad + "'", why);
   std::vector<std::string> names(files.size());
   for (size_t i = 0; i < files.size(); ++i)
     if (!memberName(files[i], names[i]))
       return failure("'%s' must be a relative path without '..'", files[i].c_str());
 
-  CFLWriter* writer = append ? CFLWriter::createAppended(archivePath) : CFLWriter::create(archivePath);
+  std::string why;
+  CFLWriter* writer = append ? CFLWriter::createAppended(archivePath, &why) : CFLWriter::create(archivePath, &why);
   if (!writer)
-    return failure(append ? "cannot append to '%s' (it must exist)" : "cannot create '%s'",
-                   archivePath);
+    return reportFailure(std::string(append ? "cannot append to '" : "cannot create '") + archivePath + "'", why);
   std::vector<uint8_t> data;
   for (size_t i = 0; i < files.size(); ++i) {
     if (!readWholeFile(files[i], data) || data.size() > 0xFFFFFFFFu) {
+      const int error = errno;
       writer->abandon();
-      return failure("cannot read '%s'", files[i].c_str());
+      return reportFailure("cannot read '" + files[i] + "'",
+                           data.size() > 0xFFFFFFFFu ? "larger than a member can be" : regularFileFault(files[i].c_str(), error));
     }
     bool ok = false;
     writer->add(names[i].c_str(), data.data(), uint32_t(data.size()), memberWord, &ok);
@@ -483,7 +504,8 @@ int cmdCreate(int argc, char** argv) {
       return failure("cannot store '%s' (unknown handler or write error)", files[i].c_str());
     }
   }
-  if (!writer->finish(dirWord)) return failure("cannot complete '%s'", archivePath);
+  if (!writer->finish(dirWord))
+    return reportFailure(std::string("cannot complete '") + archivePath + "'", CFLWriter::lastError());
   return 0;
 }
 
@@ -493,7 +515,7 @@ int cmdCat(int argc, char** argv) {
   if (argc >= 1 && isHelp(argv[0])) return fputs(kCatUsage, stdout), 0;
   if (argc != 2) return usageError(kCatUsage, "cat takes an archive and a member name");
   CFL archive;
-  if (!openArchive(archive, argv[0])) return failure("'%s' is not a readable CFL3 archive", argv[0]);
+  if (!openArchive(archive, argv[0])) return notAnArchive(archive, argv[0]);
   if (!archive.exists(argv[1])) return failure("no member '%s' in '%s'", argv[1], argv[0]);
   uint32_t size = 0;
   std::unique_ptr<uint8_t[]> data(archive.loadMember(argv[1], size));
@@ -509,7 +531,7 @@ int cmdVerify(int argc, char** argv) {
   if (argc == 1 && isHelp(argv[0])) return fputs(kVerifyUsage, stdout), 0;
   if (argc != 1) return usageError(kVerifyUsage, "verify takes one archive");
   CFL archive;
-  if (!openArchive(archive, argv[0])) return failure("'%s' is not a readable CFL3 archive", argv[0]);
+  if (!openArchive(archive, argv[0])) return notAnArchive(archive, argv[0]);
   const std::string digestPath = std::string(argv[0]) + ".sha256";
   cfl::ArchiveCheck check;
   std::string why;
@@ -544,6 +566,7 @@ int cmdVerify(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setProgramName("cfl");
   if (argc < 2) return usageError(kUsage, "no command given");
   const char* command = argv[1];
   if (isHelp(command)) return fputs(kUsage, stdout), 0;

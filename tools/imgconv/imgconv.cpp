@@ -3,6 +3,7 @@
 // member (the name lower-cased as the show does).
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "cfl/regularfile.h"
 #include "diag/printable.h"
+#include "diag/report.h"
 #include "display/sdlptc.h"
 #include "files/archive.h"
 #include "files/binfile.h"
@@ -48,6 +50,7 @@ bool readWhole(const char* path, std::vector<uint8_t>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setProgramName("imgconv");
   if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
     usage();
     return 0;
@@ -60,32 +63,29 @@ int main(int argc, char** argv) {
   if (isFile(in)) {
     std::vector<uint8_t> bytes;
     if (!readWhole(in.c_str(), bytes) || bytes.empty()) {
-      fprintf(stderr, "imgconv: can't read '%s'\n", printable(in).c_str());
-      return 1;
+      const int error = errno;
+      return reportFailure("can't read '" + in + "'", bytes.empty() && !error ? "the file is empty" : regularFileFault(in.c_str(), error));
     }
     mbinfile stream;
     stream.open(bytes.data(), static_cast<int32_t>(bytes.size()));
     bool ok = image.load(stream);
     stream.close();
     if (!ok) {
-      fprintf(stderr, "imgconv: '%s' is not an image the show can read\n", printable(in).c_str());
-      return 1;
+      return reportFailure("'" + in + "' is not an image the show can read");
     }
   } else {
     size_t colon = in.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == in.size()) {
-      fprintf(stderr, "imgconv: no file '%s'\n", printable(in).c_str());
-      return 1;
+      struct stat st {};
+      return reportFailure("can't read '" + in + "'", stat(in.c_str(), &st) == 0 ? regularFileFault(in.c_str(), S_ISDIR(st.st_mode) ? EISDIR : EINVAL) : strerror(errno));
     }
     const std::string archivePath = in.substr(0, colon), member = in.substr(colon + 1);
     if (!openArchive(archivePath.c_str())) {
-      fprintf(stderr, "imgconv: can't open archive '%s'\n", printable(archivePath).c_str());
-      return 1;
+      return reportFailure("can't open archive '" + archivePath + "'", archive().openError());
     }
     if (!image.load(member.c_str())) {
-      fprintf(stderr, "imgconv: no readable image '%s' in '%s'\n", printable(member).c_str(),
-              printable(archivePath).c_str());
-      return 1;
+      return reportFailure("no readable image '" + member + "' in '" + archivePath + "'",
+                           archive().exists(member.c_str()) ? "not an image the show can read" : memberFault(member.c_str()));
     }
   }
 
@@ -93,9 +93,6 @@ int main(int argc, char** argv) {
   printf("%dx%d, %d bits, masks r %08X g %08X b %08X a %08X, palette: %s\n", image.width(),
          image.height(), image.bits(), f.r, f.g, f.b, f.a,
          image.sdlSurface()->format->palette ? "yes" : "no");
-  if (!savePNG(image, out)) {
-    fprintf(stderr, "imgconv: can't write '%s'\n", printable(out).c_str());
-    return 1;
-  }
+  if (std::string why; !savePNG(image, out, &why)) return reportFailure(std::string("can't write '") + out + "'", why);
   return 0;
 }

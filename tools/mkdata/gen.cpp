@@ -18,8 +18,8 @@ std::string extOf(const Bytes& b, const std::string& name) {
   return dot == std::string::npos ? ".bin" : name.substr(dot);
 }
 void writeAll(const std::filesystem::path& p, const Bytes& b) {
-  std::ofstream f(p, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  std::string why;
+  if (!writeWhole(p, b, why)) fail(p.string(), why);
 }
 }  // namespace
 

@@ -101,9 +101,9 @@ Bytes encodePng(int w, int h, int colourType, int bitDepth, const std::vector<ui
 }
 
 bool writeBytes(const std::filesystem::path& path, const Bytes& b) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  return static_cast<bool>(f);
+  std::string why;
+  if (!writeWhole(path, b, why)) fail(path.string(), why);
+  return true;
 }
 
 }  // namespace

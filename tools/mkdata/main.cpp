@@ -102,10 +102,7 @@ int run(int argc, char** argv) {
   if (writeOut && !registry.writeDigests(archive.string() + ".sha256")) return 1;
   if (!scratch.empty()) std::filesystem::remove(scratch);
   if (list) registry.printList(stdout);
-  if (!exportDir.empty() && !registry.exportAll(exportDir)) {
-    mkdata::report(exportDir, "can't export into it");
-    return 1;
-  }
+  if (!exportDir.empty() && !registry.exportAll(exportDir)) return 1;  // it has said why
   if (writeOut)
     std::printf("mkdata: wrote %s (%zu members)\n", out.c_str(), registry.members().size());
   return 0;

@@ -39,6 +39,9 @@ struct Failure {
 // Prints "mkdata: what: why" on standard error.
 void report(const std::string& what, const std::string& why);
 
+// Writes `bytes` as the whole of `path`, or nothing (diag/outputfile.h); false with the reason.
+bool writeWhole(const std::filesystem::path& path, const Bytes& bytes, std::string& why);
+
 // ---- LZO1X ------------------------------------------------------------------------------------
 
 // One LZO1X stream of `payload`, made with LZO1X-999 at its default level.

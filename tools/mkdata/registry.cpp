@@ -1,12 +1,15 @@
 // The member registry: jobs, parallel build, archive writing, listing and export.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <thread>
 
 #include "cfl/cfl.h"
 #include "cfl/sha256.h"
+#include "diag/outputfile.h"
 #include "diag/report.h"
 #include "tools/mkdata/mkdata.h"
 
@@ -33,12 +36,17 @@ std::string extensionFor(const Bytes& b, const std::string& name) {
 }
 
 bool writeFile(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
+  std::string why;
+  if (writeWhole(path, bytes, why)) return true;
+  report(path.string(), why);
+  return false;
 }
 
 }  // namespace
+
+bool writeWhole(const std::filesystem::path& path, const Bytes& bytes, std::string& why) {
+  return writeWholeFile(path.string().c_str(), bytes.data(), bytes.size(), why);
+}
 
 bool Registry::wanted(const std::string& name) const {
   if (m_filters.empty()) return true;
@@ -134,32 +142,31 @@ bool Registry::build(unsigned threads) {
 }
 
 bool Registry::writeArchive(const std::filesystem::path& path, uint32_t directoryWord) {
-  const std::filesystem::path tmp = path.string() + ".tmp";
-  CFLWriter* w = CFLWriter::create(tmp.string().c_str());
+  // The writer puts the archive at `path` only once it is complete.
+  std::string why;
+  CFLWriter* w = CFLWriter::create(path.string().c_str(), &why);
   if (!w) {
-    report(tmp.string(), "can't create");
+    report(path.string(), why);
     return false;
   }
   for (const Member& m : m_members) {
     bool ok = false;
     w->add(m.name.c_str(), m.data.data(), static_cast<uint32_t>(m.data.size()), m.word, &ok);
     if (!ok) {
-      report(m.name, "can't add it to the archive");
+      report(path.string(), "can't add " + m.name + ": " + (errno ? std::strerror(errno) : "it does not encode"));
       w->abandon();
-      std::filesystem::remove(tmp);
       return false;
     }
   }
   if (!w->finish(directoryWord)) {
-    report(tmp.string(), "can't finish the archive");
-    std::filesystem::remove(tmp);
+    report(path.string(), CFLWriter::lastError());
     return false;
   }
   // Read back what the writer resolved, for the listing.
   {
     CFL check;
-    if (!check.open(tmp.string().c_str())) {
-      report(tmp.string(), "the new archive does not open");
+    if (!check.open(path.string().c_str())) {
+      report(path.string(), "the new archive does not open: " + check.openError());
       return false;
     }
     for (Member& m : m_members) {
@@ -167,37 +174,23 @@ bool Registry::writeArchive(const std::filesystem::path& path, uint32_t director
       check.packedSize(m.name.c_str(), m.storedSize);
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    report(path.string(), "can't rename the new archive into place (" + ec.message() + ")");
-    return false;
-  }
   return true;
 }
 
 bool Registry::writeDigests(const std::filesystem::path& path) const {
-  const std::filesystem::path tmp = path.string() + ".tmp";
   std::string text;
   for (const Member& m : m_members)
     text += cfl::sha256Hex(m.data.data(), m.data.size()) + "  " + m.name + "\n";
-  std::FILE* f = std::fopen(tmp.string().c_str(), "wb");
-  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f) ok = std::fclose(f) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(tmp, path, ec);
-  if (!ok || ec) {
-    report(path.string(), "can't write");
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  return writeFile(path, Bytes(text.begin(), text.end()));
 }
 
 bool Registry::exportAll(const std::filesystem::path& dir) const {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) return false;
+  if (ec) {
+    report(dir.string(), ec.message());
+    return false;
+  }
   bool ok = true;
   for (const Member& m : m_members) {
     const Bytes& bytes = m.packed ? m.payload : m.data;

@@ -3,12 +3,15 @@
 // Plays an XM module through the show's player in virtual time, one millisecond per step,
 // and prints for each ORDER:ROW given the millisecond at which its one-shot sync fired (or
 // that it never did). With --wav the audio is written as a 44100 Hz 16-bit stereo WAV file.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cfl/regularfile.h"
+#include "diag/report.h"
 #include "platform/clock.h"
 #include "platform/modplayer.h"
 
@@ -48,6 +51,7 @@ bool parsePosition(const char* s, Watch& w) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setProgramName("modsync");
   const char* file = nullptr;
   const char* wavPath = nullptr;
   double seconds = -1;
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
     }
     if (!strcmp(a, "--wav") || !strcmp(a, "--seconds")) {
       if (i + 1 >= argc) {
-        fprintf(stderr, "modsync: %s needs a value\n", a);
+        reportLine(a, "needs a value");
         usage(stderr);
         return 2;
       }
@@ -71,7 +75,7 @@ int main(int argc, char** argv) {
         char* end = nullptr;
         seconds = strtod(v, &end);
         if (!end || *end || !(seconds > 0) || seconds > 24 * 3600) {
-          fprintf(stderr, "modsync: bad --seconds value '%s'\n", v);
+          reportLine(std::string("bad --seconds value '") + v + "'");
           usage(stderr);
           return 2;
         }
@@ -79,7 +83,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (a[0] == '-' && a[1]) {
-      fprintf(stderr, "modsync: unknown option '%s'\n", a);
+      reportLine(std::string("unknown option '") + a + "'");
       usage(stderr);
       return 2;
     }
@@ -89,7 +93,7 @@ int main(int argc, char** argv) {
     }
     Watch w;
     if (!parsePosition(a, w)) {
-      fprintf(stderr, "modsync: bad position '%s' (ORDER:ROW, each 0..255)\n", a);
+      reportLine(std::string("bad position '") + a + "'", "ORDER:ROW, each 0..255");
       usage(stderr);
       return 2;
     }
@@ -103,20 +107,21 @@ int main(int argc, char** argv) {
   clockSetMode(ClockMode::Virtual);
   clockSetNow(0);
   if (!modInit(-1, 44100, 0)) {
-    fprintf(stderr, "modsync: cannot start the player\n");
-    return 1;
+    return reportFailure("cannot start the player");
   }
   if (!modMusicLoad(false, file, 0, 0, kModRamp | kModLoop)) {
-    fprintf(stderr, "modsync: cannot load '%s': missing, damaged or not an XM module\n", file);
+    // The system's reason when the file cannot be read at all, else the module is at fault.
+    std::string why = "damaged or not an XM module";
+    if (FILE* f = openRegularFile(file)) fclose(f);
+    else why = regularFileFault(file, errno);
     modFree();
-    return 1;
+    return reportFailure(std::string("cannot load '") + file + "'", why);
   }
   ModWavWriter wav;
   if (wavPath) {
     if (!wav.open(wavPath, 44100)) {
-      fprintf(stderr, "modsync: cannot create '%s'\n", wavPath);
       modFree();
-      return 1;
+      return reportFailure(std::string("cannot write '") + wavPath + "'", wav.why());
     }
     modSetSink(ModWavWriter::sink, &wav);
   }
@@ -151,8 +156,7 @@ int main(int argc, char** argv) {
   }
   if (wavPath) {
     if (!wav.close()) {
-      fprintf(stderr, "modsync: cannot write '%s'\n", wavPath);
-      return 1;
+      return reportFailure(std::string("cannot write '") + wavPath + "'", wav.why());
     }
     printf("wrote %s (%llu frames)\n", wavPath, static_cast<unsigned long long>(wav.frames()));
   }

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+
+#include "diag/report.h"
 #include "vude/vude.h"
 
 namespace {
@@ -20,6 +23,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setProgramName("vudedump");
   const char* file = nullptr;
   bool haveFrame = false;
   float frame = 0.0f;
@@ -30,7 +34,7 @@ int main(int argc, char** argv) {
       errno = 0;
       const double v = strtod(argv[++i], &end);
       if (end == argv[i] || *end || errno || !std::isfinite(v)) {
-        fprintf(stderr, "vudedump: --frame: not a number: '%s'\n", argv[i]);
+        reportLine("--frame", std::string("not a number: '") + argv[i] + "'");
         return usage();
       }
       frame = float(v);
@@ -39,7 +43,7 @@ int main(int argc, char** argv) {
       usage();
       return 0;
     } else if (argv[i][0] == '-' && argv[i][1] != 0) {
-      fprintf(stderr, "vudedump: unknown option '%s'\n", argv[i]);
+      reportLine(std::string("unknown option '") + argv[i] + "'");
       return usage();
     } else if (file) {
       return usage();
@@ -59,10 +63,9 @@ int main(int argc, char** argv) {
     if (code == VUDE_OK) code = VudeAnimate();
   }
   if (code != VUDE_OK) {
-    fflush(stdout);
+    // The reason may quote names from the file: reportLine escapes it like the file's name.
     const char* reason = VudeErrorReason();
-    fprintf(stderr, "vudedump: %s: %s%s%s\n", file, VudeErrorText(code), *reason ? ": " : "",
-            reason);
+    reportLine(file, std::string(VudeErrorText(code)) + (*reason ? ": " : "") + reason);
     VudeDeleteScene(scene);
     return 1;
   }

@@ -88,10 +88,8 @@ void addModule(Registry& registry, const ModuleParams& params) {
       [cache, build, seconds = params.previewSeconds](const std::filesystem::path& dir,
                                                     const std::string& stem, const Bytes&) {
         const Bytes& xm = cache->get(build);
-        FILE* f = std::fopen((dir / (stem + ".xm")).string().c_str(), "wb");
-        const bool written = f && std::fwrite(xm.data(), 1, xm.size(), f) == xm.size();
-        if (f) std::fclose(f);
-        if (!written) fail((dir / (stem + ".xm")).string(), "can't write");
+        std::string why;
+        if (!writeWhole(dir / (stem + ".xm"), xm, why)) fail((dir / (stem + ".xm")).string(), why);
         if (!writePreview(xm, dir / (stem + ".wav"), seconds))
           fail((dir / (stem + ".wav")).string(), "can't write the preview");
       });
