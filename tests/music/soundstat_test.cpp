@@ -18,7 +18,7 @@ struct ToolRun {
 };
 
 ToolRun soundstat(const std::string& args) {
-  const std::string cmd = std::string(QTEST_BINARY_DIR) + "/soundstat " + args + " 2>&1";
+  const std::string cmd = std::string(SOUNDSTAT_EXE) + " " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ToolRun r{-1, {}};
   if (!p) return r;
