@@ -7,6 +7,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/install-deps.sh"
+# The arm64 stage's tools and libraries before any build: apt keeps an arm64 library at the
+# version of its amd64 twin, so installing one may update the amd64 library every build uses.
+"$top/scripts/install-cross.sh"
 
 "$top/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release
 (cd "$top/build" && ctest --output-on-failure -j "$(nproc)")
