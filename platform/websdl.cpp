@@ -674,9 +674,4 @@ int qweb_clock_gettime(clockid_t id, struct timespec* ts) {
   return 0;
 }
 
-// There are no processes to start in a browser: whatever asks for one learns so at once.
-int posix_spawnp(pid_t*, const char*, const void*, const void*, char* const[], char* const[]) {
-  return ENOSYS;
-}
-
 }  // extern "C"

@@ -15,7 +15,7 @@
 #include "display/sdlptc_surface.h"
 #include "platform/clock.h"
 #include "platform/modplayer.h"
-#include "src/capture.h"
+#include "src/capture/capture.h"
 #include "src/toolkit/displaystate.h"
 #include "src/options.h"
 #include "src/timeline.h"

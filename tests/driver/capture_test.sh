@@ -22,7 +22,13 @@ run() {  # run PATH ARGS...: headless, quit in the first part; status in $rc, st
   rc=$?
 }
 one_line() { [[ "$err" == quillimar:* && $(printf '%s\n' "$err" | wc -l) -eq 1 ]]; }
-nothing_left() { [ -z "$(ls -A "$work/tmp")" ] && [ -z "$(ls -A "$work/out")" ]; }
+# Nothing at the output, and in the temporary folder at most the log that the line names.
+nothing_left() {
+  local log
+  log=$(printf '%s\n' "$err" | sed -n "s/.*ffmpeg's output is in '\(.*\)')$/\1/p")
+  [ -z "$(ls -A "$work/out")" ] && [ -z "$(ls -A "$work/tmp" | grep -vxF "$(basename "${log:-none}")")" ] &&
+    rm -f "$work"/tmp/*.log
+}
 
 # Timelines.
 run "$real_path" --timeline "$work/missing/t.json"
@@ -48,7 +54,7 @@ if command -v ffmpeg >/dev/null; then
   before=$(ls /dev | sort)
   run "$real_path" --size 8x6 --capture /dev/full
   check "video to /dev/full: status 1 (got $rc)" '[ $rc -eq 1 ]'
-  check "video to /dev/full: one line ($err)" 'one_line && [[ "$err" == *"No space left"* ]]'
+  check "video to /dev/full: one line ($err)" 'one_line && [[ "$err" == *"not a regular file"* ]]'
   check "video to /dev/full: nothing left in /dev" '[ "$(ls /dev | sort)" = "$before" ]'
   check "video to /dev/full: nothing left" nothing_left
   run "$real_path" --size 8x6 --capture "$work/out/missing/show.mp4"
