@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -67,8 +68,7 @@ struct Capture {
   const uint32_t* screen = nullptr;   // the frame on screen (320x200), kept by the run modes
   int logFd = -1;
   // Chapters: the parts as the capture sees them present.
-  std::vector<Chapter> chapters;
-  bool inPart = false;
+  std::vector<Chapter> chapters;  // the parts in the order they presented, each from its first sample
   uint32_t restMs = 0;   // the show's length in a full run from the group the run starts at
   bool partSeen = false;  // a part has presented a frame
 } g_cap;
@@ -201,26 +201,49 @@ void sendFrame(const void* data, size_t bytes) {
 
 std::string segmentPath(const Segment& segment) { return g_cap.temp + "/" + segment.file; }
 
-// Counts the video frames of a file; -1 when it holds no readable video.
-long countFrames(const std::string& file) {
-  const std::string countPath = g_cap.temp + "/count.txt";
-  const int out = open(countPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out < 0) captureFail("cannot write " + countPath + ": " + errnoText());
-  const int pid = startRun({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                            "stream=nb_read_packets", "-of", "csv=p=0", file},
-                           -1, out);
+// What ffprobe reports of `file` for `query` (one value a line), or false when it cannot read it.
+bool probe(const std::vector<std::string>& query, const std::string& file, std::vector<std::string>& values) {
+  const std::string answer = g_cap.temp + "/probe.txt";
+  const int out = open(answer.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) captureFail("cannot write " + answer + ": " + errnoText());
+  std::vector<std::string> args = {"ffprobe", "-v", "error"};
+  args.insert(args.end(), query.begin(), query.end());
+  args.insert(args.end(), {"-of", "default=noprint_wrappers=1:nokey=1", file});
+  const int pid = startRun(args, -1, out);
   close(out);
   g_cap.runs.push_back({pid, -1, 0});
-  const ProcessEnd end = waitRun(pid, countPath, "ffprobe");
+  const ProcessEnd end = waitRun(pid, answer, "ffprobe");
   forgetRun(pid);
-  if (end != ProcessEnd::Success) return -1;
-  FILE* f = fopen(countPath.c_str(), "r");
-  long frames = -1;
-  char tail = 0;
-  if (f && fscanf(f, "%ld%c", &frames, &tail) < 1) frames = -1;
-  if (f) fclose(f);
-  unlink(countPath.c_str());
-  return frames;
+  values.clear();
+  if (FILE* f = fopen(answer.c_str(), "r")) {
+    char line[256];
+    while (fgets(line, sizeof line, f)) values.push_back(std::string(line, strcspn(line, "\r\n")));
+    fclose(f);
+  }
+  unlink(answer.c_str());
+  return end == ProcessEnd::Success && !values.empty();
+}
+
+// The number of video frames in a file; -1 when it holds no readable video.
+long countFrames(const std::string& file) {
+  std::vector<std::string> v;
+  if (!probe({"-select_streams", "v:0", "-count_packets", "-show_entries", "stream=nb_read_packets"}, file, v))
+    return -1;
+  char* end = nullptr;
+  const long frames = strtol(v[0].c_str(), &end, 10);
+  return end != v[0].c_str() && *end == 0 ? frames : -1;
+}
+
+// A number of seconds that ffprobe reports for `entry` (stream entries of the first video
+// stream, or format entries), or NaN.
+double probeSeconds(const std::string& entry, const std::string& file) {
+  std::vector<std::string> v;
+  std::vector<std::string> query = {"-show_entries", entry};
+  if (entry.rfind("stream=", 0) == 0) query.insert(query.begin(), {"-select_streams", "v:0"});
+  if (!probe(query, file, v)) return std::nan("");
+  char* end = nullptr;
+  const double seconds = strtod(v[0].c_str(), &end);
+  return end != v[0].c_str() && *end == 0 ? seconds : std::nan("");
 }
 
 // Ends the open segment: its encoder gets the end of its frames and finishes on its own.
@@ -308,11 +331,17 @@ void catchUp(uint32_t now) {
   g_progress.show(static_cast<uint32_t>(elapsed));
 }
 
-// The chapters from the timeline: each part from its first to its last frame, in ms.
-std::vector<Chapter> timelineChapters() {
+// The chapters as the video holds them: one after the other from its start to its end, with
+// what comes before the first part as a chapter of its own (a container whose chapters follow
+// each other without gaps would otherwise start the first part's chapter at 0).
+std::vector<Chapter> videoChapters() {
   std::vector<Chapter> chapters;
-  for (const TimelinePart& p : timelineParts())
-    chapters.push_back({p.name, p.firstFrame - g_cap.startMs, p.lastFrame - g_cap.startMs});
+  if (g_cap.chapters.empty() || g_cap.chapters.front().firstTick > 0)
+    chapters.push_back({"start-up", 0, 0});
+  for (const Chapter& c : g_cap.chapters)
+    if (c.firstTick < g_cap.nextTick) chapters.push_back(c);
+  for (size_t i = 0; i < chapters.size(); ++i)
+    chapters[i].endTick = i + 1 < chapters.size() ? chapters[i + 1].firstTick : g_cap.nextTick;
   return chapters;
 }
 
@@ -357,7 +386,15 @@ bool captureActive() { return g_cap.on; }
 void captureUpTo(uint32_t now) {
   checkSignal();
   catchUp(now);
-  if (timelineRunningPart().empty()) return;
+  const std::string& part = timelineRunningPart();
+  if (part.empty()) return;
+  // The frame about to be presented is shown from sample nextTick on; a part's first one begins
+  // its chapter (which replaces one that no sample showed).
+  std::vector<Chapter>& chapters = g_cap.chapters;
+  if (chapters.empty() || chapters.back().title != part) {
+    if (!chapters.empty() && chapters.back().firstTick == g_cap.nextTick) chapters.pop_back();
+    chapters.push_back({part, g_cap.nextTick, 0});
+  }
   if (!g_cap.partSeen) {
     // From the first part's first frame the rest is as long as in a full run.
     g_cap.partSeen = true;
@@ -423,13 +460,34 @@ void finishCapture() {
   const std::string list = g_cap.temp + "/segments.txt";
   writePiece(list, segmentList(g_cap.segments, g_cap.nextTick, g_cap.settings.fps));
   const std::string meta = g_cap.temp + "/chapters.txt";
-  writePiece(meta, chapterText(timelineChapters(), 1000));
-  const std::string muxed = g_cap.temp + "/" + muxedName();
+  const std::vector<Chapter> chapters = videoChapters();
+  writePiece(meta, chapterText(chapters, g_cap.settings.fps, 0));
+  std::string muxed = g_cap.temp + "/" + muxedName();
   const int join = startRun(joinArguments(g_cap.settings, list, g_cap.wavPath, meta, muxed), -1, -1);
   g_cap.runs.push_back({join, -1, 0});
   const ProcessEnd end = waitRun(join, muxed, "the join");
   forgetRun(join);
   if (end != ProcessEnd::Success) captureFail("ffmpeg could not put the video and the music together");
+  // A container that keeps no time before zero moves every stream by the music encoder's priming
+  // (Matroska: the AAC encoder's first 1024 samples), but not the chapters: they are written again,
+  // moved as far.
+  const double videoStart = probeSeconds("stream=start_time", muxed);
+  if (std::isnan(videoStart)) captureFail("the joined video holds no video");
+  const int64_t shiftUs = std::llround(videoStart * 1e6);
+  if (shiftUs != 0) {
+    writePiece(meta, chapterText(chapters, g_cap.settings.fps, shiftUs));
+    const std::string moved = g_cap.temp + "/chaptered." + muxedName();
+    const int remux = startRun({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", muxed, "-i", meta, "-map",
+                                "0", "-map_chapters", "1", "-c", "copy", moved},
+                               -1, -1);
+    g_cap.runs.push_back({remux, -1, 0});
+    const ProcessEnd remuxed = waitRun(remux, moved, "the chapters' run");
+    forgetRun(remux);
+    if (remuxed != ProcessEnd::Success) captureFail("ffmpeg could not write the chapters");
+    unlink(muxed.c_str());
+    muxed = moved;
+  }
+  // The video is whole: a frame for each new frame sent, and as long as the show.
   uint64_t expected = 0;
   for (uint64_t n : g_cap.newFrames) expected += n;
   const long frames = countFrames(muxed);
@@ -437,6 +495,15 @@ void finishCapture() {
   if (static_cast<uint64_t>(frames) != expected)
     captureFail("the joined video holds " + std::to_string(frames) + " of the " + std::to_string(expected) +
                 " frames");
+  // As long as the music, which is as long as the show: within two of the music encoder's frames
+  // of 1024 samples (it pads the last one) and the container's rounding to the millisecond.
+  const double length = probeSeconds("format=duration", muxed) - videoStart;
+  const double showSeconds = static_cast<double>(g_cap.wav.frames()) / kAudioRate;
+  if (std::isnan(length) || std::fabs(length - showSeconds) > 2 * 1024.0 / kAudioRate + 0.002) {
+    char text[128];
+    snprintf(text, sizeof text, "the joined video lasts %.3f s, the show %.3f s", length, showSeconds);
+    captureFail(text);
+  }
   std::string why;
   if (!publishFile(muxed, g_cap.out, why)) captureFail(why);
   captureCleanup();

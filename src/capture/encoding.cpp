@@ -69,11 +69,14 @@ std::string segmentList(const std::vector<Segment>& segments, uint64_t endTick, 
   return text;
 }
 
-std::string chapterText(const std::vector<Chapter>& chapters, int fps) {
+std::string chapterText(const std::vector<Chapter>& chapters, int fps, int64_t shiftUs) {
+  auto us = [&](uint64_t tick) {
+    return std::to_string(static_cast<int64_t>(tick * 1000000 / static_cast<uint64_t>(fps)) + shiftUs);
+  };
   std::string text = ";FFMETADATA1\n";
   for (const Chapter& c : chapters)
-    text += "[CHAPTER]\nTIMEBASE=1/" + std::to_string(fps) + "\nSTART=" + std::to_string(c.firstTick) +
-            "\nEND=" + std::to_string(c.endTick) + "\ntitle=" + c.title + "\n";
+    text += "[CHAPTER]\nTIMEBASE=1/1000000\nSTART=" + us(c.firstTick) + "\nEND=" + us(c.endTick) + "\ntitle=" +
+            c.title + "\n";
   return text;
 }
 
