@@ -85,14 +85,14 @@ ProcessEnd waitProcess(int pid, int timeoutMs) {
 
 void stopProcess(int pid) {
   if (pid <= 0) return;
-  kill(pid, SIGTERM);
+  kill(-pid, SIGTERM);  // its whole group: what it started goes too
   int status = 0;
   for (int waited = 0; waited < 1000; waited += 5) {
     if (waitpid(pid, &status, WNOHANG) != 0) return;  // ended, or not ours to wait for
     const timespec step{0, 5 * 1000 * 1000};
     nanosleep(&step, nullptr);
   }
-  kill(pid, SIGKILL);
+  kill(-pid, SIGKILL);
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
 }

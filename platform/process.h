@@ -29,5 +29,6 @@ enum class ProcessEnd {
 // Waits up to `timeoutMs` ms (-1: without a bound) for the process to end; a wait cut short by a
 // signal returns Running at once, so that the caller can look at why.
 ProcessEnd waitProcess(int pid, int timeoutMs);
-// Asks the process to end (SIGTERM), and kills it if it has not ended after a second.
+// Asks the process and what it started (its group) to end (SIGTERM), and kills them if it has
+// not ended after a second.
 void stopProcess(int pid);
