@@ -30,7 +30,7 @@
 #include "src/options.h"
 #include "src/showparts.h"
 #include "src/timeline.h"
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
 
 namespace {
 
@@ -38,7 +38,6 @@ namespace {
 // while it finishes, before the capture counts it as stalled. Encoding one frame takes far less
 // than a second even on a slow, busy machine.
 constexpr int kStallMs = 15000;
-constexpr uint32_t kAudioRate = 44100;
 
 // One encoder run, from its start until it has been waited for.
 struct EncoderRun {
@@ -433,7 +432,7 @@ void startCapture(const Options& o, const uint32_t* screen) {
   atexit(captureCleanup);
   if (g_cap.ffmpeg) startVideo();
   else startFolder();
-  if (!g_cap.wav.open(g_cap.wavPath.c_str(), kAudioRate)) captureFail("cannot write " + g_cap.wavPath);
+  if (!g_cap.wav.open(g_cap.wavPath.c_str(), kShowSampleRate)) captureFail("cannot write " + g_cap.wavPath);
   modSetSink(ModWavWriter::sink, &g_cap.wav);
 }
 
@@ -498,8 +497,8 @@ void finishCapture() {
   // As long as the music, which is as long as the show: within two of the music encoder's frames
   // of 1024 samples (it pads the last one) and the container's rounding to the millisecond.
   const double length = probeSeconds("format=duration", muxed) - videoStart;
-  const double showSeconds = static_cast<double>(g_cap.wav.frames()) / kAudioRate;
-  if (std::isnan(length) || std::fabs(length - showSeconds) > 2 * 1024.0 / kAudioRate + 0.002) {
+  const double showSeconds = static_cast<double>(g_cap.wav.frames()) / kShowSampleRate;
+  if (std::isnan(length) || std::fabs(length - showSeconds) > 2 * 1024.0 / kShowSampleRate + 0.002) {
     char text[128];
     snprintf(text, sizeof text, "the joined video lasts %.3f s, the show %.3f s", length, showSeconds);
     captureFail(text);

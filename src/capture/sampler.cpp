@@ -1,6 +1,6 @@
 #include "src/capture/sampler.h"
 
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
 
 void FrameScaler::setSize(int width, int height) {
   m_width = width, m_height = height;
