@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -146,17 +147,17 @@ int startRun(const std::vector<std::string>& args, int inputFd, int outputFd) {
 }
 
 // Waits for a run to end; `file`, which the run writes, growing counts as progress. A run that
-// makes no progress for kStallMs ends the capture.
-ProcessEnd waitRun(int pid, const std::string& file, const char* what) {
+// makes no progress for kStallMs (and `graceMs` more) ends the capture.
+ProcessEnd waitRun(int pid, const std::string& file, const char* what, int graceMs = 0) {
   off_t lastSize = -1;
-  int still = 0;
+  int still = -graceMs;
   for (;;) {
     const ProcessEnd end = waitProcess(pid, 250);
     checkSignal();
     if (end != ProcessEnd::Running) return end;
     struct stat st {};
     const off_t size = stat(file.c_str(), &st) == 0 ? st.st_size : -1;
-    still = size == lastSize ? still + 250 : 0;
+    still = size == lastSize ? still + 250 : std::min(still, 0);
     lastSize = size;
     if (still >= kStallMs) captureFail(std::string(what) + " stalled (no progress for " +
                                        std::to_string(kStallMs / 1000) + " s)");
@@ -211,7 +212,10 @@ bool probe(const std::vector<std::string>& query, const std::string& file, std::
   const int pid = startRun(args, -1, out);
   close(out);
   g_cap.runs.push_back({pid, -1, 0});
-  const ProcessEnd end = waitRun(pid, answer, "ffprobe");
+  // It answers only once it has read what it counts: a second more for every 20 MB of the file.
+  struct stat st {};
+  const int graceMs = stat(file.c_str(), &st) == 0 ? static_cast<int>(std::min<off_t>(st.st_size / 20000, 3600000)) : 0;
+  const ProcessEnd end = waitRun(pid, answer, "ffprobe", graceMs);
   forgetRun(pid);
   values.clear();
   if (FILE* f = fopen(answer.c_str(), "r")) {
