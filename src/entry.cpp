@@ -18,6 +18,7 @@
 #include "files/packed.h"
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "src/archivecheck.h"
 #include "src/configdialog.h"
 #include "src/driver.h"
 #include "src/input.h"
@@ -77,9 +78,12 @@ int demoMain() {
   // 10. The archive.
   const std::string dataPath = dataFilePath(g_options);
   if (!openArchive(dataPath.c_str())) {
-    logMessage("Couldn't open data file '%s'!\n", printable(dataPath).c_str());
-    exit(1);
+    // The fixed line, then why: missing, a folder, a FIFO, empty, or no archive inside.
+    logMessage("Couldn't open data file '%s'!\n %s\n", printable(dataPath).c_str(),
+               printable(archive().openError()).c_str());
+    endProgram();
   }
+  checkArchiveWhole(dataPath);
   // 11. From here on every exit runs the shutdown routine.
   clearQuit();
   atexit(shutdownRoutine);
@@ -95,11 +99,14 @@ int demoMain() {
   setModuleLoader(loadModuleIntoPlayer);
   if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1())
     failLog("\nFatal error loading xm module!");
+  if (const std::string unreached = unreachedSyncText(1); !unreached.empty())
+    failLog("\nFatal error loading xm module!%s", unreached.c_str());
   // 15-19. Video: console, display surfaces, caption and icon, presenter, black fills.
   int outWidth = 0, outHeight = 0, desktopWidth = 0, desktopHeight = 0;
   theConsole.desktopSize(desktopWidth, desktopHeight);
   dialog.outputSize(desktopWidth, desktopHeight, outWidth, outHeight);
   setupVideo(outWidth, outHeight, dialog.force16(), dialog.fullScreen());
+  checkArchiveImages(dataPath);
   // 20. The opening pause (a run started at a later part goes straight to it).
   const ShowPart from = g_options.startPart;
   if (!pollQuit() && from == ShowPart::Lights) waitTicks(200);
@@ -155,6 +162,9 @@ int demoMain() {
                                          members::kModule2.packed))
       failConsole("\nFatal error loading xm module!");
     if (!pollQuit() && !setSyncsModule2()) failConsole("\nFatal error loading xm module!");
+    if (!pollQuit())
+      if (const std::string unreached = unreachedSyncText(2); !unreached.empty())
+        failConsole(("\nFatal error loading xm module!" + unreached).c_str());
     // 30.
     if (!pollQuit()) fadeStep(ds0, ds2, ds1, 3);
     if (!pollQuit() && !musicPlay()) failConsoleThenLog("\n could not play module!");
