@@ -64,7 +64,7 @@ struct Capture {
   FrameScaler scaler;
   std::vector<uint8_t> lastSent;      // the bytes of the last sample sent to the encoder
   uint64_t nextTick = 0;              // index of the next sampled frame
-  uint32_t startMs = 0;
+  uint32_t startMs = 0, endMs = 0;  // virtual ms of the capture's start and end
   const uint32_t* screen = nullptr;   // the frame on screen (320x200), kept by the run modes
   int logFd = -1;
   // Chapters: the parts as the capture sees them present.
@@ -441,7 +441,8 @@ void startCapture(const Options& o, const uint32_t* screen) {
 }
 
 void finishCapture() {
-  catchUp(timeGetTime());
+  g_cap.endMs = timeGetTime();
+  catchUp(g_cap.endMs);
   g_progress.end();
   modSetSink(nullptr, nullptr);
   if (!g_cap.wav.close()) captureFail("cannot write the music to " + g_cap.wavPath);
@@ -498,15 +499,21 @@ void finishCapture() {
   if (static_cast<uint64_t>(frames) != expected)
     captureFail("the joined video holds " + std::to_string(frames) + " of the " + std::to_string(expected) +
                 " frames");
-  // As long as the music, which is as long as the show: within two of the music encoder's frames
-  // of 1024 samples (it pads the last one) and the container's rounding to the millisecond.
+  // As long as the show (the music is rendered to the same virtual time): within a sample, two of
+  // the music encoder's frames of 1024 samples (it pads the last one) and the container's rounding
+  // to the millisecond.
   const double length = probeSeconds("format=duration", muxed) - videoStart;
-  const double showSeconds = static_cast<double>(g_cap.wav.frames()) / kShowSampleRate;
-  if (std::isnan(length) || std::fabs(length - showSeconds) > 2 * 1024.0 / kShowSampleRate + 0.002) {
+  const double showSeconds = static_cast<uint32_t>(g_cap.endMs - g_cap.startMs) / 1000.0;
+  const double slack = 1.0 / g_cap.settings.fps + 2 * 1024.0 / kShowSampleRate + 0.002;
+  if (std::isnan(length) || std::fabs(length - showSeconds) > slack) {
     char text[128];
     snprintf(text, sizeof text, "the joined video lasts %.3f s, the show %.3f s", length, showSeconds);
     captureFail(text);
   }
+  std::vector<std::string> audio;
+  if (g_cap.wav.frames() > 0 &&
+      !probe({"-select_streams", "a:0", "-show_entries", "stream=codec_type"}, muxed, audio))
+    captureFail("the joined video holds no music");
   std::string why;
   if (!publishFile(muxed, g_cap.out, why)) captureFail(why);
   captureCleanup();
