@@ -138,8 +138,8 @@ int startRun(const std::vector<std::string>& args, int inputFd, int outputFd) {
   std::string line = "$";
   for (const std::string& a : args) line += " " + a;
   line += "\n";
-  if (write(g_cap.logFd, line.data(), line.size()) < 0) {
-  }  // the log is for reading after a failure; one that cannot be written changes nothing else
+  // The log is for reading after a failure: a line that cannot be written changes nothing else.
+  [[maybe_unused]] const ssize_t logged = write(g_cap.logFd, line.data(), line.size());
   std::string why;
   const int pid = startProcess(args, inputFd, outputFd < 0 ? g_cap.logFd : outputFd, g_cap.logFd, why);
   if (pid < 0) captureFail(why);
