@@ -68,7 +68,6 @@ struct Capture {
   const uint32_t* screen = nullptr;   // the frame on screen (320x200), kept by the run modes
   int logFd = -1;
   // Chapters: the parts as the capture sees them present.
-  std::vector<Chapter> chapters;  // the parts in the order they presented, each from its first sample
   uint32_t restMs = 0;   // the show's length in a full run from the group the run starts at
   bool partSeen = false;  // a part has presented a frame
 } g_cap;
@@ -334,15 +333,25 @@ void catchUp(uint32_t now) {
   g_progress.show(static_cast<uint32_t>(elapsed));
 }
 
-// The chapters as the video holds them: one after the other from its start to its end, with
-// what comes before the first part as a chapter of its own (a container whose chapters follow
-// each other without gaps would otherwise start the first part's chapter at 0).
+// The chapters as the video holds them: each part (the timeline's record of it) from the sample
+// that first shows its first frame, one after the other to the video's end, with what comes
+// before the first part as a chapter of its own (a container whose chapters follow each other
+// without gaps would otherwise start the first part's chapter at 0). A part that no sample
+// showed has none.
 std::vector<Chapter> videoChapters() {
+  std::vector<Chapter> parts;
+  for (const TimelinePart& p : timelineParts()) {
+    if (p.frames == 0) continue;
+    // The frame presented at ms E is shown from the first sample taken at E or later.
+    const uint64_t e = static_cast<uint32_t>(p.firstFrame - g_cap.startMs);
+    const uint64_t tick = (e * static_cast<uint64_t>(g_cap.settings.fps) + 999) / 1000;
+    if (tick >= g_cap.nextTick) continue;
+    if (!parts.empty() && parts.back().firstTick == tick) parts.pop_back();
+    parts.push_back({p.name, tick, 0});
+  }
   std::vector<Chapter> chapters;
-  if (g_cap.chapters.empty() || g_cap.chapters.front().firstTick > 0)
-    chapters.push_back({"start-up", 0, 0});
-  for (const Chapter& c : g_cap.chapters)
-    if (c.firstTick < g_cap.nextTick) chapters.push_back(c);
+  if (parts.empty() || parts.front().firstTick > 0) chapters.push_back({"start-up", 0, 0});
+  chapters.insert(chapters.end(), parts.begin(), parts.end());
   for (size_t i = 0; i < chapters.size(); ++i)
     chapters[i].endTick = i + 1 < chapters.size() ? chapters[i + 1].firstTick : g_cap.nextTick;
   return chapters;
@@ -389,15 +398,7 @@ bool captureActive() { return g_cap.on; }
 void captureUpTo(uint32_t now) {
   checkSignal();
   catchUp(now);
-  const std::string& part = timelineRunningPart();
-  if (part.empty()) return;
-  // The frame about to be presented is shown from sample nextTick on; a part's first one begins
-  // its chapter (which replaces one that no sample showed).
-  std::vector<Chapter>& chapters = g_cap.chapters;
-  if (chapters.empty() || chapters.back().title != part) {
-    if (!chapters.empty() && chapters.back().firstTick == g_cap.nextTick) chapters.pop_back();
-    chapters.push_back({part, g_cap.nextTick, 0});
-  }
+  if (timelineRunningPart().empty()) return;
   if (!g_cap.partSeen) {
     // From the first part's first frame the rest is as long as in a full run.
     g_cap.partSeen = true;
