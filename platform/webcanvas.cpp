@@ -155,9 +155,4 @@ char* qweb_GetError(void) {
 
 void qweb_Delay(Uint32 ms) { hostSleep(ms); }
 
-// There are no processes to start in a browser: whatever asks for one learns so at once.
-int posix_spawnp(pid_t*, const char*, const void*, const void*, char* const[], char* const[]) {
-  return ENOSYS;
-}
-
 }  // extern "C"

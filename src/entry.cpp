@@ -141,7 +141,11 @@ int demoMain() {
   // error ends the program inside it (src/toolkit/fatal.h), and a part that gives up (the waves
   // or the planet without their off-screen surface) has reported it and the show goes on with
   // the next group.
-  auto plays = [from](ShowPart group) { return from <= group; };
+  auto plays = [from](ShowPart group) {
+    if (group < from) return false;
+    enterGroup(group);  // the capture encodes a group's parts at its quality
+    return true;
+  };
   if (plays(ShowPart::Lights)) {
     // 22. Lights.
     if (!pollQuit()) lightsPart();

@@ -43,8 +43,8 @@ const char kUsage[] =
     "  --capture OUT      record the show in virtual time: a video through ffmpeg when it is\n"
     "                     installed, else a folder of PNG frames and a WAV file\n"
     "  --fps N            capture frame rate (default 60)\n"
-    "  --size WxH         capture size, 4:3, both even (default 1600x1200; with\n"
-    "                     --lossless the show's own 320x200, shown at 4:3)\n"
+    "  --size WxH         capture size, 4:3, both even unless --lossless (default\n"
+    "                     1600x1200; with --lossless the show's own 320x200, shown at 4:3)\n"
     "  --lossless         capture every frame exactly, for archiving (a much larger file)\n"
     "  --quiet            no progress line while capturing\n"
     "  --part NAME        start at a part, its music where the part begins: lights, waves,\n"
@@ -74,7 +74,6 @@ bool parseSize(const char* text, int& w, int& h) {
   char tail = 0;
   if (!text || sscanf(text, "%u x %u%c", &a, &b, &tail) != 2) return false;
   if (a < 4 || b < 3 || a > 7680 || b > 5760 || a * 3 != b * 4) return false;
-  if (a % 2 || b % 2) return false;  // the video encoder's 4:2:0 colour needs both even
   w = static_cast<int>(a), h = static_cast<int>(b);
   return true;
 }
@@ -134,6 +133,8 @@ bool parseKeyList(const char* text, std::vector<KeyPress>& out) {
 const char* usageText() { return kUsage; }
 
 ParseResult parseOptions(int argc, char** argv, Options& out) {
+  const char* captureOnly = nullptr;  // the last option given that only a capture takes
+  const char* sizeText = nullptr;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -193,20 +194,25 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
     } else if (!strcmp(arg, "--bench")) {
       out.bench = out.virtualTime = out.headless = out.noDialog = true;
     } else if (!strcmp(arg, "--fps")) {
+      captureOnly = arg;
       const char* v = value(arg);
       uint32_t fps = 0;
       if (!v) return bad("%s needs a value", arg);
       if (!parseU32(v, fps) || fps < 1 || fps > 240) return bad("bad value for --fps: '%s' (1 to 240)", v);
       out.captureFps = static_cast<int>(fps);
     } else if (!strcmp(arg, "--size")) {
+      captureOnly = arg;
       const char* v = value(arg);
       if (!v) return bad("%s needs a value", arg);
       if (!parseSize(v, out.captureWidth, out.captureHeight))
-        return bad("bad value for --size: '%s' (WxH, 4:3, both even, e.g. 1600x1200)", v);
+        return bad("bad value for --size: '%s' (WxH, 4:3, e.g. 1600x1200)", v);
       out.captureSizeGiven = true;
+      sizeText = v;
     } else if (!strcmp(arg, "--lossless")) {
+      captureOnly = arg;
       out.captureLossless = true;
     } else if (!strcmp(arg, "--quiet")) {
+      captureOnly = arg;
       out.quiet = true;
     } else if (!strcmp(arg, "--part")) {
       const char* v = value(arg);
@@ -218,6 +224,14 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
     } else {
       return bad("unknown option '%s'", arg);
     }
+  }
+  if (captureOnly && out.capturePath.empty()) return bad("%s is an option of --capture", captureOnly);
+  // The video's 4:2:0 colour needs an even size; the exact copy and the frames keep any.
+  if (sizeText && !out.captureLossless && (out.captureWidth % 2 || out.captureHeight % 2))
+    return bad("bad value for --size: '%s' (both even, or any 4:3 size with --lossless)", sizeText);
+  if (!out.capturePath.empty()) {
+    const std::string problem = containerProblem(out.capturePath, out.captureLossless);
+    if (!problem.empty()) return bad(("--capture '%s': " + problem).c_str(), out.capturePath.c_str());
   }
   return ParseResult::Run;
 }

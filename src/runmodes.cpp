@@ -18,7 +18,7 @@
 #include "files/frame.h"
 #include "platform/clock.h"
 #include "platform/modplayer.h"
-#include "src/capture.h"
+#include "src/capture/capture.h"
 #include "src/toolkit/displaystate.h"
 #include "src/options.h"
 #include "src/timeline.h"

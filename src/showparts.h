@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "files/syncs.h"
+#include "src/capture/encoding.h"
 
 // In the driver's order. The picture between the two modules is a group of its own that no
 // run starts at.
@@ -19,7 +20,18 @@ struct PartStart {
   const char* name;  // as --part takes it
   int module;                 // 1 or 2
   const syncs::Point* after;  // the point that ends the part before, where this one begins; null: the top
+  // The capture's encoder quality for the frames of the group's parts (the frames between parts
+  // keep the quality of the part before them).
+  EncoderQuality quality;
+  // Virtual ms at which the group's first part (the animation before the translucent and the
+  // mirror parts) shows its first frame in a full run; tests/driver holds these to a full run.
+  uint32_t fullRunMs;
 };
+
+// The capture's quality before the first part, and the virtual ms of the credits' last frame in
+// a full run (the show's length for the capture's progress).
+constexpr EncoderQuality kStartUpQuality{22, false};
+constexpr uint32_t kFullRunEndMs = 564678;
 
 constexpr int kPartStartCount = 8;
 extern const PartStart kPartStarts[kPartStartCount];
@@ -27,3 +39,7 @@ extern const PartStart kPartStarts[kPartStartCount];
 // The entry for a --part name, or null.
 const PartStart* findPartStart(const char* name);
 const PartStart& partStart(ShowPart part);  // part must not be ShowPart::Picture
+
+// The group the driver runs now (set as each group begins).
+void enterGroup(ShowPart group);
+ShowPart runningGroup();

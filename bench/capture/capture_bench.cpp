@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "src/capture.h"
+#include "src/capture/capture.h"
 #include "src/options.h"
 
 namespace {

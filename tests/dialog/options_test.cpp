@@ -157,20 +157,31 @@ TEST(DialogOptions, NoSound) {
   EXPECT_NE(std::string(usageText()).find("--no-sound"), std::string::npos);
 }
 
-// A lossless capture keeps 320x200 unless a size is given; the size rules stay those of the
-// lossy one.
+// A lossless capture keeps 320x200 unless a size is given; it takes any 4:3 size, the video
+// only an even one (its 4:2:0 colour), whatever the order of the options; the capture's options
+// need --capture.
 TEST(DialogOptions, CaptureFlags) {
   Options o;
   ASSERT_EQ(parse({"--capture", "x.mkv", "--lossless", "--quiet"}, o), ParseResult::Run);
   EXPECT_TRUE(o.captureLossless && o.quiet && o.headless);
   EXPECT_FALSE(o.captureSizeGiven);
   Options s;
-  ASSERT_EQ(parse({"--lossless", "--size", "640x480"}, s), ParseResult::Run);
+  ASSERT_EQ(parse({"--size", "324x243", "--capture", "x.mkv", "--lossless"}, s), ParseResult::Run);
   EXPECT_TRUE(s.captureSizeGiven);
-  EXPECT_EQ(s.captureWidth, 640);
-  EXPECT_EQ(s.captureHeight, 480);
-  Options bad;
-  EXPECT_EQ(parse({"--lossless", "--size", "320x200"}, bad), ParseResult::ExitUsage);
+  EXPECT_EQ(s.captureWidth, 324);
+  EXPECT_EQ(s.captureHeight, 243);
+  const std::vector<std::vector<const char*>> refused = {
+      {"--capture", "x.mkv", "--lossless", "--size", "320x200"},  // not 4:3
+      {"--capture", "x.mkv", "--size", "324x243"},                // odd, for the video
+      {"--lossless", "--size", "640x480"},                        // no --capture
+      {"--quiet"},
+      {"--fps", "30"},
+      {"--capture", "x.mp4", "--lossless"},  // no room for FFV1 and FLAC
+  };
+  for (const auto& args : refused) {
+    Options bad;
+    EXPECT_EQ(parse(args, bad), ParseResult::ExitUsage) << args.front() << " (" << args.size() << " arguments)";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# --capture and --timeline that cannot make their output: status 1, one line on standard error,
-# and nothing left beside the output path or in the temporary folder. A capture that works
+# --capture and --timeline that cannot make their output, encoders that fail, and signals:
+# status 1 (128 + the signal's number), one line on standard error, and nothing left beside the
+# output path or in the temporary folder but the log that the line names. A capture that works
 # leaves only its output.
 #   capture_test.sh QUILLIMAR ARCHIVE
 set -u
@@ -21,7 +22,13 @@ run() {  # run PATH ARGS...: headless, quit in the first part; status in $rc, st
   rc=$?
 }
 one_line() { [[ "$err" == quillimar:* && $(printf '%s\n' "$err" | wc -l) -eq 1 ]]; }
-nothing_left() { [ -z "$(ls -A "$work/tmp")" ] && [ -z "$(ls -A "$work/out")" ]; }
+# Nothing at the output, and in the temporary folder at most the log that the line names.
+nothing_left() {
+  local log
+  log=$(printf '%s\n' "$err" | sed -n "s/.*ffmpeg's output is in '\(.*\)')$/\1/p")
+  [ -z "$(ls -A "$work/out")" ] && [ -z "$(ls -A "$work/tmp" | grep -vxF "$(basename "${log:-none}")")" ] &&
+    rm -f "$work"/tmp/*.log
+}
 
 # Timelines.
 run "$real_path" --timeline "$work/missing/t.json"
@@ -56,7 +63,7 @@ if command -v ffmpeg >/dev/null; then
   before=$(ls /dev | sort)
   run "$real_path" --size 8x6 --capture /dev/full
   check "video to /dev/full: status 1 (got $rc)" '[ $rc -eq 1 ]'
-  check "video to /dev/full: one line ($err)" 'one_line && [[ "$err" == *"No space left"* ]]'
+  check "video to /dev/full: one line ($err)" 'one_line && [[ "$err" == *"not a regular file"* ]]'
   check "video to /dev/full: nothing left in /dev" '[ "$(ls /dev | sort)" = "$before" ]'
   check "video to /dev/full: nothing left" nothing_left
   run "$real_path" --size 8x6 --capture "$work/out/missing/show.mp4"
@@ -74,6 +81,72 @@ if command -v ffmpeg >/dev/null; then
   check "second segment's encoder fails: one line ($err)" 'one_line && [[ "$err" == *"capture"*"failed"* ]]'
   check "second segment's encoder fails: nothing left" nothing_left
   check "second segment's encoder fails: no encoder still running" '! pgrep -f "$work/tmp/" >/dev/null'
+  # Encoders that fail without saying so: a fake ffmpeg on PATH that passes every run to the real
+  # one except the run it spoils (FAULT): a segment's encoder that exits 0 without writing, or
+  # after 50 samples of the lights (it takes the rest and drops it), one that is killed, one that stops reading
+  # but stays alive; a join that writes an empty file, or stalls. The capture ends with status 1
+  # and one line naming the log of ffmpeg's output, and leaves nothing else.
+  mkdir "$work/faulty"
+  cat >"$work/faulty/ffmpeg" <<EOF2
+#!/bin/bash
+real=$(command -v ffmpeg)
+case "\$FAULT:\$*" in
+  nowrite:*rawvideo*) cat >/dev/null; exit 0 ;;
+  short:*rawvideo*-crf\\ 24*) { head -c $((50 * 320 * 200 * 4)) | "\$real" "\$@"; cat >/dev/null; }; exit 0 ;;
+  killed:*rawvideo*) head -c 1000000 >/dev/null; kill -KILL \$\$ ;;
+  stall:*rawvideo*) exec bash -c 'sleep 600; :' stall "\$@" ;;
+  emptyjoin:*concat*) : >"\${@: -1}"; exit 0 ;;
+  stalljoin:*concat*) exec bash -c 'sleep 600; :' stall "\$@" ;;
+esac
+exec "\$real" "\$@"
+EOF2
+  chmod +x "$work/faulty/ffmpeg"
+  ln -s "$(command -v ffprobe)" "$work/faulty/ffprobe"
+  fault() {  # fault NAME EXPECTED-TEXT: one run with that fault
+    local name=$1 want=$2 log
+    err=$(cd "$work/out" && FAULT=$name PATH="$work/faulty:$real_path" TMPDIR="$work/tmp/$name" "$bin" \
+          --headless --data "$data" --keys 9000:escape --size 8x6 --capture "$work/out/$name.mkv" 2>&1 >/dev/null)
+    rc=$?
+    log=$(printf '%s\n' "$err" | sed -n "s/.*ffmpeg's output is in '\(.*\)')$/\1/p")
+    check "$name: status 1 (got $rc)" '[ $rc -eq 1 ]'
+    check "$name: one line ($err)" 'one_line && [[ "$err" == *"$want"* ]]'
+    check "$name: the line names the log" '[ -f "$log" ]'
+    check "$name: nothing at the output, nothing left but the log" \
+      '[ ! -e "$work/out/$name.mkv" ] && [ "$(ls -A "$work/tmp/$name")" = "$(basename "$log")" ]'
+    check "$name: no encoder left running" '! pgrep -f "$work/tmp/$name/" >/dev/null'
+  }
+  for f in nowrite short killed stall emptyjoin stalljoin; do mkdir "$work/tmp/$f"; done
+  # The two stalls wait out the bound (15 s) side by side.
+  fault stall "stalled" >"$work/stall.txt" &
+  fault stalljoin "stalled" >"$work/stalljoin.txt" &
+  fault nowrite "no video"
+  fault short "frames of video1.mkv"
+  fault killed "encoder"
+  fault emptyjoin "holds no video"
+  wait
+  cat "$work/stall.txt" "$work/stalljoin.txt"
+  grep -q FAIL "$work/stall.txt" "$work/stalljoin.txt" && fail=1
+  rm -rf "$work"/tmp/*
+
+  # SIGINT and SIGTERM while the frames are being encoded: status 130 and 143, the encoders
+  # stopped, nothing at the output and nothing left in the temporary folder.
+  for sig in INT TERM; do
+    (cd "$work/out" && exec env TMPDIR="$work/tmp" "$bin" --headless --data "$data" --keys 60000:escape \
+       --size 8x6 --quiet --capture "$work/out/signal.mkv" >/dev/null 2>"$work/signal.err") &
+    pid=$!
+    for _ in $(seq 100); do pgrep -f "$work/tmp/" >/dev/null && break; sleep 0.1; done
+    sleep 1
+    kill -$sig $pid
+    wait $pid
+    rc=$?
+    err=$(cat "$work/signal.err")
+    want=$([ $sig = INT ] && echo 130 || echo 143)
+    check "SIG$sig: status $want (got $rc)" '[ $rc -eq $want ]'
+    check "SIG$sig: one line ($err)" 'one_line && [[ "$err" == *"SIG$sig"* ]]'
+    check "SIG$sig: nothing left" '[ -z "$(ls -A "$work/out")" ] && [ -z "$(ls -A "$work/tmp")" ]'
+    check "SIG$sig: no encoder left running" '! pgrep -f "$work/tmp/" >/dev/null'
+  done
+
   run "$real_path" --size 8x6 --capture "$work/out/show.mp4"
   check "video: status 0 (got $rc: $err)" '[ $rc -eq 0 ]'
   check "video: only the video is left" '[ "$(ls -A "$work/out")" = show.mp4 ] && [ -s "$work/out/show.mp4" ] && [ -z "$(ls -A "$work/tmp")" ]'
