@@ -15,6 +15,11 @@ namespace {
 ClockMode g_mode = ClockMode::Real;
 std::atomic<uint32_t> g_virtualNow{0};
 uint32_t g_realOffset = 0;
+// While paused (real time), the reading every call returns.
+bool g_paused = false;
+uint32_t g_pausedAt = 0;
+ClockIdleHook g_idleHook = nullptr;
+void* g_idleUser = nullptr;
 
 // Pump hooks and wait hooks share one kind of list; handles are unique across both.
 int g_nextHandle = 1;
@@ -59,7 +64,24 @@ uint64_t monotonicNs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-uint32_t realReading() { return static_cast<uint32_t>(monotonicNs() / 1000000ull) + g_realOffset; }
+uint32_t realReading() {
+  if (g_paused) return g_pausedAt;
+  return static_cast<uint32_t>(monotonicNs() / 1000000ull) + g_realOffset;
+}
+
+// A real-time wait while paused: the idle hook (keys, the window) until the pause ends.
+void holdWhilePaused() {
+  while (g_paused && g_mode == ClockMode::Real) {
+    if (g_idleHook) g_idleHook(g_idleUser);
+    if (!g_paused) break;
+#ifdef __EMSCRIPTEN__
+    qweb_Sleep(10);
+#else
+    timespec ts{0, 10000000L};
+    nanosleep(&ts, nullptr);
+#endif
+  }
+}
 
 void advanceVirtual(uint32_t to) {
   g_virtualNow.store(to, std::memory_order_relaxed);
@@ -81,6 +103,32 @@ constexpr uint32_t kSpinMarginMs = 2;
 
 void clockSetMode(ClockMode mode) { g_mode = mode; }
 ClockMode clockMode() { return g_mode; }
+
+void clockSwitchMode(ClockMode mode) {
+  if (mode == g_mode) return;
+  const uint32_t now = timeGetTime();
+  g_mode = mode;
+  clockSetNow(now);
+}
+
+void clockSetPaused(bool paused) {
+  if (paused == g_paused) return;
+  if (paused) {
+    g_pausedAt = realReading();
+    g_paused = true;
+    return;
+  }
+  g_paused = false;
+  g_realOffset = 0;
+  g_realOffset = g_pausedAt - realReading();
+}
+
+bool clockPaused() { return g_paused; }
+
+void clockSetIdleHook(ClockIdleHook hook, void* user) {
+  g_idleHook = hook;
+  g_idleUser = user;
+}
 
 uint32_t timeGetTime() {
   if (g_mode == ClockMode::Virtual) return g_virtualNow.load(std::memory_order_relaxed);
@@ -109,6 +157,7 @@ static void waitOnce(uint32_t deadline) {
     }
     return;
   }
+  holdWhilePaused();
   for (bool yielded = false;;) {
     const int32_t left = static_cast<int32_t>(deadline - realReading());
     // A timer for less than 4 ms may be held to 4 ms by the browser: short waits yield at once.
@@ -129,6 +178,7 @@ static void spinOnce() {
     advanceVirtual(g_virtualNow.load(std::memory_order_relaxed) + 1);
     return;
   }
+  holdWhilePaused();
   qweb_Sleep(1);  // the flag is set by the audio callback, which runs only now
 }
 #else
@@ -138,6 +188,7 @@ static void waitOnce(uint32_t deadline) {
       advanceVirtual(deadline);
     return;
   }
+  holdWhilePaused();
   for (;;) {
     uint32_t now = realReading();
     int32_t left = static_cast<int32_t>(deadline - now);
@@ -157,6 +208,7 @@ static void spinOnce() {
     advanceVirtual(g_virtualNow.load(std::memory_order_relaxed) + 1);
     return;
   }
+  holdWhilePaused();
   timespec ts{0, 200000L};  // 0.2 ms: keeps a spin on a flag off the core
   nanosleep(&ts, nullptr);
 }
@@ -183,6 +235,10 @@ void clockRemoveWaitHook(int handle) { g_waitHooks.remove(handle); }
 void clockSetNow(uint32_t value) {
   if (g_mode == ClockMode::Virtual) {
     g_virtualNow.store(value, std::memory_order_relaxed);
+    return;
+  }
+  if (g_paused) {
+    g_pausedAt = value;
     return;
   }
   g_realOffset = 0;

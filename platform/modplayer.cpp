@@ -66,6 +66,8 @@ struct Player {
   bool deviceOpen = false;  // real time: the SDL audio device
   bool clockThread = false; // real time without a device: the render thread runs
   int pumpHandle = 0;       // virtual time: the clock hook
+  int seekPumpHandle = 0;   // real time, while a seek runs the show in virtual time
+  bool pumped = false;      // the clock hook renders (the device and the render thread do not)
   uint32_t rate = 44100;
   size_t sliceFrames = 110;
 
@@ -77,6 +79,7 @@ struct Player {
   uint32_t nextHandle = 1;
 
   int volume = 100;
+  int master = 100;  // the viewer's volume, over the show's own
   float gain = 1.0f;  // gain reached at the end of the last slice; volume changes ramp to it
 
   ModSink sink = nullptr;
@@ -131,7 +134,7 @@ void checkPositionLocked(Player& p, std::vector<Fired>& fired) {
 
 // Renders `frames` frames of device output (the module, or silence when nothing plays).
 void renderLocked(Player& p, int16_t* out, size_t frames, std::vector<Fired>& fired) {
-  const float target = static_cast<float>(p.volume) / 100.0f;
+  const float target = static_cast<float>(p.volume * p.master) / 10000.0f;
   size_t done = 0;
   while (done < frames) {
     const size_t n = std::min(frames - done, p.sliceFrames);
@@ -214,7 +217,7 @@ void clockRenderBody() {
     {
       std::lock_guard<std::mutex> playerLock(g_player.mu);
       // The reading is taken with the lock held, so no render runs ahead of a play.
-      if (g_player.initialized) renderToLocked(g_player, timeGetTime(), fired);
+      if (g_player.initialized && !g_player.pumped) renderToLocked(g_player, timeGetTime(), fired);
     }
     fire(fired);
     lock.lock();
@@ -323,6 +326,7 @@ bool modInit(int device, uint32_t rate, uint32_t flags) {
     p.floatBuf.assign(2 * p.sliceFrames, 0.0f);
     p.pumpBuf.assign(2 * kPumpBlockFrames, 0);
     p.volume = 100;
+    p.master = 100;
     p.gain = 1.0f;
     p.deviceFrames = 0;
     p.elapsedMs = 0;
@@ -377,10 +381,12 @@ void modFree() {
     if (!p.initialized) return;
     closeDevice = p.deviceOpen;
     stopThread = p.clockThread;
-    pumpHandle = p.pumpHandle;
+    pumpHandle = p.pumpHandle ? p.pumpHandle : p.seekPumpHandle;
     p.deviceOpen = false;
     p.clockThread = false;
     p.pumpHandle = 0;
+    p.seekPumpHandle = 0;
+    p.pumped = false;
   }
   // Outside the lock: closing waits for the audio thread, which may be waiting for the lock.
   if (closeDevice) SDL_CloseAudio();
@@ -396,6 +402,45 @@ void modFree() {
   std::lock_guard<std::mutex> lock(p.mu);
   freeModuleLocked(p);
   p.initialized = false;
+}
+
+void modSetPumped(bool pumped) {
+  Player& p = g_player;
+  bool device = false;
+  int handle = 0;
+  {
+    std::lock_guard<std::mutex> lock(p.mu);
+    if (!p.initialized || p.pumpHandle || p.pumped == pumped) return;
+    p.pumped = pumped;
+    p.lastNow = timeGetTime();
+    device = p.deviceOpen;
+    handle = p.seekPumpHandle;
+    p.seekPumpHandle = 0;
+  }
+  // Outside the lock: pausing the device waits for its callback, which takes the lock.
+  if (pumped) {
+    if (device) SDL_PauseAudio(1);
+    const int h = clockAddPumpHook(pumpHook, nullptr);
+    std::lock_guard<std::mutex> lock(p.mu);
+    p.seekPumpHandle = h;
+    return;
+  }
+  if (handle) clockRemovePumpHook(handle);
+  if (device) SDL_PauseAudio(0);
+}
+
+void modRestartClock() {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  g_player.elapsedMs = 0;
+  g_player.deviceFrames = 0;
+  g_player.lastNow = timeGetTime();
+}
+
+bool modSetMasterVolume(uint32_t volume) {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  if (!g_player.initialized || volume > 100) return false;
+  g_player.master = static_cast<int>(volume);
+  return true;
 }
 
 bool modIsInitialized() {

@@ -76,6 +76,19 @@ double modMusicGetLength();
 bool modSetVolume(uint32_t volume);
 int modGetVolume();
 
+// The viewer's volume 0..100, applied over the output volume (the show's fades keep their
+// course under it); values above 100 are refused.
+bool modSetMasterVolume(uint32_t volume);
+
+// Real time: while `pumped`, the clock's pump renders the music as in virtual time (the device
+// or the render thread stop rendering), so that a seek can run the show in virtual time with
+// its music; false gives the rendering back from the clock's reading on. No effect in virtual
+// time.
+void modSetPumped(bool pumped);
+// Counts the device's frames from zero again at the clock's reading, as modInit does: a show
+// started over in virtual time renders its music on the same frame boundaries as the first time.
+void modRestartClock();
+
 // Returns a non-zero handle, or 0 when no module is loaded or the type is unknown.
 uint32_t modMusicSetSync(uint32_t type, uint32_t param, ModSyncProc proc, void* user);
 bool modMusicRemoveSync(uint32_t handle);

@@ -37,6 +37,8 @@
 #include "src/parts/tunnel.h"
 #include "src/parts/credits.h"
 #include "src/showparts.h"
+#include "src/viewer.h"
+#include "platform/modplayer.h"
 #include "src/toolkit/fatal.h"
 #include "src/toolkit/frame.h"
 #include "files/members.h"
@@ -47,61 +49,9 @@ Options g_options;
 
 bool loadModuleIntoPlayer(const void* block, uint32_t size) { return musicLoadMemory(block, size); }
 
-int demoMain() {
-  // Every presented frame passes the run modes (the capture samples them).
-  CMirelleSurface::setPresentHook(notePresented);
-  // 1. New-handler: failed allocations give up at once.
-  installNewHandler();
-  // 2. Both report streams on standard output.
-  setMessageStream(stdout);
-  setErrorStream(stdout);
-  // 3. Random seed: the one given; without one, a run in virtual time (a capture, a bench,
-  // injected keys) takes seed 0, so that it is the same run whenever and wherever it is made;
-  // a show played live takes the wall clock.
-  const bool fixedSeed = g_options.seedGiven || g_options.virtualTime;
-  randomSeed(fixedSeed ? g_options.seed : static_cast<uint32_t>(time(nullptr)));
-  // 4. Memory test.
-  if (!memoryTest()) endProgram();  // memoryTest has reported it
-  // 5. Floating point back to its defaults.
-  fesetenv(FE_DFL_ENV);
-  // 6. Banner.
-  printBanner();
-  // 7. The dialog; cancelling it ends the program before anything is opened.
-  CConfigDialog dialog;
-  CConfigDialog::applyPresets(g_options);
-  if (!g_options.noDialog && !dialog.show()) return dialog.failed() ? 1 : 0;
-  // 8. The brightness table.
-  setupMulTable();
-  // 9. The decruncher.
-  if (!initDecruncher()) failLog("\n can't initialize data decruncher!");
-  // 10. The archive.
-  const std::string dataPath = dataFilePath(g_options);
-  if (!openArchive(dataPath.c_str())) {
-    logMessage("Couldn't open data file '%s'!\n", printable(dataPath).c_str());
-    exit(1);
-  }
-  // 11. From here on every exit runs the shutdown routine.
-  clearQuit();
-  atexit(shutdownRoutine);
-  startRunModes(g_options);
-  // 12. Audio.
-  logMessage("\nsetting up audio...");
-  if (!musicInit(!g_options.noSound)) {
-    if (!g_options.noSound) failLog("..failed!\n--no-sound plays the show without sound.\n");
-    failLog("..failed!");
-  }
-  logMessage("ok!");
-  // 13, 14. Module 1 and its sync points.
-  setModuleLoader(loadModuleIntoPlayer);
-  if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1())
-    failLog("\nFatal error loading xm module!");
-  // 15-19. Video: console, display surfaces, caption and icon, presenter, black fills.
-  int outWidth = 0, outHeight = 0, desktopWidth = 0, desktopHeight = 0;
-  theConsole.desktopSize(desktopWidth, desktopHeight);
-  dialog.outputSize(desktopWidth, desktopHeight, outWidth, outHeight);
-  setupVideo(outWidth, outHeight, dialog.force16(), dialog.fullScreen());
+// Steps 20 to 33: the opening pause, the music, and the sequence from the part `from`.
+void playSequence(ShowPart from) {
   // 20. The opening pause (a run started at a later part goes straight to it).
-  const ShowPart from = g_options.startPart;
   if (!pollQuit() && from == ShowPart::Lights) waitTicks(200);
   // 21. Module 1 starts, or the module of the part the run starts at, where that part begins.
   if (from != ShowPart::Lights) positionMusicAt(partStart(from));
@@ -192,6 +142,89 @@ int demoMain() {
   if (plays(ShowPart::Credits)) {
     // 33, continued: the credits.
     if (!pollQuit()) creditsPart();
+  }
+
+}
+
+// A seek back: the sequence starts over from the top with the state start-up left: the clock at
+// show time 0, module 1 loaded with its syncs and no flag set, the seed, black pages.
+void startOver(uint32_t origin, uint32_t seed) {
+  musicStartOver();
+  clockSetNow(origin);
+  modRestartClock();
+  if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1())
+    failLog("\nFatal error loading xm module!");
+  randomSeed(seed);
+  for (_qelSurface& page : displaySurface) fillSurface(page, 0x000000);
+  drawPage = &displaySurface[1];
+  shownPage = &displaySurface[2];
+}
+
+int demoMain() {
+  // Every presented frame passes the run modes (the capture samples them).
+  CMirelleSurface::setPresentHook(notePresented);
+  // 1. New-handler: failed allocations give up at once.
+  installNewHandler();
+  // 2. Both report streams on standard output.
+  setMessageStream(stdout);
+  setErrorStream(stdout);
+  // 3. Random seed: the one given; without one, a run in virtual time (a capture, a bench,
+  // injected keys) takes seed 0, so that it is the same run whenever and wherever it is made;
+  // a show played live takes the wall clock.
+  const bool fixedSeed = g_options.seedGiven || g_options.virtualTime;
+  const uint32_t seed = fixedSeed ? g_options.seed : static_cast<uint32_t>(time(nullptr));
+  randomSeed(seed);
+  // 4. Memory test.
+  if (!memoryTest()) endProgram();  // memoryTest has reported it
+  // 5. Floating point back to its defaults.
+  fesetenv(FE_DFL_ENV);
+  // 6. Banner.
+  printBanner();
+  // 7. The dialog; cancelling it ends the program before anything is opened.
+  CConfigDialog dialog;
+  CConfigDialog::applyPresets(g_options);
+  if (!g_options.noDialog && !dialog.show()) return dialog.failed() ? 1 : 0;
+  // 8. The brightness table.
+  setupMulTable();
+  // 9. The decruncher.
+  if (!initDecruncher()) failLog("\n can't initialize data decruncher!");
+  // 10. The archive.
+  const std::string dataPath = dataFilePath(g_options);
+  if (!openArchive(dataPath.c_str())) {
+    logMessage("Couldn't open data file '%s'!\n", printable(dataPath).c_str());
+    exit(1);
+  }
+  // 11. From here on every exit runs the shutdown routine.
+  clearQuit();
+  atexit(shutdownRoutine);
+  startRunModes(g_options);
+  // 12. Audio.
+  logMessage("\nsetting up audio...");
+  if (!musicInit(!g_options.noSound)) {
+    if (!g_options.noSound) failLog("..failed!\n--no-sound plays the show without sound.\n");
+    failLog("..failed!");
+  }
+  logMessage("ok!");
+  // 13, 14. Module 1 and its sync points.
+  setModuleLoader(loadModuleIntoPlayer);
+  if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1())
+    failLog("\nFatal error loading xm module!");
+  // 15-19. Video: console, display surfaces, caption and icon, presenter, black fills.
+  int outWidth = 0, outHeight = 0, desktopWidth = 0, desktopHeight = 0;
+  theConsole.desktopSize(desktopWidth, desktopHeight);
+  dialog.outputSize(desktopWidth, desktopHeight, outWidth, outHeight);
+  setupVideo(outWidth, outHeight, dialog.force16(), dialog.fullScreen());
+  // The viewer's controls; show time 0 is now (a --part run counts from its part's place in a
+  // full run); --start runs the show unseen up to its time.
+  const ShowPart from = g_options.startPart;
+  startInput();
+  const uint32_t origin = timeGetTime();
+  viewerStart(from == ShowPart::Lights ? 0 : partStartShowMs(from));
+  if (g_options.startGiven) viewerSeek(g_options.startMs);
+  playSequence(from);
+  while (viewerTakeRestart()) {
+    startOver(origin, seed);
+    playSequence(ShowPart::Lights);
   }
 
   // 34. Shutdown.

@@ -49,6 +49,8 @@ struct Options {
   bool captureLossless = false;   // --lossless: every frame kept exactly
   bool quiet = false;             // --quiet: no capture progress
   ShowPart startPart = ShowPart::Lights;  // --part: the part the sequence starts at
+  bool startGiven = false;   // --start T: the show runs unseen up to show time T
+  uint32_t startMs = 0;
 };
 
 // Parses "T:KEY,..." (T in virtual ms; KEY a letter or digit, escape, enter, space, close or

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "files/syncs.h"
 
@@ -27,3 +28,25 @@ extern const PartStart kPartStarts[kPartStartCount];
 // The entry for a --part name, or null.
 const PartStart* findPartStart(const char* name);
 const PartStart& partStart(ShowPart part);  // part must not be ShowPart::Picture
+
+// The show's chapters for the viewer: each part as the timeline names it, and the show time of
+// its first frame in a full run (headless, virtual time). The show test compares these with a
+// full run's timeline, as it does the stored frames.
+struct Chapter {
+  const char* name;
+  uint32_t firstMs;
+};
+constexpr int kChapterCount = 10;
+extern const Chapter kChapters[kChapterCount];
+// Show time at which a full run ends (its last wait done).
+constexpr uint32_t kShowLengthMs = 569800;
+// The chapter on screen at show time `ms` (the last one begun; 0 before the first).
+int chapterAt(uint32_t ms);
+// Show time in a full run of the first frame of a --part start.
+uint32_t partStartShowMs(ShowPart part);
+
+// "3:12.4" for 192400 ms (tenths rounded).
+std::string showTimeText(uint32_t ms);
+// Parses a show time: seconds ("192.4") or minutes and seconds ("3:12.4"), to the millisecond;
+// false for anything else (a sign, an exponent, 60 seconds or more after a colon).
+bool parseShowTime(const char* text, uint32_t& ms);

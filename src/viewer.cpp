@@ -1,0 +1,239 @@
+// The viewer's controls: keys, the seek that runs the show on unseen, pause, volume and the
+// on-screen display's text.
+#include "src/viewer.h"
+
+#include <SDL/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/bitmapfont.h"
+#include "platform/clock.h"
+#include "platform/modplayer.h"
+#include "src/driver.h"
+#include "src/showparts.h"
+#include "src/timeline.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+
+namespace {
+
+uint32_t g_origin = 0;    // the clock's reading at show time g_offset
+uint32_t g_offset = 0;
+
+// A seek in progress: the show runs in virtual time, unseen, until the clock reads g_target.
+bool g_seeking = false;
+bool g_wasReal = false;  // real time resumes when it ends
+uint32_t g_target = 0;
+bool g_restart = false;  // the sequence must end and start over first
+int g_waitHook = 0;
+
+// The volume the viewer chose, and whether it is muted.
+int g_volume = 100;
+bool g_muted = false;
+
+// Page Up twice within this time goes to the chapter before.
+constexpr uint32_t kChapterRepeatMs = 1500;
+uint32_t g_lastChapterKey = 0;
+int g_lastChapterTarget = -1;
+
+// The display: shown for kOverlayMs of real time after a key.
+constexpr uint32_t kOverlayMs = 2000;
+uint32_t g_overlayUntil = 0;
+bool g_overlayOn = false;
+std::string g_action;
+
+// '.' while paused: the clock runs until the next frame is presented.
+bool g_stepping = false;
+
+uint32_t realMs() { return SDL_GetTicks(); }
+
+void showOverlay() {
+  g_overlayOn = true;
+  g_overlayUntil = realMs() + kOverlayMs;
+}
+
+void applyVolume() { modSetMasterVolume(static_cast<uint32_t>(g_muted ? 0 : g_volume)); }
+
+void endSeek() {
+  g_seeking = false;
+  if (g_waitHook) clockRemoveWaitHook(g_waitHook);
+  g_waitHook = 0;
+  if (g_wasReal) {
+    clockSwitchMode(ClockMode::Real);
+    modSetPumped(false);
+  }
+  CMirelleSurface::setHeld(false);
+  CMirelleSurface::presentAgain();
+}
+
+// After every wait: a seek ends at the first reading at or past its target (not while the old
+// sequence is still ending: its clock is the one before the seek).
+void onWait(uint32_t now, void*) {
+  if (g_seeking && !g_restart && deadlineReached(now, g_target)) endSeek();
+}
+
+void beginSeek(uint32_t showMs) {
+  const uint32_t now = showTimeMs();
+  if (showMs > kShowLengthMs) showMs = kShowLengthMs + 1;
+  const bool back = showMs < now;
+  if (!g_seeking) {
+    g_wasReal = clockMode() == ClockMode::Real;
+    if (g_wasReal) {
+      modSetPumped(true);
+      clockSwitchMode(ClockMode::Virtual);
+    }
+    CMirelleSurface::setHeld(true);
+    g_waitHook = clockAddWaitHook(onWait, nullptr);
+    g_seeking = true;
+  }
+  if (back) {
+    // The sequence starts over from the top: the show time it counts from is a full run's.
+    g_restart = true;
+    quitRequested = 1;
+    g_offset = 0;
+  }
+  g_target = showMs - g_offset + g_origin;
+}
+
+int currentChapter() { return chapterAt(showTimeMs()); }
+
+}  // namespace
+
+void viewerStart(uint32_t offsetMs) {
+  g_origin = timeGetTime();
+  g_offset = offsetMs;
+}
+
+uint32_t showTimeMs() { return timeGetTime() - g_origin + g_offset; }
+
+bool viewerSeeking() { return g_seeking; }
+
+void viewerSeek(uint32_t ms) { beginSeek(ms); }
+
+bool viewerTakeRestart() {
+  if (!g_restart) return false;
+  g_restart = false;
+  quitRequested = 0;
+  return true;
+}
+
+void viewerNote(const std::string& action) {
+  g_action = action;
+  showOverlay();
+}
+
+bool viewerKey(int sym) {
+  const uint32_t now = showTimeMs();
+  switch (sym) {
+    case SDLK_p:
+      if (clockMode() == ClockMode::Virtual && !g_seeking) return true;  // no pause in virtual time
+      clockSetPaused(!clockPaused());
+      if (clockPaused()) modMusicStop();
+      else modMusicPlay();
+      viewerNote(clockPaused() ? "paused" : "playing");
+      CMirelleSurface::presentAgain();
+      return true;
+    case SDLK_PERIOD:
+      if (clockPaused()) {
+        g_stepping = true;
+        modMusicPlay();
+        clockSetPaused(false);
+      }
+      viewerNote("one frame");
+      return true;
+    case SDLK_LEFT: viewerSeek(now > 5000 ? now - 5000 : 0); viewerNote("back 5 s"); return true;
+    case SDLK_RIGHT: viewerSeek(now + 5000); viewerNote("forward 5 s"); return true;
+    case SDLK_DOWN: viewerSeek(now > 30000 ? now - 30000 : 0); viewerNote("back 30 s"); return true;
+    case SDLK_UP: viewerSeek(now + 30000); viewerNote("forward 30 s"); return true;
+    case SDLK_HOME: viewerSeek(0); viewerNote("start"); return true;
+    case SDLK_PAGEDOWN:
+    case SDLK_n: {
+      const int next = currentChapter() + (now >= kChapters[0].firstMs ? 1 : 0);
+      if (next >= kChapterCount) {
+        viewerSeek(kShowLengthMs + 1);
+        viewerNote("end");
+      } else {
+        viewerSeek(kChapters[next].firstMs);
+        viewerNote(kChapters[next].name);
+      }
+      return true;
+    }
+    case SDLK_PAGEUP:
+    case SDLK_b: {
+      int target = currentChapter();
+      // Twice quickly: the chapter before the one the first press went to.
+      if (g_lastChapterTarget >= 0 && realMs() - g_lastChapterKey < kChapterRepeatMs)
+        target = g_lastChapterTarget > 0 ? g_lastChapterTarget - 1 : 0;
+      g_lastChapterKey = realMs();
+      g_lastChapterTarget = target;
+      viewerSeek(kChapters[target].firstMs);
+      viewerNote(kChapters[target].name);
+      return true;
+    }
+    case SDLK_m:
+      g_muted = !g_muted;
+      applyVolume();
+      viewerNote(g_muted ? "muted" : "volume " + std::to_string(g_volume) + "%");
+      return true;
+    case SDLK_9:
+    case SDLK_0:
+      g_volume += sym == SDLK_0 ? 10 : -10;
+      g_volume = g_volume < 0 ? 0 : g_volume > 100 ? 100 : g_volume;
+      g_muted = false;
+      applyVolume();
+      viewerNote("volume " + std::to_string(g_volume) + "%");
+      return true;
+    case SDLK_f:
+      if (theConsole.toggleFullScreen()) viewerNote("full screen");
+      else viewerNote("full screen not available");
+      CMirelleSurface::presentAgain();
+      return true;
+    case SDLK_o:
+      showOverlay();
+      CMirelleSurface::presentAgain();
+      return true;
+    default: return false;
+  }
+}
+
+bool viewerPaint(uint32_t* pixels, int width, int height, int pitch) {
+  if (g_stepping) {  // '.': this frame reaches the screen, then the pause holds again
+    g_stepping = false;
+    modMusicStop();
+    clockSetPaused(true);
+  }
+  const std::string text = viewerOverlayText(realMs());
+  if (text.empty()) return false;
+  const int scale = width >= 640 ? width / 320 : 1;
+  const int margin = 3 * scale;
+  const int boxW = std::min(width, bitmapfont::textWidth(text, scale) + 2 * margin);
+  const int boxH = std::min(height, bitmapfont::kCellHeight * scale + 2 * margin);
+  const int boxY = height - boxH;
+  // A darkened band under the text keeps it legible over any picture.
+  for (int y = boxY; y < height; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch);
+    for (int x = 0; x < boxW; ++x) row[x] = (row[x] >> 2) & 0x3F3F3F;
+  }
+  bitmapfont::drawText(pixels, width, height, pitch, margin, boxY + margin, text, 0xF0F0F0, scale);
+  return true;
+}
+
+std::string viewerOverlayText(uint32_t real) {
+  if (!g_overlayOn) return {};
+  if (static_cast<int32_t>(real - g_overlayUntil) >= 0 && !clockPaused()) {
+    g_overlayOn = false;
+    return {};
+  }
+  const uint32_t now = showTimeMs();
+  std::string text = showTimeText(now > kShowLengthMs ? kShowLengthMs : now) + " / " + showTimeText(kShowLengthMs);
+  const std::string& part = timelineRunningPart();
+  text += "  " + (part.empty() ? std::string(kChapters[chapterAt(now)].name) : part);
+  if (clockPaused()) text += "  paused";
+  else if (!g_action.empty()) text += "  " + g_action;
+  return text;
+}
+
