@@ -75,6 +75,8 @@ struct Player {
   bool playing = false;
   bool ended = false;
   uint32_t lastPosition = 0xFFFFFFFFu;  // none seen since load / restart
+  uint32_t anchor = 0;        // the position rendering of this module began from
+  uint64_t moduleFrames = 0;  // frames of the module rendered since
   std::vector<Sync> syncs;
   uint32_t nextHandle = 1;
 
@@ -109,6 +111,8 @@ void freeModuleLocked(Player& p) {
   p.ended = false;
   p.syncs.clear();
   p.lastPosition = 0xFFFFFFFFu;
+  p.anchor = 0;
+  p.moduleFrames = 0;
 }
 
 // After each slice: a position different from the last one seen is a row reached inside
@@ -143,6 +147,7 @@ void renderLocked(Player& p, int16_t* out, size_t frames, std::vector<Fired>& fi
     if (p.mod && p.playing) {
       got = openmpt_module_read_interleaved_float_stereo(p.mod, static_cast<int32_t>(p.rate), n,
                                                          p.floatBuf.data());
+      p.moduleFrames += got;
       if (got > 0) checkPositionLocked(p, fired);
       if (got < n) {  // the end of a module that does not loop
         p.playing = false;
@@ -490,6 +495,8 @@ bool modMusicPlay() {
     openmpt_module_set_position_order_row(p.mod, 0, 0);
     p.ended = false;
     p.lastPosition = 0xFFFFFFFFu;
+    p.anchor = 0;
+    p.moduleFrames = 0;
   }
   p.playing = true;
   return true;
@@ -534,6 +541,60 @@ bool modMusicSetPosition(uint32_t position) {
   if (openmpt_module_get_current_order(p.mod) != order || openmpt_module_get_current_row(p.mod) != row) return false;
   p.ended = false;
   p.lastPosition = 0xFFFFFFFFu;
+  p.anchor = position;
+  p.moduleFrames = 0;
+  return true;
+}
+
+bool modSaveState(ModState& s) {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  const Player& p = g_player;
+  if (!p.mod) return false;
+  s.playing = p.playing;
+  s.ended = p.ended;
+  s.anchor = p.anchor;
+  s.moduleFrames = p.moduleFrames;
+  s.deviceFrames = p.deviceFrames;
+  s.elapsedMs = p.elapsedMs;
+  s.lastNow = p.lastNow;
+  s.lastPosition = p.lastPosition;
+  s.volume = p.volume;
+  s.gain = p.gain;
+  return true;
+}
+
+bool modRestoreState(const ModState& s) {
+  std::vector<Fired> fired;
+  {
+    std::lock_guard<std::mutex> lock(g_player.mu);
+    Player& p = g_player;
+    if (!p.mod) return false;
+    const int32_t order = static_cast<int32_t>(s.anchor & 0xFFFF), row = static_cast<int32_t>(s.anchor >> 16);
+    openmpt_module_set_position_order_row(p.mod, order, row);
+    if (openmpt_module_get_current_order(p.mod) != order || openmpt_module_get_current_row(p.mod) != row) return false;
+    p.anchor = s.anchor;
+    p.moduleFrames = 0;
+    p.lastPosition = 0xFFFFFFFFu;
+    // The same slices as playback renders, so that the module's state at the end is the one saved.
+    p.playing = true;
+    p.ended = false;
+    const int volume = p.volume;
+    p.volume = 0;
+    while (p.moduleFrames < s.moduleFrames && p.playing) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(s.moduleFrames - p.moduleFrames, kPumpBlockFrames));
+      renderLocked(p, p.pumpBuf.data(), n, fired);
+    }
+    p.volume = volume;
+    p.playing = s.playing;
+    p.ended = s.ended;
+    p.deviceFrames = s.deviceFrames;
+    p.elapsedMs = s.elapsedMs;
+    p.lastNow = s.lastNow;
+    p.lastPosition = s.lastPosition;
+    p.volume = s.volume;
+    p.gain = s.gain;
+  }
+  fire(fired);
   return true;
 }
 

@@ -89,6 +89,23 @@ void modSetPumped(bool pumped);
 // started over in virtual time renders its music on the same frame boundaries as the first time.
 void modRestartClock();
 
+// Where playback stands, to come back to it: the module's start (the top, or the position last
+// set) and the frames rendered from there, the device's counts and the volume ramp.
+struct ModState {
+  bool playing = false, ended = false;
+  uint32_t anchor = 0;  // order | (row << 16) rendering began from
+  uint64_t moduleFrames = 0;
+  uint64_t deviceFrames = 0, elapsedMs = 0;
+  uint32_t lastNow = 0, lastPosition = 0xFFFFFFFFu;
+  int volume = 100;
+  float gain = 1.0f;
+};
+bool modSaveState(ModState& state);  // false without a module
+// With the same module loaded again and its syncs registered: renders from the anchor to the
+// saved frame, unheard (the syncs passed fire), and takes the saved counts. False when the
+// module has no such position.
+bool modRestoreState(const ModState& state);
+
 // Returns a non-zero handle, or 0 when no module is loaded or the type is unknown.
 uint32_t modMusicSetSync(uint32_t type, uint32_t param, ModSyncProc proc, void* user);
 bool modMusicRemoveSync(uint32_t handle);

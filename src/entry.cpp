@@ -38,6 +38,7 @@
 #include "src/parts/credits.h"
 #include "src/showparts.h"
 #include "src/viewer.h"
+#include "src/checkpoints.h"
 #include "platform/modplayer.h"
 #include "src/toolkit/fatal.h"
 #include "src/toolkit/frame.h"
@@ -50,13 +51,16 @@ Options g_options;
 bool loadModuleIntoPlayer(const void* block, uint32_t size) { return musicLoadMemory(block, size); }
 
 // Steps 20 to 33: the opening pause, the music, and the sequence from the part `from`.
-void playSequence(ShowPart from) {
+// `resumed`: the state of the group's start has been put back (a seek), music included.
+void playSequence(ShowPart from, bool resumed = false) {
   // 20. The opening pause (a run started at a later part goes straight to it).
-  if (!pollQuit() && from == ShowPart::Lights) waitTicks(200);
+  if (!resumed && !pollQuit() && from == ShowPart::Lights) waitTicks(200);
   // 21. Module 1 starts, or the module of the part the run starts at, where that part begins.
-  if (from != ShowPart::Lights) positionMusicAt(partStart(from));
-  if (!musicPlay()) failLog("\n could not play module!");
-  logMessage("\n\n\n");
+  if (!resumed) {
+    if (from != ShowPart::Lights) positionMusicAt(partStart(from));
+    if (!musicPlay()) failLog("\n could not play module!");
+    logMessage("\n\n\n");
+  }
 
   _qelSurface& ds0 = displaySurface[0];
   _qelSurface& ds1 = displaySurface[1];
@@ -66,7 +70,12 @@ void playSequence(ShowPart from) {
   // error ends the program inside it (src/toolkit/fatal.h), and a part that gives up (the waves
   // or the planet without their off-screen surface) has reported it and the show goes on with
   // the next group.
-  auto plays = [from](ShowPart group) { return from <= group; };
+  // Each group's start is kept for a seek back (src/checkpoints.h), unless the show is ending.
+  auto plays = [from](ShowPart group) {
+    if (from > group) return false;
+    if (!quitRequested) checkpointNote(group, showTimeMs());
+    return true;
+  };
   if (plays(ShowPart::Lights)) {
     // 22. Lights.
     if (!pollQuit()) lightsPart();
@@ -222,9 +231,15 @@ int demoMain() {
   viewerStart(from == ShowPart::Lights ? 0 : partStartShowMs(from));
   if (g_options.startGiven) viewerSeek(g_options.startMs);
   playSequence(from);
-  while (viewerTakeRestart()) {
-    startOver(origin, seed);
-    playSequence(ShowPart::Lights);
+  for (int group = -1; viewerTakeRestart(group);) {
+    if (group < 0) {
+      startOver(origin, seed);
+      viewerResumeAt(0);
+      playSequence(ShowPart::Lights);
+    } else {
+      viewerResumeAt(checkpointRestore(group));
+      playSequence(static_cast<ShowPart>(group), true);
+    }
   }
 
   // 34. Shutdown.

@@ -19,6 +19,7 @@
 #include "src/toolkit/displaystate.h"
 #include "src/options.h"
 #include "src/timeline.h"
+#include "src/viewer.h"
 
 namespace {
 
@@ -135,7 +136,10 @@ void finishRunModes() {
     fprintf(stderr, "quillimar: %s\n", printable(why).c_str());
     exit(1);
   }
-  if (g_bench) benchReport(stdout);
+  if (g_bench) {
+    benchReport(stdout);
+    viewerSeekReport(stdout);
+  }
   if (g_frameFailed) exit(1);
 }
 

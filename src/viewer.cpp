@@ -5,6 +5,8 @@
 #include <SDL/SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "platform/bitmapfont.h"
 #include "platform/clock.h"
 #include "platform/modplayer.h"
+#include "src/checkpoints.h"
 #include "src/driver.h"
 #include "src/showparts.h"
 #include "src/timeline.h"
@@ -27,8 +30,11 @@ uint32_t g_offset = 0;
 // A seek in progress: the show runs in virtual time, unseen, until the clock reads g_target.
 bool g_seeking = false;
 bool g_wasReal = false;  // real time resumes when it ends
-uint32_t g_target = 0;
+uint32_t g_targetShow = 0;  // show time the seek goes to
 bool g_restart = false;  // the sequence must end and start over first
+int g_restartGroup = -1;  // at this group's kept start (src/checkpoints.h), or -1 at the top
+// A seek ahead goes by a kept group start only when that saves this much show time.
+constexpr uint32_t kJumpAheadMs = 20000;
 int g_waitHook = 0;
 
 // The volume the viewer chose, and whether it is muted.
@@ -51,6 +57,10 @@ bool g_stepping = false;
 
 uint32_t realMs() { return SDL_GetTicks(); }
 
+// Wall time of each seek, from the key to the frame at its target, for the benchmark table.
+std::chrono::steady_clock::time_point g_seekBegan;
+std::vector<std::pair<uint32_t, double>> g_seekTimes;  // target show ms, seconds
+
 void showOverlay() {
   g_overlayOn = true;
   g_overlayUntil = realMs() + kOverlayMs;
@@ -60,6 +70,8 @@ void applyVolume() { modSetMasterVolume(static_cast<uint32_t>(g_muted ? 0 : g_vo
 
 void endSeek() {
   g_seeking = false;
+  g_seekTimes.emplace_back(g_targetShow,
+                           std::chrono::duration<double>(std::chrono::steady_clock::now() - g_seekBegan).count());
   if (g_waitHook) clockRemoveWaitHook(g_waitHook);
   g_waitHook = 0;
   if (g_wasReal) {
@@ -73,7 +85,7 @@ void endSeek() {
 // After every wait: a seek ends at the first reading at or past its target (not while the old
 // sequence is still ending: its clock is the one before the seek).
 void onWait(uint32_t now, void*) {
-  if (g_seeking && !g_restart && deadlineReached(now, g_target)) endSeek();
+  if (g_seeking && !g_restart && deadlineReached(now, g_targetShow - g_offset + g_origin)) endSeek();
 }
 
 void beginSeek(uint32_t showMs) {
@@ -89,14 +101,18 @@ void beginSeek(uint32_t showMs) {
     CMirelleSurface::setHeld(true);
     g_waitHook = clockAddWaitHook(onWait, nullptr);
     g_seeking = true;
+    g_seekBegan = std::chrono::steady_clock::now();
   }
-  if (back) {
-    // The sequence starts over from the top: the show time it counts from is a full run's.
+  g_targetShow = showMs;
+  // Back, the sequence starts over: at the latest group start kept before the target, else at
+  // the top. Ahead, a kept group start well past now saves running the way there.
+  uint32_t keptAt = 0;
+  const int kept = checkpointBefore(showMs, keptAt);
+  if (back || (kept >= 0 && keptAt > now + kJumpAheadMs)) {
     g_restart = true;
+    g_restartGroup = kept;
     quitRequested = 1;
-    g_offset = 0;
   }
-  g_target = showMs - g_offset + g_origin;
 }
 
 int currentChapter() { return chapterAt(showTimeMs()); }
@@ -114,12 +130,15 @@ bool viewerSeeking() { return g_seeking; }
 
 void viewerSeek(uint32_t ms) { beginSeek(ms); }
 
-bool viewerTakeRestart() {
+bool viewerTakeRestart(int& group) {
   if (!g_restart) return false;
   g_restart = false;
   quitRequested = 0;
+  group = g_restartGroup;
   return true;
 }
+
+void viewerResumeAt(uint32_t showMs) { g_offset = showMs - (timeGetTime() - g_origin); }
 
 void viewerNote(const std::string& action) {
   g_action = action;
@@ -237,3 +256,15 @@ std::string viewerOverlayText(uint32_t real) {
   return text;
 }
 
+
+void viewerSeekReport(FILE* out) {
+  if (g_seekTimes.empty()) return;
+  std::vector<double> all;
+  fprintf(out, "\nseek to        seconds\n");
+  for (const auto& [to, seconds] : g_seekTimes) {
+    fprintf(out, "%-12s %9.3f\n", showTimeText(to).c_str(), seconds);
+    all.push_back(seconds);
+  }
+  std::sort(all.begin(), all.end());
+  fprintf(out, "seeks: %zu, median %.3f s, longest %.3f s\n", all.size(), all[all.size() / 2], all.back());
+}

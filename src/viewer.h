@@ -9,13 +9,16 @@
 //  - forward, the show runs on in virtual time (with its music rendered on the clock) without
 //    presenting until the clock reaches T, then the last frame drawn is presented and real time
 //    goes on from there: the frames from T on are those a full run draws;
-//  - backward, the running part ends as for a quit key, the sequence starts over from the top
-//    with the state start-up gave it, and runs forward to T as above.
+//  - backward (or far ahead, past a group start the run has kept), the running part ends as for
+//    a quit key, the sequence starts over at the latest group start before T that the run has
+//    passed (src/checkpoints.h), or at the top with the state start-up gave it, and runs on to T
+//    as above.
 // In virtual time (headless, --keys) pause has no meaning and its key is ignored; seeks work the
 // same way, so that a run with seek keys can be compared with a full run frame for frame.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // Before the sequence first plays: the reading that is show time 0 is the clock's now, less
@@ -31,9 +34,12 @@ bool viewerKey(int sym);
 // keys, --start and the page's timeline.
 void viewerSeek(uint32_t ms);
 
-// True once, when a backward seek has ended the sequence so that it must start over; the target
-// stays pending and is reached as the new run passes it.
-bool viewerTakeRestart();
+// True once, when a seek has ended the sequence so that it must start over: at the kept start of
+// group `group` (src/checkpoints.h), or at the top for -1. The target stays pending and is
+// reached as the new run passes it.
+bool viewerTakeRestart(int& group);
+// After the show has been put back to a moment: the clock's reading now is show time `showMs`.
+void viewerResumeAt(uint32_t showMs);
 // Whether presenting is held back (a seek is running).
 bool viewerSeeking();
 
@@ -41,6 +47,9 @@ bool viewerSeeking();
 // action), else empty. `realMs` is a real-time reading (the display lasts two seconds of it,
 // also while paused).
 std::string viewerOverlayText(uint32_t realMs);
+
+// For --bench: each seek's target and wall time, key to frame, and the longest.
+void viewerSeekReport(FILE* out);
 
 // The presenter's overlay painter (CMirelleSurface::setOverlayPainter): the display over the
 // screen's picture area.
