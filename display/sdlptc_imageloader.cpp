@@ -3,6 +3,7 @@
 #include "display/sdlptc_imageloader.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -103,8 +104,11 @@ int firstFreeNumber() {
       int used = 0;
       // Digits only between "image" and ".tga", two at least, as the program writes them.
       if (sscanf(e->d_name, "image%u%n", &n, &used) == 1 && used >= 7 && !strcmp(e->d_name + used, ".tga") &&
-          isdigit(static_cast<unsigned char>(e->d_name[5])) && n < 100000000u && static_cast<int>(n) > highest)
-        highest = static_cast<int>(n);
+          isdigit(static_cast<unsigned char>(e->d_name[5])) && n < 100000000u && static_cast<int>(n) > highest) {
+        // A picture already saved (a file, or a link to one); a folder of that name is not one.
+        struct stat st;
+        if (lstat(e->d_name, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) highest = static_cast<int>(n);
+      }
     }
     closedir(dir);
   }

@@ -19,6 +19,7 @@ const char kUsage[] =
     "\n"
     "  --help             this text\n"
     "  --version          version and build date\n"
+    "  --chapters         the parts and the show time each begins at, and the show's length\n"
     "  --mode WxH         output size: 320x200, 640x480, 800x600 (presets for the dialog) or\n"
     "                     any size from 320x200 up; the picture keeps its 4:3 shape\n"
     "  --mode desktop     the desktop's own size\n"
@@ -151,6 +152,11 @@ bool parseKeyList(const char* text, std::vector<KeyPress>& out) {
 
 const char* usageText() { return kUsage; }
 
+void printChapters(FILE* out) {
+  for (const Chapter& c : kChapters) fprintf(out, "%-8s %6u  %s\n", showTimeText(c.firstMs).c_str(), c.firstMs, c.name);
+  fprintf(out, "%-8s %6u  end\n", showTimeText(kShowLengthMs).c_str(), kShowLengthMs);
+}
+
 ParseResult parseOptions(int argc, char** argv, Options& out) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
@@ -161,6 +167,9 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
     };
     if (!strcmp(arg, "--help")) {
       fputs(kUsage, stdout);
+      return ParseResult::ExitOk;
+    } else if (!strcmp(arg, "--chapters")) {
+      printChapters(stdout);
       return ParseResult::ExitOk;
     } else if (!strcmp(arg, "--version")) {
       printf("quillimar %s (built %s %s)\n", QUILLIMAR_VERSION, __DATE__, __TIME__);

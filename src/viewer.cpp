@@ -268,3 +268,29 @@ void viewerSeekReport(FILE* out) {
   std::sort(all.begin(), all.end());
   fprintf(out, "seeks: %zu, median %.3f s, longest %.3f s\n", all.size(), all[all.size() / 2], all.back());
 }
+
+void viewerSetVolume(int volume) {
+  g_volume = volume < 0 ? 0 : volume > 100 ? 100 : volume;
+  g_muted = false;
+  applyVolume();
+  viewerNote("volume " + std::to_string(g_volume) + "%");
+}
+
+// The page's control bar calls these (the browser build exports them to its script).
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#define PAGE_API extern "C" EMSCRIPTEN_KEEPALIVE
+#else
+#define PAGE_API extern "C"
+#endif
+
+PAGE_API void quillimar_key(int sym) { viewerKey(sym); }
+PAGE_API void quillimar_seek(uint32_t ms) {
+  viewerSeek(ms);
+  viewerNote("seek");
+}
+PAGE_API void quillimar_volume(int volume) { viewerSetVolume(volume); }
+// Show time now (ms), the volume (0..100, negative when muted) and whether paused.
+PAGE_API uint32_t quillimar_show_ms() { return showTimeMs(); }
+PAGE_API int quillimar_volume_now() { return g_muted ? -1 - g_volume : g_volume; }
+PAGE_API int quillimar_paused() { return clockPaused() ? 1 : 0; }

@@ -30,6 +30,9 @@ uint32_t showTimeMs();
 // Handles a key of the viewer's (SDL key symbol); false for any other key.
 bool viewerKey(int sym);
 
+// The viewer's volume 0..100 (unmutes).
+void viewerSetVolume(int volume);
+
 // Seeks to show time `ms` (at or past the end: runs to the end without presenting). Used by the
 // keys, --start and the page's timeline.
 void viewerSeek(uint32_t ms);

@@ -168,7 +168,7 @@ void CMirelleSurface::remember(_qelSurface& frame, const Rect& rect) {
   frame.unlock();
 }
 
-bool CMirelleSurface::show(_qelSurface& frame, const Rect* frameRect) {
+bool CMirelleSurface::show(_qelSurface& frame, const Rect* frameRect, bool ownCopy) {
   if (s_active) {
     scale(frame);
     if (!s_destSurface || s_destSurface->empty() || !s_destSurface->console()) return false;
@@ -186,7 +186,8 @@ bool CMirelleSurface::show(_qelSurface& frame, const Rect* frameRect) {
     return s_destSurface->blitToConsole(s_destSurface->console(), r, r);
   }
   if (frame.empty()) return false;
-  _qelPTC* console = frame.console() ? frame.console() : s_console;
+  // A frame of no console goes nowhere; the presenter's own copy (presentAgain) to its console.
+  _qelPTC* console = frame.console() ? frame.console() : ownCopy ? s_console : nullptr;
   if (!console) return false;
   const Rect whole{0, 0, frame.width(), frame.height()};
   const Rect r = frameRect ? *frameRect : whole;
@@ -210,7 +211,7 @@ bool CMirelleSurface::present(_qelSurface& frame) {
   if (s_presentHook) s_presentHook(frame);
   remember(frame, Rect{0, 0, frame.width(), frame.height()});
   if (s_held) return true;
-  return show(frame, nullptr);
+  return show(frame, nullptr, false);
 }
 
 bool CMirelleSurface::presentAgain() {
@@ -218,7 +219,7 @@ bool CMirelleSurface::presentAgain() {
   _qelSurface frame;
   if (!frame.createFrom(s_shown.data(), s_shownWidth, s_shownHeight, s_shownWidth * 4, _qelFormat(FORMAT_XRGB8888)))
     return false;
-  return show(frame, nullptr);
+  return show(frame, nullptr, true);
 }
 
 Rect CMirelleSurface::scaledRect(const Rect& r, int frameW, int frameH, const Rect& area) {
@@ -244,5 +245,5 @@ bool CMirelleSurface::presentRect(_qelSurface& frame, const Rect& rect) {
   if (s_presentHook) s_presentHook(frame);
   remember(frame, rect);
   if (s_held) return true;
-  return show(frame, &rect);
+  return show(frame, &rect, false);
 }

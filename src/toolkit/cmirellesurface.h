@@ -76,7 +76,7 @@ class CMirelleSurface {
   static int s_shownWidth, s_shownHeight;
   static void remember(_qelSurface& frame, const Rect& rect);
   // Scales (or copies) the frame, paints the overlay, and hands `rect` of the screen over.
-  static bool show(_qelSurface& frame, const Rect* frameRect);
+  static bool show(_qelSurface& frame, const Rect* frameRect, bool ownCopy);
   static int s_destWidth;
   static int s_destHeight;
   static Rect s_picture;
