@@ -193,13 +193,13 @@ try {
     if (first) report.push(`page open to first frame without the click (?autostart): ${Math.round(await q(page, () => window.quillimar.firstFrameMs))} ms`);
     // The part's own length and a minute more for start-up on a busy machine.
     r.done = await waitFor(page, (p) => window.quillimar.exited ||
-      (window.quillimar.readFile('/t.json') || '').includes(`"part":"${p}"`), native.last_ms - native.first_ms + 60000, part);
+      (window.quillimar.readFile('/timeline/t.json') || '').includes(`"part":"${p}"`), native.last_ms - native.first_ms + 60000, part);
     Object.assign(r, await q(page, () => ({ pushes: window.quillimar.audioPushes, exited: window.quillimar.exited,
       audio: window.SDL && SDL.audioContext ? SDL.audioContext.state : 'none' })));
     if (!r.exited) await page.keyboard.press(key);
     r.ended = await waitFor(page, () => window.quillimar.exited, 30000);
     r.status = await q(page, () => window.quillimar.status);
-    r.row = timelineRows(await q(page, () => window.quillimar.readFile('/t.json'))).find((x) => x.part === part);
+    r.row = timelineRows(await q(page, () => window.quillimar.readFile('/timeline/t.json'))).find((x) => x.part === part);
     for (let waited = 0; waited < 60000 && !rowOf(alongside, part) && control.exitCode === null; waited += 250) await sleep(250);
     control.kill();
     r.nativeNow = rowOf(alongside, part);
