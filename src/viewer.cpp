@@ -225,6 +225,12 @@ bool viewerPaint(uint32_t* pixels, int width, int height, int pitch) {
     modMusicStop();
     clockSetPaused(true);
   }
+#ifdef __EMSCRIPTEN__
+  // The page shows the time and the part in its own control bar, and saves its screenshots from
+  // the canvas, which must hold the frame alone.
+  (void)pixels, (void)width, (void)height, (void)pitch;
+  return false;
+#else
   const std::string text = viewerOverlayText(realMs());
   if (text.empty()) return false;
   const int scale = width >= 640 ? width / 320 : 1;
@@ -239,6 +245,7 @@ bool viewerPaint(uint32_t* pixels, int width, int height, int pitch) {
   }
   bitmapfont::drawText(pixels, width, height, pitch, margin, boxY + margin, text, 0xF0F0F0, scale);
   return true;
+#endif
 }
 
 std::string viewerOverlayText(uint32_t real) {
@@ -252,7 +259,7 @@ std::string viewerOverlayText(uint32_t real) {
   const std::string& part = timelineRunningPart();
   text += "  " + (part.empty() ? std::string(kChapters[chapterAt(now)].name) : part);
   if (clockPaused()) text += "  paused";
-  else if (!g_action.empty()) text += "  " + g_action;
+  if (!g_action.empty() && g_action != "paused" && (g_action != "playing" || !clockPaused())) text += "  " + g_action;
   return text;
 }
 
