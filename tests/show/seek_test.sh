@@ -2,9 +2,9 @@
 # Seeking, headless in virtual time: a run started at T with --start, or sent there by the seek
 # keys, shows the frames a whole run shows, bit for bit, and keeps the music's syncs where a
 # whole run has them; --start refuses what is not a time of the show; screenshots number on.
-#   seek_test.sh QUILLIMAR ARCHIVE
+#   seek_test.sh QUILLIMAR ARCHIVE PAGE_SCRIPT
 set -u
-bin=$1 data=$2
+bin=$1 data=$2 page=$3
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 work=$(mktemp -d)
@@ -44,6 +44,17 @@ for t in $starts; do
   check "--start $t exits 0" '[ "$(cat "$work/start-$t.rc")" = 0 ]'
   check "--start $t shows the whole run's frame $f" 'cmp -s "$work/full/$f" "$work/start-$t/$f"'
 done
+
+# The chapters the viewer seeks to are where a whole run begins its parts (within 100 ms: the
+# first frame), and the page lists the same.
+"$bin" --chapters >"$work/chapters.txt"
+while read -r _ ms name; do
+  [ "$name" = end ] && continue
+  first=$(sed -n "s/.*\"part\":\"$name\",\"first_ms\":\([0-9]*\).*/\1/p" "$work/full/timeline.json" | head -1)
+  check "chapter $name at $ms ms begins where a whole run's does ($first)" '[ -n "$first" ] && [ $((ms - first)) -le 100 ] && [ $((first - ms)) -le 100 ]'
+  check "the page has chapter $name at $ms ms" 'grep -q "\[$ms, '"'"'$name'"'"'\]" "$page"'
+done <"$work/chapters.txt"
+check "the page has the show's length" 'grep -q "kLengthMs = $(awk '"'"'$3 == "end" { print $2 }'"'"' "$work/chapters.txt");" "$page"'
 
 # After a hundred keys in a second (seeks back and ahead, chapters, the start, pause, volume),
 # every sync the run's parts saw is at the time a whole run has it, and its frames are the
