@@ -1,6 +1,7 @@
 #include "engine/clip.h"
+#include "files/frame.h"
 
-float clipXMin = 0.0f, clipYMin = 0.0f, clipXMax = 320.0f, clipYMax = 200.0f;
+float clipXMin = 0.0f, clipYMin = 0.0f, clipXMax = float(kFrameWidth), clipYMax = float(kFrameHeight);
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/extended.h"
+
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #define QUILLIMAR_SSE2 1
@@ -34,11 +36,13 @@ inline int32_t toFix(float f) {
 
 // dq/dx = ((q0 - q2)(y1 - y2) - (q1 - q2)(y0 - y2)) x 65536 / A, rounded to nearest; the same
 // modular wrap as toFix for the huge gradients of sliver triangles.
-inline int32_t gradient(long double q0, long double q1, long double q2, long double y0,
-                        long double y1, long double y2, long double area) {
-  const long double g = ((q0 - q2) * (y1 - y2) - (q1 - q2) * (y0 - y2)) * 65536.0L / area;
-  if (!(std::fabs(g) < 0x1p62L)) return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(std::llrintl(g))));
+// The differences of floats, their products and the quotient each round in extended precision
+// (Extended: the same bits on every machine).
+inline int32_t gradient(Extended q0, Extended q1, Extended q2, Extended y0, Extended y1, Extended y2,
+                        Extended area) {
+  const Extended g = ((q0 - q2) * (y1 - y2) - (q1 - q2) * (y0 - y2)) * Extended(65536.0) / area;
+  if (!g.magnitudeBelow(62)) return 0;
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(g.roundToInt())));
 }
 
 // ---- Edge walking ------------------------------------------------------------------------------
@@ -378,19 +382,20 @@ void setupTriangle(CV* tri, Fill fill) {
   }
   if (andCodes != 0) return;
 
-  const long double x0 = tri[0].x, y0 = tri[0].y, x1 = tri[1].x, y1 = tri[1].y;
-  const long double x2 = tri[2].x, y2 = tri[2].y;
+  const Extended x0 = tri[0].x, y0 = tri[0].y, x1 = tri[1].x, y1 = tri[1].y;
+  const Extended x2 = tri[2].x, y2 = tri[2].y;
   int32_t grad[N > 0 ? N : 1] = {};
   if constexpr (N > 0) {
-    const long double area = (y1 - y2) * (x0 - x2) - (y0 - y2) * (x1 - x2);
+    const Extended area = (y1 - y2) * (x0 - x2) - (y0 - y2) * (x1 - x2);
     // A coordinate that is infinite or not a number makes the area so too.
-    if (area == 0 || !std::isfinite(area)) return;
+    if (area.isZero() || !area.isFinite()) return;
     for (int k = 0; k < N; ++k) {
       grad[k] = gradient(attrOf(tri[0], k), attrOf(tri[1], k), attrOf(tri[2], k), y0, y1, y2, area);
     }
   } else {
     // The flat fill has no gradients and skips the area, but must still refuse non-finite input.
-    if (!std::isfinite(x0 + y0 + x1 + y1 + x2 + y2)) return;
+    for (int k = 0; k < 3; ++k)
+      if (!std::isfinite(tri[k].x) || !std::isfinite(tri[k].y)) return;
   }
 
   fillVertex<N>* out = fillStore<N>;

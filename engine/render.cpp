@@ -5,6 +5,8 @@
 
 #include "engine/raster.h"
 #include "engine/rendertarget.h"
+#include "files/frame.h"
+#include "platform/mergesort.h"
 
 const uint32_t* environmentImage = nullptr;
 uint8_t* frontImage = nullptr;
@@ -17,8 +19,8 @@ uint32_t trailRamps[3][8] = {};
 namespace {
 
 // The environment image of mode 5 is a 320x200 frame.
-constexpr int kEnvWidth = 320;
-constexpr int kEnvHeight = 200;
+constexpr int kEnvWidth = kFrameWidth;
+constexpr int kEnvHeight = kFrameHeight;
 
 // How mode 5 maps the normal's y and z onto the environment image.
 struct EnvMapping {
@@ -130,9 +132,8 @@ inline bool insideBorder(int32_t x, int32_t y) { return x > 0 && x < 319 && y > 
 
 }  // namespace
 
-int compareSortEntries(const void* a, const void* b) {
-  const float ka = static_cast<const face_sort_entry*>(a)->key;
-  const float kb = static_cast<const face_sort_entry*>(b)->key;
+int compareSortEntries(const face_sort_entry& a, const face_sort_entry& b) {
+  const float ka = a.key, kb = b.key;
   // The sign of -round(ka - kb) with halves to even: a difference of at most 0.5 either way
   // rounds to 0. Taken by sign so that no difference can overflow an int (and no rounding call
   // is paid per comparison).
@@ -199,7 +200,7 @@ void renderScene(worldScene* scene, RenderVariant variant) {
   }
   if (n == 0) return;
 
-  qsort(entries, n, sizeof(face_sort_entry), compareSortEntries);
+  mergeSort(entries, n, [](const face_sort_entry& x, const face_sort_entry& y) { return compareSortEntries(x, y) < 0; });
 
   const EnvMapping& env = variant == RENDER_VARIANT_A ? kEnvWhole : kEnvInset;
   uint8_t* const target = renderTarget;  // variant B points it at the front or back image per face

@@ -58,6 +58,6 @@ void renderScene(worldScene* scene, RenderVariant variant);
 // border, draws the trail into the render target.
 void drawSaturnRingDot(worldSaturnRingDot* dot);
 
-// The sort order, for qsort over face_sort_entry: farther (larger key) first; keys whose
-// difference rounds to 0 compare equal.
-int compareSortEntries(const void* a, const void* b);
+// The face sort's order: negative when a goes first (farther, a larger key), positive when b
+// does; keys whose difference rounds to 0 compare equal and keep their order.
+int compareSortEntries(const face_sort_entry& a, const face_sort_entry& b);

@@ -6,11 +6,12 @@
 #include <cstring>
 
 #include "diag/hrmemio.h"
+#include "files/frame.h"
 
 namespace {
 
 constexpr const char* kSource = "src\\textures";
-constexpr int kImageWidth = 320, kImageHeight = 200;
+constexpr int kImageWidth = kFrameWidth, kImageHeight = kFrameHeight;
 
 // Level s of one colour component. The 1/31 factor is a float constant and the arithmetic is
 // float, so c x k1 for c = 31 rounds to exactly 1 and the ramp reaches every level of such a

@@ -4,7 +4,8 @@
 // Strip texture (32-bit, 256x256): 65536 words 0x00RRGGBB; texel (x, y) at index
 //   (x / 8) x 2048 + y x 8 + (x mod 8)
 // i.e. 32 vertical strips 8 texels wide, each stored top to bottom. The 8-bit strip texture has
-// the same order with one byte per texel. A part gives each texture a slot of 0x40000 bytes.
+// the same order with one byte per texel. A part gives each texture a slot of STRIP_TEXTURE_SLOT
+// bytes.
 //
 // Shaded texture (palettised, 256x256): two consecutive 65536-byte blocks, the first on a
 // 65536-byte boundary: 256 rows of 256 palette indices (byte y x 256 + x), then the shade table
@@ -20,8 +21,10 @@
 #include "display/sdlptc_palette.h"
 #include "display/sdlptc_surface.h"
 
-constexpr int STRIP_TEXTURE_TEXELS = 65536;
-constexpr size_t STRIP_TEXTURE_SLOT = 0x40000;  // bytes a part reserves per 32-bit texture
+constexpr int STRIP_TEXTURE_SIDE = 256;  // texels a side
+constexpr int STRIP_TEXTURE_TEXELS = STRIP_TEXTURE_SIDE * STRIP_TEXTURE_SIDE;
+// Bytes a part reserves per 32-bit texture (0x40000), and the boundary each slot starts on.
+constexpr size_t STRIP_TEXTURE_SLOT = STRIP_TEXTURE_TEXELS * sizeof(uint32_t);
 constexpr size_t SHADED_TEXTURE_BYTES = 2 * 65536;
 
 // Strip index of texel (x, y), both 0..255.

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/render.h"
+#include "platform/extended.h"
+#include "platform/trig.h"
 
 float cosTable[ANGLE_STEPS];
 float sinTable[ANGLE_STEPS];
@@ -17,27 +19,29 @@ constexpr double kPi = 3.14159265358979323846;
 using Component = float worldVertex::*;
 
 // Turns the pair (p, q) by (c, s): p' = c p - s q, q' = s p + c q. Products and the sum are
-// formed in extended precision and rounded to f32 once, on store.
+// formed in extended precision and rounded to f32 once, on store. The turns by degrees take a
+// double sine and cosine, whose products with a float do not fit a double, and the sum of two
+// products needs more bits than either, so Extended pins the rounding of each step.
 template <Component P, Component Q>
-void turnPairs(worldVertex* vertices, int count, long double c, long double s) {
+void turnPairs(worldVertex* vertices, int count, Extended c, Extended s) {
   for (int k = 0; k < count; ++k) {
     worldVertex& v = vertices[k];
-    const long double lp = v.*P, lq = v.*Q;
-    v.*P = static_cast<float>(c * lp - s * lq);
-    v.*Q = static_cast<float>(s * lp + c * lq);
+    const Extended lp = v.*P, lq = v.*Q;
+    v.*P = (c * lp - s * lq).toFloat();
+    v.*Q = (s * lp + c * lq).toFloat();
   }
 }
 
 // About x the pair is (y, z), about z (x, y), about y (z, x): x' = s z + c x, z' = c z - s x.
-void turnX(worldVertex* v, int selector, int count, long double c, long double s) {
+void turnX(worldVertex* v, int selector, int count, Extended c, Extended s) {
   if (selector) turnPairs<&worldVertex::ry, &worldVertex::rz>(v, count, c, s);
   else turnPairs<&worldVertex::y, &worldVertex::z>(v, count, c, s);
 }
-void turnY(worldVertex* v, int selector, int count, long double c, long double s) {
+void turnY(worldVertex* v, int selector, int count, Extended c, Extended s) {
   if (selector) turnPairs<&worldVertex::rz, &worldVertex::rx>(v, count, c, s);
   else turnPairs<&worldVertex::z, &worldVertex::x>(v, count, c, s);
 }
-void turnZ(worldVertex* v, int selector, int count, long double c, long double s) {
+void turnZ(worldVertex* v, int selector, int count, Extended c, Extended s) {
   if (selector) turnPairs<&worldVertex::rx, &worldVertex::ry>(v, count, c, s);
   else turnPairs<&worldVertex::x, &worldVertex::y>(v, count, c, s);
 }
@@ -60,8 +64,8 @@ void scaleAll(worldVertex* vertices, int count, float fx, float fy, float fz) {
   }
 }
 
-inline long double tableCos(int angle) { return cosTable[angle & (ANGLE_STEPS - 1)]; }
-inline long double tableSin(int angle) { return sinTable[angle & (ANGLE_STEPS - 1)]; }
+inline float tableCos(int angle) { return cosTable[angle & (ANGLE_STEPS - 1)]; }
+inline float tableSin(int angle) { return sinTable[angle & (ANGLE_STEPS - 1)]; }
 
 inline double radians(double degrees) { return degrees * kPi / 180.0; }
 
@@ -115,8 +119,8 @@ inline bool projectPoint(const Projection& p, V& v, double& px, double& py, doub
 void initAngleTables() {
   for (int i = 0; i < ANGLE_STEPS; ++i) {
     const double angle = i * 0.3515625 * kPi * (1.0 / 180.0);
-    cosTable[i] = static_cast<float>(std::cos(angle));
-    sinTable[i] = static_cast<float>(std::sin(angle));
+    cosTable[i] = static_cast<float>(trig::cos(angle));
+    sinTable[i] = static_cast<float>(trig::sin(angle));
   }
 }
 
@@ -151,15 +155,15 @@ void rotateNormalsZ(worldVertex* vertices, int count, int angle) {
 
 void rotateVerticesXDeg(worldVertex* vertices, int selector, int count, double degrees) {
   const double r = radians(degrees);
-  turnX(vertices, selector, count, std::cos(r), std::sin(r));
+  turnX(vertices, selector, count, trig::cos(r), trig::sin(r));
 }
 void rotateVerticesYDeg(worldVertex* vertices, int selector, int count, double degrees) {
   const double r = radians(degrees);
-  turnY(vertices, selector, count, std::cos(r), std::sin(r));
+  turnY(vertices, selector, count, trig::cos(r), trig::sin(r));
 }
 void rotateVerticesZDeg(worldVertex* vertices, int selector, int count, double degrees) {
   const double r = radians(degrees);
-  turnZ(vertices, selector, count, std::cos(r), std::sin(r));
+  turnZ(vertices, selector, count, trig::cos(r), trig::sin(r));
 }
 
 void worldFromRest(worldObject* object) {

@@ -6,10 +6,10 @@
 // The global archive instance, empty until opened; destroyed at exit.
 CFL& archive();
 
-// Start-up, step 9: initialise the LZO library. False on failure (the caller prints
+// At start-up, before the archive opens: initialise the LZO library. False on failure (the caller prints
 // "\n can't initialize data decruncher!" and exits).
 bool initDecruncher();
 
-// Start-up, step 10: open the archive file at offset 0 into the global instance. False on failure
+// At start-up: open the archive file at offset 0 into the global instance. False on failure
 // (the caller prints "Couldn't open data file '%s'!\n" and exits).
 bool openArchive(const char* path);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "files/frame.h"
+
 struct PackedMember {
   const char* name;   // member name, backslashes as stored
   uint32_t packed;    // bytes of the stream the show reads
@@ -13,9 +15,16 @@ struct PackedMember {
 
 namespace members {
 
-constexpr uint32_t kPictureBytes = 320 * 200 * 4;    // one 32-bit 320x200 picture
-constexpr uint32_t kOneBitFilmBytes = 30 * 8000;     // 30 frames of 320x200 1-bit pixels
-constexpr uint32_t kGreyFilmBytes = 10 * 32000;      // 10 frames of 320x200 pixels, a nibble each
+constexpr uint32_t kPictureBytes = kFramePixels * 4;  // one 32-bit 320x200 picture
+// The films: 30 frames of 1-bit pixels (8000 bytes a frame), 10 of a nibble each (32000).
+constexpr int kOneBitFilmFrames = 30;
+constexpr uint32_t kOneBitFrameBytes = kFramePixels / 8;
+constexpr uint32_t kOneBitFilmBytes = kOneBitFilmFrames * kOneBitFrameBytes;
+constexpr int kGreyFilmFrames = 10;
+constexpr uint32_t kGreyFrameBytes = kFramePixels / 2;
+constexpr uint32_t kGreyFilmBytes = kGreyFilmFrames * kGreyFrameBytes;
+// The ANSI end screen, printed raw: exactly this many bytes.
+constexpr uint32_t kAnsiTextBytes = 1008;
 
 constexpr PackedMember kModule1{"dat\\part1.pak", 295937, 935681};
 constexpr PackedMember kModule2{"dat\\part2.pak", 536468, 1627341};
@@ -29,6 +38,15 @@ constexpr PackedMember kFilmChips{"anim\\chpsan30.pak", 36990, kOneBitFilmBytes}
 constexpr PackedMember kFilmHand{"anim\\hnd1an30.pak", 29546, kOneBitFilmBytes};
 constexpr PackedMember kFilmArrows{"anim\\pijkan30.pak", 33853, kOneBitFilmBytes};
 constexpr PackedMember kFilmAged{"anim\\agedbw10.pak", 276462, kGreyFilmBytes};
+
+// The two colours the show draws each 1-bit film in (0x00RRGGBB); the builder's previews use
+// them too, and the driver fades to the last film's background before it plays.
+struct FilmColours {
+  uint32_t background, foreground;
+};
+constexpr FilmColours kFilmChipsColours{0x210852, 0x21296B};
+constexpr FilmColours kFilmHandColours{0x526352, 0x7B8C7B};
+constexpr FilmColours kFilmArrowsColours{0x392929, 0x634A42};
 
 // Every packed member, in the order the show first reads them.
 constexpr PackedMember kAllPacked[] = {kModule1,        kPictureLights,      kModule2,

@@ -8,11 +8,12 @@
 
 #include "diag/hrmemio.h"
 #include "files/cfile.h"
+#include "files/members.h"
 
 namespace {
 
 constexpr const char* kSelf = "src\\packed";
-constexpr uint32_t kAnsiTextSize = 1008;
+constexpr uint32_t kAnsiTextSize = members::kAnsiTextBytes;
 
 ModuleLoader g_moduleLoader = nullptr;
 

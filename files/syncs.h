@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace syncs {
 
@@ -27,6 +28,10 @@ constexpr bool operator==(const Point& a, const Point& b) {
   return a.module == b.module && a.flag == b.flag && a.order == b.order && a.row == b.row &&
          a.reader == b.reader;
 }
+
+// How a part's pure logic asks whether the music has passed a point: the part hands it the
+// show's own question (syncSeen in src/toolkit/partlink.h), a test a list of passed points.
+using Seen = std::function<bool(const Point&)>;
 
 // Whether `a` lies strictly before `b` in playback (the modules play their order lists straight
 // through, so order then row is playback order).

@@ -36,6 +36,15 @@ struct Fired {
 };
 
 constexpr size_t kPumpBlockFrames = 4096;
+// A stop fades the output to silence over this long, a resume after a stop fades it back in,
+// and a module dropped while it sounds plays this fade out first: none of them cuts the
+// waveform (a cut is a click).
+constexpr uint32_t kStopRampMs = 5;
+// The shutdown waits, with a device, until the device has rendered the fade and this much
+// silence after it (about two device buffers), but never longer than kDrainLimitMs (a paused
+// device renders nothing).
+constexpr uint32_t kDrainSilenceMs = 50;
+constexpr uint32_t kDrainLimitMs = 300;
 // Without a device in real time, the render thread catches up with the clock this often: about
 // half a device buffer, so syncs fire no later than a device would have reached them.
 constexpr int kClockRenderMs = 10;
@@ -68,7 +77,7 @@ struct Player {
   int pumpHandle = 0;       // virtual time: the clock hook
   int seekPumpHandle = 0;   // real time, while a seek runs the show in virtual time
   bool pumped = false;      // the clock hook renders (the device and the render thread do not)
-  uint32_t rate = 44100;
+  uint32_t rate = kShowSampleRate;
   size_t sliceFrames = 110;
 
   openmpt_module* mod = nullptr;
@@ -84,6 +93,18 @@ struct Player {
   int master = 100;  // the viewer's volume, over the show's own
   float gain = 1.0f;  // gain reached at the end of the last slice; volume changes ramp to it
 
+  // The stop fade: rampPos runs from 0 (silent) to rampFrames (full level); rampDir is -1
+  // while a stop fades out, +1 while a resume fades in, 0 otherwise. A stop ends playback when
+  // the fade reaches 0.
+  uint32_t rampFrames = 220;
+  uint32_t rampPos = 220;
+  int rampDir = 0;
+  // The fade of a module dropped while it sounded, rendered at the drop (interleaved, at the
+  // volume of the moment) and mixed into the next frames the device produces, so that what
+  // plays next starts on time.
+  std::vector<float> tail;
+  size_t tailPos = 0;  // in samples
+
   ModSink sink = nullptr;
   void* sinkUser = nullptr;
   uint64_t deviceFrames = 0;
@@ -92,6 +113,7 @@ struct Player {
 
   uint32_t versionOverride = 0;
   std::vector<float> floatBuf;
+  std::vector<float> mixBuf;
   std::vector<int16_t> pumpBuf;
 
   ~Player() {
@@ -103,17 +125,6 @@ struct Player {
 
 Player g_player;
 ClockRender g_clockRender;
-
-void freeModuleLocked(Player& p) {
-  if (p.mod) openmpt_module_destroy(p.mod);
-  p.mod = nullptr;
-  p.playing = false;
-  p.ended = false;
-  p.syncs.clear();
-  p.lastPosition = 0xFFFFFFFFu;
-  p.anchor = 0;
-  p.moduleFrames = 0;
-}
 
 // After each slice: a position different from the last one seen is a row reached inside
 // this slice (slices are shorter than a tick, so no row can pass unseen).
@@ -136,36 +147,97 @@ void checkPositionLocked(Player& p, std::vector<Fired>& fired) {
   }
 }
 
-// Renders `frames` frames of device output (the module, or silence when nothing plays).
+// The fade's level at `pos` of `frames`: a smooth step, flat at both ends.
+float rampLevel(uint32_t pos, uint32_t frames) {
+  const float x = static_cast<float>(pos) / static_cast<float>(frames);
+  return x * x * (3.0f - 2.0f * x);
+}
+
+// Reads `frames` frames of the playing module and adds them to `mix`, at a gain moving from
+// g0 by `step` a frame and through the stop fade; a stop whose fade reaches silence ends
+// playback there (`frames` never goes past it). Fires the syncs passed when `fired` is given.
+void playLocked(Player& p, float* mix, size_t frames, float g0, float step, std::vector<Fired>* fired) {
+  size_t done = 0;
+  while (done < frames && p.playing) {
+    const size_t n = std::min(frames - done, p.floatBuf.size() / 2);
+    const size_t got = openmpt_module_read_interleaved_float_stereo(p.mod, static_cast<int32_t>(p.rate), n,
+                                                                    p.floatBuf.data());
+    p.moduleFrames += got;
+    if (got > 0 && fired) checkPositionLocked(p, *fired);
+    for (size_t i = 0; i < got; ++i) {
+      if (p.rampDir != 0) p.rampPos = static_cast<uint32_t>(static_cast<int>(p.rampPos) + p.rampDir);
+      const float g = (g0 + step * static_cast<float>(done + i + 1)) * rampLevel(p.rampPos, p.rampFrames);
+      mix[2 * (done + i)] += p.floatBuf[2 * i] * g;
+      mix[2 * (done + i) + 1] += p.floatBuf[2 * i + 1] * g;
+      if (p.rampPos == 0 || p.rampPos == p.rampFrames) p.rampDir = 0;
+    }
+    done += got;
+    if (got < n) {  // the end of a module that does not loop
+      p.playing = false;
+      p.ended = true;
+    } else if (p.rampPos == 0) {  // a stop has faded out
+      p.playing = false;
+    }
+  }
+}
+
+// Drops the module. One that still sounds (playing, or fading out after a stop) plays its fade
+// first: it is rendered now into the tail, which the next frames mix in.
+void freeModuleLocked(Player& p) {
+  if (p.mod && p.playing) {
+    const size_t frames = p.rampPos;
+    std::vector<float> fade(2 * frames, 0.0f);
+    p.rampDir = -1;
+    playLocked(p, fade.data(), frames, p.gain, 0.0f, nullptr);
+    // A tail not yet played out goes on under the new one.
+    const size_t left = p.tail.size() - p.tailPos;
+    if (fade.size() < left) fade.resize(left, 0.0f);
+    for (size_t i = 0; i < left; ++i) fade[i] += p.tail[p.tailPos + i];
+    p.tail = std::move(fade);
+    p.tailPos = 0;
+  }
+  if (p.mod) openmpt_module_destroy(p.mod);
+  p.mod = nullptr;
+  p.playing = false;
+  p.ended = false;
+  p.syncs.clear();
+  p.lastPosition = 0xFFFFFFFFu;
+  p.anchor = 0;
+  p.moduleFrames = 0;
+  p.rampPos = p.rampFrames;
+  p.rampDir = 0;
+}
+
+// Frames of the dropped modules' tail still to play.
+size_t tailFramesLocked(const Player& p) { return (p.tail.size() - p.tailPos) / 2; }
+
+// Renders `frames` frames of device output: the module (or silence when nothing plays) with
+// the tail of a dropped one mixed in.
 void renderLocked(Player& p, int16_t* out, size_t frames, std::vector<Fired>& fired) {
   const float target = static_cast<float>(p.volume * p.master) / 10000.0f;
   size_t done = 0;
   while (done < frames) {
     const size_t n = std::min(frames - done, p.sliceFrames);
-    int16_t* dst = out + 2 * done;
-    size_t got = 0;
+    float* mix = p.mixBuf.data();
+    std::fill(mix, mix + 2 * n, 0.0f);
     if (p.mod && p.playing) {
-      got = openmpt_module_read_interleaved_float_stereo(p.mod, static_cast<int32_t>(p.rate), n,
-                                                         p.floatBuf.data());
-      p.moduleFrames += got;
-      if (got > 0) checkPositionLocked(p, fired);
-      if (got < n) {  // the end of a module that does not loop
-        p.playing = false;
-        p.ended = true;
-      }
-      const float g0 = p.gain;
-      const float step = (target - g0) / static_cast<float>(n);
-      for (size_t i = 0; i < got; ++i) {
-        const float g = g0 + step * static_cast<float>(i + 1);
-        for (int c = 0; c < 2; ++c) {
-          float v = p.floatBuf[2 * i + c] * g * 32768.0f;
-          v = std::clamp(v, -32768.0f, 32767.0f);
-          dst[2 * i + c] = static_cast<int16_t>(std::lrint(v));
-        }
+      // A stop's fade reads the module only up to its end, so playback halts right there.
+      const size_t want = p.rampDir < 0 ? std::min<size_t>(n, p.rampPos) : n;
+      playLocked(p, mix, want, p.gain, (target - p.gain) / static_cast<float>(n), &fired);
+    }
+    if (p.tailPos < p.tail.size()) {
+      const size_t k = std::min(2 * n, p.tail.size() - p.tailPos);
+      for (size_t i = 0; i < k; ++i) mix[i] += p.tail[p.tailPos + i];
+      p.tailPos += k;
+      if (p.tailPos == p.tail.size()) {
+        p.tail.clear();
+        p.tailPos = 0;
       }
     }
     p.gain = target;
-    std::fill(dst + 2 * got, dst + 2 * n, int16_t{0});
+    int16_t* dst = out + 2 * done;
+    for (size_t i = 0; i < 2 * n; ++i)
+      dst[i] = static_cast<int16_t>(std::lrint(std::clamp(mix[i] * 32768.0f, -32768.0f, 32767.0f)));
     done += n;
   }
 }
@@ -328,7 +400,13 @@ bool modInit(int device, uint32_t rate, uint32_t flags) {
     p.rate = rate;
     // Shorter than the shortest tick (1000 BPM), so every row is seen.
     p.sliceFrames = std::max<size_t>(1, rate * 5 / 2000);
-    p.floatBuf.assign(2 * p.sliceFrames, 0.0f);
+    p.rampFrames = std::max<uint32_t>(1, rate * kStopRampMs / 1000);
+    p.rampPos = p.rampFrames;
+    p.rampDir = 0;
+    p.tail.clear();
+    p.tailPos = 0;
+    p.floatBuf.assign(2 * std::max<size_t>(p.sliceFrames, p.rampFrames), 0.0f);
+    p.mixBuf.assign(2 * p.sliceFrames, 0.0f);
     p.pumpBuf.assign(2 * kPumpBlockFrames, 0);
     p.volume = 100;
     p.master = 100;
@@ -381,6 +459,7 @@ void modFree() {
   Player& p = g_player;
   bool closeDevice = false, stopThread = false;
   int pumpHandle = 0;
+  uint64_t drainTo = 0;
   {
     std::lock_guard<std::mutex> lock(p.mu);
     if (!p.initialized) return;
@@ -392,9 +471,27 @@ void modFree() {
     p.pumpHandle = 0;
     p.seekPumpHandle = 0;
     p.pumped = false;
+    if (closeDevice) {
+      // The device plays the module's fade, what is left of a tail and some silence first.
+      const uint64_t fade = p.mod && p.playing ? p.rampPos : 0;
+      if (fade) p.rampDir = -1;
+      drainTo = p.deviceFrames + std::max<uint64_t>(fade, tailFramesLocked(p)) +
+                uint64_t{p.rate} * kDrainSilenceMs / 1000;
+    }
   }
-  // Outside the lock: closing waits for the audio thread, which may be waiting for the lock.
-  if (closeDevice) SDL_CloseAudio();
+  if (closeDevice) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(p.mu);
+        if (p.deviceFrames >= drainTo) break;
+      }
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kDrainLimitMs)) break;
+      SDL_Delay(2);
+    }
+    // Outside the lock: closing waits for the audio thread, which may be waiting for the lock.
+    SDL_CloseAudio();
+  }
   if (stopThread) {
     {
       std::lock_guard<std::mutex> lock(g_clockRender.mu);
@@ -406,6 +503,17 @@ void modFree() {
   if (pumpHandle) clockRemovePumpHook(pumpHandle);
   std::lock_guard<std::mutex> lock(p.mu);
   freeModuleLocked(p);
+  // Virtual time: the fade goes to the sink at once, past the clock's reading (nothing follows).
+  if (pumpHandle) {
+    std::vector<Fired> none;
+    while (const size_t n = std::min(tailFramesLocked(p), kPumpBlockFrames)) {
+      renderLocked(p, p.pumpBuf.data(), n, none);
+      p.deviceFrames += n;
+      if (p.sink) p.sink(p.pumpBuf.data(), n, p.sinkUser);
+    }
+  }
+  p.tail.clear();
+  p.tailPos = 0;
   p.initialized = false;
 }
 
@@ -498,14 +606,18 @@ bool modMusicPlay() {
     p.anchor = 0;
     p.moduleFrames = 0;
   }
+  // After a stop (faded out, or still fading) playback fades back in from where it is.
+  if (p.rampPos < p.rampFrames) p.rampDir = 1;
   p.playing = true;
   return true;
 }
 
 bool modMusicStop() {
   std::lock_guard<std::mutex> lock(g_player.mu);
-  if (!g_player.mod) return false;
-  g_player.playing = false;
+  Player& p = g_player;
+  if (!p.mod) return false;
+  // Playback goes on for the fade and halts at its end.
+  if (p.playing) p.rampDir = -1;
   return true;
 }
 
@@ -516,7 +628,8 @@ void modMusicFree() {
 
 int modMusicIsActive() {
   std::lock_guard<std::mutex> lock(g_player.mu);
-  return g_player.mod && g_player.playing ? kModPlaying : kModStopped;
+  // A stop counts from the call; its fade still sounds.
+  return g_player.mod && g_player.playing && g_player.rampDir >= 0 ? kModPlaying : kModStopped;
 }
 
 uint32_t modMusicGetPosition() {
@@ -560,6 +673,8 @@ bool modSaveState(ModState& s) {
   s.lastPosition = p.lastPosition;
   s.volume = p.volume;
   s.gain = p.gain;
+  s.rampPos = p.rampPos;
+  s.rampDir = p.rampDir;
   return true;
 }
 
@@ -578,6 +693,8 @@ bool modRestoreState(const ModState& s) {
     // The same slices as playback renders, so that the module's state at the end is the one saved.
     p.playing = true;
     p.ended = false;
+    p.rampPos = p.rampFrames;
+    p.rampDir = 0;
     const int volume = p.volume;
     p.volume = 0;
     while (p.moduleFrames < s.moduleFrames && p.playing) {
@@ -593,6 +710,8 @@ bool modRestoreState(const ModState& s) {
     p.lastPosition = s.lastPosition;
     p.volume = s.volume;
     p.gain = s.gain;
+    p.rampPos = s.rampPos;
+    p.rampDir = s.rampDir;
   }
   fire(fired);
   return true;

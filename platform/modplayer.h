@@ -48,8 +48,14 @@ uint32_t modGetVersion();
 // device -1 (or 1): the default output; device 0: no output, the module rendered on the clock
 // alone; rate 8000..192000; flags must be 0. Fails when already initialised or, in real time
 // with device -1 or 1, when no audio device opens.
+// The rate the show plays, captures and measures its music at (frames a second, stereo).
+constexpr uint32_t kShowSampleRate = 44100;
+
 bool modInit(int device, uint32_t rate, uint32_t flags);
-// Frees the module and the device; harmless when not initialised (so callable twice).
+// Frees the module and the device; harmless when not initialised (so callable twice). A
+// module still sounding fades out first (as modMusicFree): with a device, the call waits
+// (at most 0.3 s) until the device has played the fade and about 50 ms of silence; in virtual
+// time the fade's frames go to the sink at once.
 void modFree();
 bool modIsInitialized();
 
@@ -57,8 +63,12 @@ bool modIsInitialized();
 // `length` bytes from `offset` are used (length 0 is refused: the size must be known). From a
 // file: `file` is a path; length 0 = to the end of the file. Anything not a complete XM fails.
 bool modMusicLoad(bool fromMemory, const void* file, uint32_t offset, uint32_t length, uint32_t flags);
+// Stopping never cuts the waveform: a stop fades the output to silence over 5 ms and halts
+// playback at the end of the fade (the position kept is where it ends; its rows fire their
+// syncs); a resume fades in over the same time; a module dropped (freed or replaced) while it
+// sounds plays its fade out under whatever the device renders next.
 bool modMusicPlay();   // starts, or resumes after modMusicStop
-bool modMusicStop();   // pauses; the position is kept
+bool modMusicStop();   // pauses after the fade; the position is kept
 void modMusicFree();   // drops the module and its syncs
 int modMusicIsActive();  // kModPlaying or kModStopped (also when ended or none loaded)
 // Current position as order | (row << 16); 0xFFFFFFFF without a module.
@@ -99,6 +109,8 @@ struct ModState {
   uint32_t lastNow = 0, lastPosition = 0xFFFFFFFFu;
   int volume = 100;
   float gain = 1.0f;
+  uint32_t rampPos = 0;
+  int rampDir = 0;
 };
 bool modSaveState(ModState& state);  // false without a module
 // With the same module loaded again and its syncs registered: renders from the anchor to the

@@ -563,6 +563,24 @@ SDL_Surface* qweb_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
   return g_screen;
 }
 
+namespace {
+
+// Puts w x h RGBA bytes on the page's canvas.
+void presentCanvas(const Uint8* rgba, int w, int h) {
+  // clang-format off
+  EM_ASM({
+    var canvas = Module['canvas'];
+    if (!canvas) return;
+    var ctx = canvas.getContext('2d');
+    var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4), $1, $2);
+    ctx.putImageData(image, 0, 0);
+    if (Module['onFrame']) Module['onFrame']();
+  }, rgba, w, h);
+  // clang-format on
+}
+
+}  // namespace
+
 void qweb_UpdateRect(SDL_Surface* screen, Sint32, Sint32, Uint32, Uint32) {
   if (!screen || screen != g_screen) return;
   static Uint8* rgba = nullptr;
@@ -576,6 +594,35 @@ void qweb_UpdateRect(SDL_Surface* screen, Sint32, Sint32, Uint32, Uint32) {
   }
   const SDL_PixelFormat* f = screen->format;
   const int bpp = f->BytesPerPixel;
+  // The show's own screens, a word at a time: 0x00RRGGBB pixels, or palette indices through a
+  // table of the colours as canvas words (R in the lowest byte, A = 255 in the highest).
+  const bool xrgb = bpp == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+  const bool indexed = bpp == 1 && f->palette;
+  if ((xrgb || indexed) && screen->pitch % 4 == 0 && reinterpret_cast<uintptr_t>(screen->pixels) % 4 == 0) {
+    Uint32 words[256];
+    if (indexed) {
+      const int n = f->palette->ncolors < 256 ? f->palette->ncolors : 256;
+      for (int i = 0; i < 256; ++i) {
+        const SDL_Color c = i < n ? f->palette->colors[i] : SDL_Color{0, 0, 0, 0};
+        words[i] = 0xFF000000u | static_cast<Uint32>(c.b) << 16 | static_cast<Uint32>(c.g) << 8 | c.r;
+      }
+    }
+    Uint32* out = reinterpret_cast<Uint32*>(rgba);
+    for (int y = 0; y < screen->h; ++y, out += screen->w) {
+      const Uint8* row = static_cast<const Uint8*>(screen->pixels) + static_cast<size_t>(y) * screen->pitch;
+      if (xrgb) {
+        const Uint32* in = reinterpret_cast<const Uint32*>(row);
+        for (int x = 0; x < screen->w; ++x) {
+          const Uint32 v = in[x];
+          out[x] = 0xFF000000u | (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+        }
+      } else {
+        for (int x = 0; x < screen->w; ++x) out[x] = words[row[x]];
+      }
+    }
+    presentCanvas(rgba, screen->w, screen->h);
+    return;
+  }
   Uint8* d = rgba;
   for (int y = 0; y < screen->h; ++y) {
     const Uint8* s = static_cast<const Uint8*>(screen->pixels) + static_cast<size_t>(y) * screen->pitch;
@@ -592,16 +639,7 @@ void qweb_UpdateRect(SDL_Surface* screen, Sint32, Sint32, Uint32, Uint32) {
       d[3] = 255;
     }
   }
-  // clang-format off
-  EM_ASM({
-    var canvas = Module['canvas'];
-    if (!canvas) return;
-    var ctx = canvas.getContext('2d');
-    var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4), $1, $2);
-    ctx.putImageData(image, 0, 0);
-    if (Module['onFrame']) Module['onFrame']();
-  }, rgba, screen->w, screen->h);
-  // clang-format on
+  presentCanvas(rgba, screen->w, screen->h);
 }
 
 int qweb_Flip(SDL_Surface* screen) {

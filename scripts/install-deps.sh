@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, if any is missing.
+# Installs Debian packages that are missing: scripts/install-deps.sh [PACKAGE...]. Without
+# arguments, the packages the project's native build, tests and package need; the browser build
+# and its tests name their own, as does the arm64 stage (scripts/install-cross.sh, which first
+# adds the architecture and refuses an install that would remove a package). The one place the
+# project installs from.
 set -euo pipefail
 
-packages=(
+packages=("$@")
+[ ${#packages[@]} -gt 0 ] || packages=(
   build-essential cmake pkg-config
   libsdl1.2-dev zlib1g-dev liblzo2-dev libpng-dev libopenmpt-dev
   libgtest-dev libbenchmark-dev

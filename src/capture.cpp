@@ -476,7 +476,7 @@ void startCapture(const Options& o, const uint32_t* screen) {
                   (errno == EEXIST ? std::string(": not a folder") : ": " + errnoText()));
     g_cap.wavPath = g_cap.folder + "/audio.wav";
   }
-  if (!g_cap.wav.open(g_cap.wavPath.c_str(), 44100)) captureFail("cannot write " + g_cap.wavPath);
+  if (!g_cap.wav.open(g_cap.wavPath.c_str(), kShowSampleRate)) captureFail("cannot write " + g_cap.wavPath);
   modSetSink(ModWavWriter::sink, &g_cap.wav);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/frame.h"
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
@@ -12,7 +13,6 @@
 #include "src/music.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ extern uint8_t quitRequested;
 // called at the normal end, so running it twice is harmless.
 void shutdownRoutine();
 
-// The banner printed at start-up (step 6), with the build date and time.
+// The banner printed at start-up, before the dialog, with the build date and time.
 void printBanner();
 
 // Step 4: false when the 12 MiB test block cannot be had.

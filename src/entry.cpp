@@ -9,40 +9,40 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "display/sdlptc_console.h"
-#include "platform/clock.h"
-#include "platform/random.h"
-#include "src/parts/animation.h"
-#include "src/configdialog.h"
 #include "diag/hrmemio.h"
 #include "diag/printable.h"
-#include "src/toolkit/displaystate.h"
-#include "src/driver.h"
+#include "display/sdlptc_console.h"
 #include "files/archive.h"
+#include "files/frame.h"
+#include "files/members.h"
 #include "files/packed.h"
+#include "platform/clock.h"
+#include "platform/modplayer.h"
+#include "platform/random.h"
+#include "src/checkpoints.h"
+#include "src/configdialog.h"
+#include "src/driver.h"
 #include "src/input.h"
-#include "src/toolkit/cmirellesurface.h"
+#include "src/music.h"
+#include "src/options.h"
+#include "src/parts/animation.h"
+#include "src/parts/credits.h"
 #include "src/parts/lights.h"
 #include "src/parts/mirror.h"
 #include "src/parts/planet.h"
 #include "src/parts/scene.h"
 #include "src/parts/translucent.h"
+#include "src/parts/tunnel.h"
+#include "src/parts/waves.h"
+#include "src/runmodes.h"
+#include "src/showparts.h"
+#include "src/toolkit/cmirellesurface.h"
+#include "src/toolkit/displaystate.h"
+#include "src/toolkit/fatal.h"
 #include "src/toolkit/images.h"
 #include "src/toolkit/multable.h"
-#include "src/music.h"
-#include "src/options.h"
-#include "src/runmodes.h"
 #include "src/toolkit/transitions.h"
-#include "src/parts/waves.h"
-#include "src/parts/tunnel.h"
-#include "src/parts/credits.h"
-#include "src/showparts.h"
 #include "src/viewer.h"
-#include "src/checkpoints.h"
-#include "platform/modplayer.h"
-#include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
-#include "files/members.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ void playSequence(ShowPart from, bool resumed = false) {
   }
   if (plays(ShowPart::Mirror)) {
     // 32. Animation 2, mirror object.
-    fillSurface(ds0, 0x392929);
+    fillSurface(ds0, members::kFilmArrowsColours.background);
     if (!pollQuit()) crossFade(*shownPage, ds0, *drawPage, 33, 8);
     fillSurface(*shownPage, 0xFAFAFA);
     CMirelleSurface::present(*shownPage);
@@ -152,7 +152,6 @@ void playSequence(ShowPart from, bool resumed = false) {
     // 33, continued: the credits.
     if (!pollQuit()) creditsPart();
   }
-
 }
 
 // A seek back: the sequence starts over from the top with the state start-up left: the clock at

@@ -135,7 +135,7 @@ bool setSyncs(const SyncPoint* table, int count, std::atomic<uint8_t>* flags) {
 
 bool musicInit(bool sound) {
   if (modGetVersion() != kExpectedVersion) return false;
-  return modInit(sound ? -1 : 0, 44100, 0);
+  return modInit(sound ? -1 : 0, kShowSampleRate, 0);
 }
 
 bool musicLoadMemory(const void* block, size_t size) {

@@ -1,5 +1,5 @@
-// The program's command line. Without arguments the show runs as it always has; the options
-// are extensions for Linux users and for tests.
+// The program's command line. Without arguments the show runs as its own defaults and dialog
+// say; the options are extensions for Linux users and for tests.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include "diag/printable.h"
 #include "display/sdlptc_imageloader.h"
 #include "display/sdlptc_surface.h"
+#include "files/frame.h"
 #include "platform/clock.h"
 #include "platform/modplayer.h"
 #include "src/capture.h"
@@ -46,7 +47,7 @@ void writeScreen(uint32_t timeMs, int nth = 0) {
   else
     snprintf(name, sizeof name, "frame-%u.tga", timeMs);
   errno = 0;
-  if (frame.createFrom(g_screen.data(), 320, 200, 320 * 4, _qelFormat(FORMAT_XRGB8888)) &&
+  if (frame.createFrom(g_screen.data(), kFrameWidth, kFrameHeight, kFramePitch, _qelFormat(FORMAT_XRGB8888)) &&
       writeTGA(&theConsole, frame, name))
     return;
   const int error = errno;
@@ -121,7 +122,7 @@ void startRunModes(const Options& o) {
   });
   for (const KeyPress& k : o.keys)
     if (k.key == KEY_PRESENTS) g_presents.emplace_back(k.timeMs, 0);
-  if (frameKeys || !o.capturePath.empty()) g_screen.assign(320 * 200, 0);
+  if (frameKeys || !o.capturePath.empty()) g_screen.assign(kFramePixels, 0);
   if (!o.keys.empty()) {
     g_keys = o.keys;
     clockAddPumpHook(pushKeys, nullptr);
@@ -144,12 +145,12 @@ void finishRunModes() {
 }
 
 void notePresented(const _qelSurface& frame) {
-  if (g_screen.empty() || frame.width() != 320 || frame.height() != 200 || frame.bits() != 32) return;
+  if (g_screen.empty() || frame.width() != kFrameWidth || frame.height() != kFrameHeight || frame.bits() != 32) return;
   if (captureActive()) captureUpTo(timeGetTime());
   _qelSurface& f = const_cast<_qelSurface&>(frame);
   const uint8_t* px = static_cast<const uint8_t*>(f.lock());
   if (!px) return;
-  for (int y = 0; y < 200; ++y) memcpy(g_screen.data() + y * 320, px + y * f.pitch(), 320 * 4);
+  for (int y = 0; y < kFrameHeight; ++y) memcpy(g_screen.data() + y * kFrameWidth, px + y * f.pitch(), kFramePitch);
   f.unlock();
   if (!g_presents.empty()) {
     const uint32_t now = timeGetTime();

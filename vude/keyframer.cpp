@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/trig.h"
 #include "vude/vudeint.h"
 
 namespace vude {
@@ -41,7 +42,7 @@ VudeQuat qnormConjugate(VudeQuat a) {
 
 VudeQuat qlog(VudeQuat q) {
   const float v = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
-  const float a = q.w == 0.0f ? kHalfPi : std::atan(v / q.w);
+  const float a = q.w == 0.0f ? kHalfPi : trig::atan(v / q.w);
   return {0.0f, a * q.x, a * q.y, a * q.z};
 }
 
@@ -49,15 +50,15 @@ VudeQuat qlndif(VudeQuat a, VudeQuat b) {
   const VudeQuat m = qmul(qinverse(a), b);
   const float s = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
   const float d = qdot(a, b) / (qlen(a) * qlen(b));
-  float angle = d == 0.0f ? kHalfPi : std::atan(s / d);
+  float angle = d == 0.0f ? kHalfPi : trig::atan(s / d);
   if (s != 0.0f) angle /= s;
   return {0.0f, angle * m.x, angle * m.y, angle * m.z};
 }
 
 VudeQuat qexp(VudeQuat q) {
   const float a = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
-  const float f = a == 0.0f ? 1.0f : std::sin(a) / a;
-  return {std::cos(a), q.x * f, q.y * f, q.z * f};
+  const float f = a == 0.0f ? 1.0f : trig::sin(a) / a;
+  return {trig::cos(a), q.x * f, q.y * f, q.z * f};
 }
 
 // Spherical interpolation by the shortest path.
@@ -65,10 +66,10 @@ VudeQuat slerp(VudeQuat a, VudeQuat b, float t) {
   const float h = qdot(a, b);
   float fa, fb;
   if (1.0f - std::fabs(h) >= 0.000001f) {
-    const float w = std::acos(std::fabs(h));
-    const float sw = std::sin(w);
-    fa = std::sin(w - t * w) / sw;
-    fb = std::sin(t * w) / sw;
+    const float w = trig::acos(std::fabs(h));
+    const float sw = trig::sin(w);
+    fa = trig::sin(w - t * w) / sw;
+    fb = trig::sin(t * w) / sw;
   } else {
     fa = 1.0f - t;
     fb = t;
@@ -88,13 +89,13 @@ VudeQuat slerpLong(VudeQuat a, VudeQuat b, float spin, float t) {
   const float h = qdot(a, b);
   float fa, fb;
   if (1.0f - std::fabs(h) >= 0.000001f) {
-    const float w = std::acos(h);
+    const float w = trig::acos(h);
     const float turns = std::fabs(spin);
     const float arc = std::fmod(turns, 2.0f) == 0.0f ? w + turns * kPi : w - (turns + 1.0f) * kPi;
     const float angle = arc * t;
-    const float sw = std::sin(w);
-    fa = std::sin(w - angle) / sw;
-    fb = std::sin(angle) / sw;
+    const float sw = trig::sin(w);
+    fa = trig::sin(w - angle) / sw;
+    fb = trig::sin(angle) / sw;
   } else {
     fa = 1.0f - t;
     fb = t;
@@ -548,15 +549,15 @@ void cameraMatrix(VudeCamera* c) {
   const VudeVector d = sub(c->target, c->position);
   float l = length(d);
   if (l == 0.0f) l = 1.0f;
-  const float yaw = std::atan2(d.x, d.z);
-  const float pitch = std::asin(std::fmax(-1.0f, std::fmin(1.0f, d.y / l)));
+  const float yaw = trig::atan2(d.x, d.z);
+  const float pitch = trig::asin(std::fmax(-1.0f, std::fmin(1.0f, d.y / l)));
   const float r = float(-double(c->roll) * 3.141592653589793 / 180.0);
-  const float t = std::tan(0.5f * c->fov * kPi * kFovPerDegree);
+  const float t = trig::tan(0.5f * c->fov * kPi * kFovPerDegree);
   c->perspX = 0.5f * c->sizeX / t;
   c->perspY = 0.5f * c->sizeY / (c->aspect * t);
-  const float cy = std::cos(-yaw), sy = std::sin(-yaw);
-  const float cp = std::cos(pitch), sp = std::sin(pitch);
-  const float cr = std::cos(r), sr = std::sin(r);
+  const float cy = trig::cos(-yaw), sy = trig::sin(-yaw);
+  const float cp = trig::cos(pitch), sp = trig::sin(pitch);
+  const float cr = trig::cos(r), sr = trig::sin(r);
   VudeMatrix& m = c->matrix;
   const float rows[3][3] = {
       {cy * cr + sy * sp * sr, cp * sr, sy * cr - cy * sp * sr},

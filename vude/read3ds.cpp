@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "files/binfile.h"
+#include "platform/trig.h"
 #include "vude/chunks.h"
 #include "vude/vudeint.h"
 
@@ -979,9 +980,9 @@ int readTrackKeys(Reader& r, Kind kind, VudeTrack* track) {
           if (int code = r.f32(x)) return code;
           if (int code = r.f32(y)) return code;
           if (int code = r.f32(z)) return code;
-          const float s = std::sin(a * 0.5f);
+          const float s = trig::sin(a * 0.5f);
           // Relative rotation, y and z exchanged, applied on the left of the ones before it.
-          const VudeQuat q = {std::cos(a * 0.5f), s * x, s * z, s * y};
+          const VudeQuat q = {trig::cos(a * 0.5f), s * x, s * z, s * y};
           const VudeQuat p = accumulated;
           accumulated = {q.w * p.w - q.x * p.x - q.y * p.y - q.z * p.z,
                          q.w * p.x + q.x * p.w + q.y * p.z - q.z * p.y,

@@ -10,17 +10,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-need=()
-for p in emscripten dpkg-dev python3 cmake pkg-config; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "web: installing ${need[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+"$top/scripts/install-deps.sh" emscripten dpkg-dev python3 cmake pkg-config
 . "$top/web/env.sh"
 
 prefix=$("$top/web/libs.sh")

@@ -6,17 +6,9 @@
 # when missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-need=()
-dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q "install ok installed" || need+=(chromium)
 # npm may come with Node itself rather than from Debian's package of it.
-command -v npm >/dev/null || need+=(npm)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "web: installing ${need[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+if command -v npm >/dev/null; then "$top/scripts/install-deps.sh" chromium
+else "$top/scripts/install-deps.sh" chromium npm; fi
 
 "$top/web/build.sh"
 

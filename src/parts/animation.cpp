@@ -4,28 +4,30 @@
 
 #include "diag/hrmemio.h"
 #include "display/sdlptc_imageloader.h"
+#include "files/frame.h"
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/partlink.h"
 
 namespace {
 
+// The loop's top polls for quitting.
+constexpr FrameTail kAnimationTail{FrameTail::kPresentOnly};
+
 struct Animation {
-  const char* member;
-  uint32_t packed;
-  uint32_t background, foreground;
+  const PackedMember& member;
+  const members::FilmColours& colours;
 };
 
 const Animation kAnimations[3] = {
-    {members::kFilmChips.name, members::kFilmChips.packed, 0x210852, 0x21296B},
-    {members::kFilmHand.name, members::kFilmHand.packed, 0x526352, 0x7B8C7B},
-    {members::kFilmArrows.name, members::kFilmArrows.packed, 0x392929, 0x634A42},
+    {members::kFilmChips, members::kFilmChipsColours},
+    {members::kFilmHand, members::kFilmHandColours},
+    {members::kFilmArrows, members::kFilmArrowsColours},
 };
 
 const char* const kPartNames[3] = {"animation 0", "animation 1", "animation 2"};
@@ -55,18 +57,18 @@ void playAnimation(int index, int frameTimeMs) {
   partBegin(kPartNames[index]);
   const uint32_t size = kAnimFrames * kAnimFrameBytes;
   uint8_t* frames = new ("src\\anim", __LINE__, "animation frames") uint8_t[size];
-  loadPacked(frames, size, anim.member, anim.packed);
+  loadPacked(frames, size, anim.member.name, anim.member.packed);
   _qelSurface& target = displaySurface[1];
   for (int i = 0;; ++i) {
     if (pollQuit()) break;
-    uint32_t deadline = timeGetTime() + frameTimeMs;
+    const FramePace pace(frameTimeMs);
     auto* pixels = lockOrEnd<uint32_t>(target, "could not lock surface");
-    expandAnimationFrame(frames + i * kAnimFrameBytes, pixels, target.pitch(), anim.background,
-                         anim.foreground);
+    expandAnimationFrame(frames + i * kAnimFrameBytes, pixels, target.pitch(), anim.colours.background,
+                         anim.colours.foreground);
     target.unlock();
-    presentAndShoot(target);  // the loop's top polls for quitting
+    showFrame(kAnimationTail, target);
     if (i == kAnimFrames - 1) break;
-    waitUntil(deadline);
+    pace.wait();
   }
   delete[] frames;
   partEnd();

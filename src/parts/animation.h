@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
-constexpr int kAnimFrames = 30;
-constexpr int kAnimFrameBytes = 8000;
+#include "files/members.h"
+
+constexpr int kAnimFrames = members::kOneBitFilmFrames;
+constexpr int kAnimFrameBytes = members::kOneBitFrameBytes;
 
 // Expands one 8000-byte frame (2000 little-endian words, bit j of word w = pixel 32w + j) into
 // 64000 pixels of a 320-wide frame with the given pitch in bytes.

@@ -10,6 +10,7 @@
 
 #include "diag/hrmemio.h"
 #include "display/sdlptc_imageloader.h"
+#include "files/frame.h"
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
@@ -17,13 +18,15 @@
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/images.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
 
 namespace {
+
+// The loop's own test polls for quitting.
+constexpr FrameTail kCreditsTail{FrameTail::kPresentOnly};
 
 constexpr int kFrameMs = 33;
 constexpr int kGreetingsMaxHeight = kFrameHeight - kCreditsBandTop;
@@ -73,7 +76,7 @@ void creditsPart() {
   const int greetingsHeight = greetings.surface.height();
 
   while (!pollQuit()) {
-    const uint32_t deadline = timeGetTime() + kFrameMs;
+    const FramePace pace(kFrameMs);
     auto* out = lockOrEnd<uint32_t>(frame, "could not lock surface");
     memcpy(out, background, kFramePixels * sizeof(uint32_t));
     ++st.t;
@@ -105,8 +108,7 @@ void creditsPart() {
       bandSurface.unlock();
     }
     frame.unlock();
-    presentAndShoot(frame);  // the loop's own test polls for quitting
-    waitUntil(deadline);
+    endFrame(kCreditsTail, frame, pace);
     ++st.frameCount;
   }
 

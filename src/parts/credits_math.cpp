@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
+#include "platform/trig.h"
 #include "src/toolkit/rand15.h"
 
 namespace {
@@ -13,7 +14,7 @@ float unitRand() { return static_cast<float>(rand15()) / 32767.0f; }
 }  // namespace
 
 void fillCreditsTables(CreditsTables& t) {
-  buildAngleTable(t.sine, [](double a) { return static_cast<float>(std::sin(a)); });
+  buildAngleTable(t.sine, [](double a) { return static_cast<float>(trig::sin(a)); });
 }
 
 void makeCreditsBars(CreditsBar* bars) {

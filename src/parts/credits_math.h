@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
+#include "files/frame.h"
 #include "src/toolkit/angles.h"
-#include "src/toolkit/frame.h"
 
 constexpr int kCreditsBars = 8;
 constexpr int kCreditsBandTop = 20;     // first row of the scrolling images

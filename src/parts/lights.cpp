@@ -10,6 +10,7 @@
 #include "display/sdlptc_console.h"
 #include "display/sdlptc_imageloader.h"
 #include "engine/textures.h"
+#include "files/frame.h"
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
@@ -17,12 +18,13 @@
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
 
 namespace {
+
+constexpr FrameTail kLightsTail{FrameTail::kPresentThenPoll};
 
 constexpr int kFrameMs = 33;
 constexpr uint32_t kGreyFlash = 0xC8C8C8;
@@ -55,7 +57,7 @@ void lightsPart() {
   const int lightPitch = light.pitch();
 
   while (!pollQuit()) {
-    uint32_t deadline = timeGetTime() + kFrameMs;
+    const FramePace pace(kFrameMs);
     renderLightImage(st, distance, lightPixels, lightPitch);
     stepBrightness(st);
     paletteToRgb(frame, light, grey);
@@ -73,8 +75,7 @@ void lightsPart() {
     st.b += 17;
     if (stepScale(st) && syncFlag(syncs::lightsEnd)) break;  // the ending leaves before presenting
     if (syncFlag(syncs::lightsBurnOut)) st.ending = true;
-    if (!presentThenPoll(frame)) break;
-    waitUntil(deadline);
+    if (!endFrame(kLightsTail, frame, pace)) break;
     ++st.frameCount;
   }
 

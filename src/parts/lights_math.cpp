@@ -1,8 +1,10 @@
 #include "src/parts/lights_math.h"
-#include "src/toolkit/frame.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "files/frame.h"
+#include "platform/trig.h"
 
 namespace {
 
@@ -27,8 +29,8 @@ void fillDistanceTable(int32_t* table) {
 
 void fillLightTables(LightTables& t) {
   // The sine and cosine of the angle rounded to float, in single precision.
-  buildAngleTable(t.sine, [](double a) { return std::sin(static_cast<float>(a)); });
-  buildAngleTable(t.cosine, [](double a) { return std::cos(static_cast<float>(a)); });
+  buildAngleTable(t.sine, [](double a) { return trig::sin(static_cast<float>(a)); });
+  buildAngleTable(t.cosine, [](double a) { return trig::cos(static_cast<float>(a)); });
 }
 
 void lightPositions(const LightsState& st, int* x, int* y) {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "files/frame.h"
 #include "src/toolkit/angles.h"
-#include "src/toolkit/frame.h"
 
 constexpr int kDistRows = kFrameHeight;
 constexpr int kDistCols = 512;

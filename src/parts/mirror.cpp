@@ -18,28 +18,34 @@
 #include "engine/textures.h"
 #include "engine/transform.h"
 #include "engine/world.h"
+#include "files/frame.h"
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
 #include "src/parts/mirror_math.h"
+#include "src/toolkit/align.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/images.h"
 #include "src/toolkit/knotmeshes.h"
+#include "src/toolkit/knotrig.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
 
 namespace {
 
+constexpr FrameTail kMirrorTail{FrameTail::kPresentThenPoll};
+// Six steps back about x, six forward about z, five about y, every frame.
+constexpr ObjectTurn kMirrorKnotTurn{angleStepsBack(6), 6, 5};
+
 constexpr char kFile[] = "src\\mirror";
 constexpr char kTextureName[] = "tex\\thing4x4.tga";
 constexpr size_t kTextureBufferBytes = 524288;
-constexpr uintptr_t kTextureAlign = 0x40000;
+constexpr uintptr_t kTextureAlign = STRIP_TEXTURE_SLOT;
 
 // The knot, far off to the upper left until it flies in; the camera 240, 330, -200 from it.
 worldScene* buildScene() {
@@ -60,29 +66,13 @@ worldScene* buildScene() {
 
 // One frame of the knot: turn it, circle the camera, mirror the frame into itself.
 void drawKnot(worldScene* scene, const MirrorState& st, uint32_t* frame, FullFrameDrawing& drawing) {
-  worldObject* knot = scene->objects[0];
-  worldVertex* v = knot->vertices;
-  const int n = knot->vertexCount;
-  rotateVerticesX(v, SELECT_REST, n, 1018);
-  rotateNormalsX(v, n, 1018);
-  rotateVerticesZ(v, SELECT_REST, n, 6);
-  rotateNormalsZ(v, n, 6);
-  rotateVerticesY(v, SELECT_REST, n, 5);
-  rotateNormalsY(v, n, 5);
-  worldFromRest(knot);
-  worldVertex* eye = scene->observer->axes->points;
-  if (st.orbiting) {
-    rotateVerticesY(eye, SELECT_WORLD, 4, 1023);
-    rotateVerticesZ(eye, SELECT_WORLD, 4, 1022);
-  }
-  lookAt(scene->observer, nullptr, 1, 1, 1);
-  projectScene(scene, kFrameWidth, kFrameHeight, 1, 1);
+  turnKnot(scene, kMirrorKnotTurn);
+  if (st.orbiting) circleObserver(scene);
+  aimAndProject(scene);
   drawing.target(frame);
   drawing.environment(frame);
   renderScene(scene, RENDER_VARIANT_A);
 }
-
-void fillFrame(uint32_t* frame, uint32_t colour) { std::fill(frame, frame + kFramePixels, colour); }
 
 }  // namespace
 
@@ -90,8 +80,7 @@ void mirrorPart() {
   partBegin("mirror");
   MirrorState st;
   uint8_t* textureBuffer = new (kFile, __LINE__, "texture buffer") uint8_t[kTextureBufferBytes];
-  uint8_t* texture = reinterpret_cast<uint8_t*>(
-      (reinterpret_cast<uintptr_t>(textureBuffer) + kTextureAlign - 1) & ~(kTextureAlign - 1));
+  uint8_t* texture = alignUp(textureBuffer, kTextureAlign);
   RotoTables tables;
   fillRotoTables(tables);
   initAngleTables();
@@ -129,7 +118,7 @@ void mirrorPart() {
     failLog("\nASSERT(): File: %s, line: %d", __FILE__, __LINE__);
 
   while (!pollQuit()) {
-    const uint32_t deadline = timeGetTime() + kMirrorFrameMs;
+    const FramePace pace(kMirrorFrameMs);
     uint32_t* frame = lockOrEnd<uint32_t>(frameSurface, "could not lock surface");
     stepTwist(st);
     rotozoom(st, tables, texture, indices, image.pitch());
@@ -138,8 +127,7 @@ void mirrorPart() {
       frameSurface.unlock();
       break;
     }
-    const MirrorSeen seen = [](const syncs::Point& point) { return syncFlag(point); };
-    takeObjectCue(st, seen);
+    takeObjectCue(st, syncSeen);
     if (syncFlag(syncs::mirrorEnd)) {
       frameSurface.unlock();
       break;
@@ -155,14 +143,13 @@ void mirrorPart() {
       if (stepApproach(st)) translateVertices(axes, SELECT_WORLD, 4, 8, -8, 0);
       if (stepDeparture(st, syncFlag(syncs::mirrorDepart))) translateVertices(axes, SELECT_WORLD, 4, 0, 32, 32);
     }
-    const MirrorCues cues = mirrorCues(st, seen);
-    if (cues.flash) fillFrame(frame, kMirrorFlashColour);
+    const MirrorCues cues = mirrorCues(st, syncSeen);
+    if (cues.flash) fillFrame(frame, frameSurface.pitch(), kMirrorFlashColour);
     for (int i = 0; i < cues.stamps; ++i)
       drawOverlay(static_cast<OverlayId>(cues.stamp[i].overlay), frame, cues.stamp[i].x, cues.stamp[i].y);
 
     frameSurface.unlock();
-    if (!presentThenPoll(frameSurface)) break;
-    waitUntil(deadline);
+    if (!endFrame(kMirrorTail, frameSurface, pace)) break;
     ++st.frame;
   }
 

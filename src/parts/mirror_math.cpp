@@ -4,14 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
+#include "platform/trig.h"
 #include "src/toolkit/multable.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/rand15.h"
 
 void fillRotoTables(RotoTables& t) {
-  buildAngleTable(t.sine, [](double a) { return static_cast<int16_t>(256.0 * std::sin(a)); });
-  buildAngleTable(t.cosine, [](double a) { return static_cast<int16_t>(256.0 * std::cos(a)); });
+  buildAngleTable(t.sine, [](double a) { return static_cast<int16_t>(256.0 * trig::sin(a)); });
+  buildAngleTable(t.cosine, [](double a) { return static_cast<int16_t>(256.0 * trig::cos(a)); });
 }
 
 void stepTwist(MirrorState& st) {
@@ -113,11 +114,11 @@ bool stepDeparture(MirrorState& st, bool departFlag) {
 }
 
 LogoPlace logoPlace(double ax, int bx, double ay, int by) {
-  const double s = std::sin(rand15() / 32767.0);
+  const double s = trig::sin(rand15() / 32767.0);
   return {static_cast<int>(ax * s + bx), static_cast<int>(ay * s + by)};
 }
 
-void takeObjectCue(MirrorState& st, const MirrorSeen& seen) {
+void takeObjectCue(MirrorState& st, const syncs::Seen& seen) {
   if (seen(syncs::mirrorObject)) st.objectHidden = false;
 }
 
@@ -164,7 +165,7 @@ const LogoGroupCue kLogoGroups[2] = {
 
 }  // namespace
 
-MirrorCues mirrorCues(MirrorState& st, const MirrorSeen& seen) {
+MirrorCues mirrorCues(MirrorState& st, const syncs::Seen& seen) {
   MirrorCues cues;
   for (const FlashCue& f : kFlashes)
     if (takeFlash(st.*f.counter, seen(f.point))) cues.flash = true;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "files/syncs.h"
 #include "src/toolkit/angles.h"
@@ -77,10 +76,9 @@ LogoPlace logoPlace(double ax, int bx, double ay, int by);
 
 // ---- the music's cues ----------------------------------------------------------------------------
 // Whether the music has passed a point (the part passes its syncFlag).
-using MirrorSeen = std::function<bool(const syncs::Point&)>;
 
 // The object stays hidden until syncs::mirrorObject has passed, then shows for good.
-void takeObjectCue(MirrorState& st, const MirrorSeen& seen);
+void takeObjectCue(MirrorState& st, const syncs::Seen& seen);
 
 // What the cues draw over a frame, after the object: a pale fill and up to six word logos.
 constexpr int kMirrorMaxStamps = 6;
@@ -98,4 +96,4 @@ struct MirrorCues {
 // one) has not, and then every one of its three logos takes a place from logoPlace, in table
 // order, whether it shows or not; a logo shows while its cue has passed and its counter (130
 // frames, used up by showing) lasts.
-MirrorCues mirrorCues(MirrorState& st, const MirrorSeen& seen);
+MirrorCues mirrorCues(MirrorState& st, const syncs::Seen& seen);

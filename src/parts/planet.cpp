@@ -14,17 +14,20 @@
 #include "engine/rendertarget.h"
 #include "engine/textures.h"
 #include "engine/transform.h"
+#include "files/frame.h"
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
 #include "src/parts/planet_math.h"
 #include "src/parts/planet_mesh.h"
+#include "src/toolkit/align.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
+#include "src/toolkit/frametail.h"
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/images.h"
+#include "src/toolkit/knotrig.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
@@ -32,7 +35,7 @@
 namespace {
 
 constexpr const char* kFile = "src\\planet";
-constexpr size_t kWorkBytes = 1048576;  // room for three 0x40000 slots after aligning
+constexpr size_t kWorkBytes = 4 * STRIP_TEXTURE_SLOT;  // room for three slots after aligning
 const char* const kTextures[3] = {"tex\\splink.tga", "tex\\planet.tga", "tex\\moon.tga"};
 enum { SLOT_CHROME, SLOT_SKY, SLOT_MOON };
 constexpr int kSceneCapacity = 10;
@@ -41,6 +44,11 @@ constexpr float kMoonPosition[3] = {0.0f, 480.0f, -500.0f};
 constexpr double kEye[3] = {0.0, 340.0, -240.0};
 constexpr double kHalfWidth = 1.33, kHalfHeight = 1.0;
 const Rect kWholeFrame{0, 0, kFrameWidth, kFrameHeight};
+
+// The frame goes to the presenter as a whole-frame rectangle.
+constexpr FrameTail kPlanetTail{FrameTail::kPresentThenPoll, true, &kWholeFrame};
+// The planet turns three steps back about x and z and five forward about y, every frame.
+constexpr ObjectTurn kPlanetTurn{angleStepsBack(3), angleStepsBack(3), 5};
 
 struct PlanetWorld {
   worldScene* scene = nullptr;
@@ -104,14 +112,7 @@ void freeWorld(PlanetWorld& w) {
 
 // The motion shared by both phases: the planet and the moon turn, the dots drift.
 void moveWorld(PlanetWorld& w) {
-  worldObject* planet = w.planet;
-  rotateVerticesX(planet->vertices, SELECT_REST, planet->vertexCount, 1021);
-  rotateNormalsX(planet->vertices, planet->vertexCount, 1021);
-  rotateVerticesZ(planet->vertices, SELECT_REST, planet->vertexCount, 1021);
-  rotateNormalsZ(planet->vertices, planet->vertexCount, 1021);
-  rotateVerticesY(planet->vertices, SELECT_REST, planet->vertexCount, 5);
-  rotateNormalsY(planet->vertices, planet->vertexCount, 5);
-  worldFromRest(planet);
+  turnObject(w.planet, kPlanetTurn);
   worldObject* moon = w.moon;
   rotateVerticesX(moon->vertices, SELECT_REST, moon->vertexCount, 4);
   rotateNormalsX(moon->vertices, moon->vertexCount, 4);
@@ -133,33 +134,12 @@ uint32_t* renderFrame(PlanetWorld& w, PlanetState& st, bool phase2, uint32_t fla
   return page;
 }
 
-void fillPixels(uint32_t* pixels, int pitch, uint32_t colour) {
-  for (int y = 0; y < kFrameHeight; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + y * pitch);
-    for (int x = 0; x < kFrameWidth; ++x) row[x] = colour;
-  }
-}
-
 // The points first..last of module 2 (in flag order) as a mask (bit n = flag n).
 uint32_t readFlags(const syncs::Point& first, const syncs::Point& last) {
   uint32_t mask = 0;
   for (int f = first.flag; f <= last.flag; ++f)
     if (syncFlag(first.module, f)) mask |= 1u << f;
   return mask;
-}
-
-// The end of every frame: present, screenshot, quit poll (the order of presentThenPoll, but the
-// frame goes to the presenter as a whole-frame rectangle), page swap, wait. False when quitting.
-bool finishFrame(uint32_t deadline) {
-  CMirelleSurface::presentRect(*drawPage, kWholeFrame);
-  partFrame();
-  if (pollScreenshot()) saveScreenshot(&theConsole, *drawPage);
-  if (pollQuit()) return false;
-  _qelSurface* t = drawPage;
-  drawPage = shownPage;
-  shownPage = t;
-  waitUntil(deadline);
-  return true;
 }
 
 // Phase 1: the scene at a quarter over the grey film (kept in display surface 0), fading in from
@@ -172,17 +152,17 @@ bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSur
   decodeGreyFilmFrame(film, filmPixels, filmPitch);
   bool playing = true;
   while (planetPhase(readFlags(syncs::planetPhase2, syncs::planetPhase2)) == PlanetPhase::Film) {
-    const uint32_t deadline = timeGetTime() + kPlanetFrameMs;
+    const FramePace pace(kPlanetFrameMs);
     moveWorld(w);
     const uint32_t flags = readFlags(syncs::planetStrobe, syncs::planetFlash);
     uint32_t* page = renderFrame(w, st, false, flags, drawing);
     const int pitch = drawPage->pitch();
     if (stepFilm(st)) decodeGreyFilmFrame(film + st.animFrame * kGreyFilmFrameBytes, filmPixels, filmPitch);
     if (takeFlash1(st, flags)) {
-      fillPixels(filmPixels, filmPitch, kPlanetWhite);
-      fillPixels(page, pitch, kPlanetWhite);
+      fillFrame(filmPixels, filmPitch, kPlanetWhite);
+      fillFrame(page, pitch, kPlanetWhite);
     }
-    if (greyStrobe(st, flags)) fillPixels(filmPixels, filmPitch, kPlanetGreyStrobe);
+    if (greyStrobe(st, flags)) fillFrame(filmPixels, filmPitch, kPlanetGreyStrobe);
     mixPixels(page, pitch, page, pitch, filmPixels, filmPitch, kFrameWidth, kFrameHeight, st.backdropWeight);
     const int level = stepFadeIn(st);
     if (level >= 0) {
@@ -192,7 +172,7 @@ bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSur
       black.unlock();
     }
     drawPage->unlock();
-    if (!finishFrame(deadline)) {
+    if (!endFrame(kPlanetTail, *drawPage, pace)) {
       playing = false;
       break;
     }
@@ -206,17 +186,17 @@ bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSur
 // Phase 2: the scene alone, each frame averaged with the last one a pixel to the right.
 void playBlurPhase(PlanetWorld& w, PlanetState& st, FullFrameDrawing& drawing) {
   while (planetPhase(readFlags(syncs::planetEnd, syncs::planetEnd)) != PlanetPhase::Done) {
-    const uint32_t deadline = timeGetTime() + kPlanetFrameMs;
+    const FramePace pace(kPlanetFrameMs);
     moveWorld(w);
     const uint32_t flags = readFlags(syncs::planetWordsD1, syncs::planetLastFlash);
     uint32_t* page = renderFrame(w, st, true, flags, drawing);
     PlanetStamp stamps[kMaxPlanetStamps];
     const int n = planetStamps(flags, st.frame, planetRandom, stamps);
     for (int i = 0; i < n; ++i) drawOverlay(static_cast<OverlayId>(stamps[i].overlay), page, stamps[i].x, stamps[i].y);
-    if (takeFlash2(st, flags)) fillPixels(page, drawPage->pitch(), kPlanetWhite);
+    if (takeFlash2(st, flags)) fillFrame(page, drawPage->pitch(), kPlanetWhite);
     drawPage->unlock();
     averageSurfaces(*drawPage, *shownPage);
-    if (!finishFrame(deadline)) break;
+    if (!endFrame(kPlanetTail, *drawPage, pace)) break;
     ++st.frame;
   }
 }
@@ -227,8 +207,7 @@ void planetPart() {
   partBegin("planet");
   initAngleTables();
   uint8_t* work = new (kFile, __LINE__, "textures") uint8_t[kWorkBytes];
-  auto* slots = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(work) + STRIP_TEXTURE_SLOT - 1) &
-                                           ~uintptr_t{STRIP_TEXTURE_SLOT - 1});
+  uint8_t* slots = alignUp(work, STRIP_TEXTURE_SLOT);
   loadCheckedStripTextures(3, kTextures, slots, STRIP_TEXTURE_SLOT, exactImage(256, 256, false), refuseUnreadable);
   // Zeroed, so that a film member shorter than its block decodes to black, not to old memory.
   uint8_t* film = new (kFile, __LINE__, "film") uint8_t[members::kFilmAged.unpacked]();

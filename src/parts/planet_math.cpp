@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "engine/transform.h"
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
+#include "platform/trig.h"
+#include "src/toolkit/angles.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/rand15.h"
 
@@ -22,9 +24,9 @@ const float kRingCentre[3] = {0.0f, 480.0f, -480.0f};
 
 namespace {
 
-// Angle indices per frame (1024 to a turn; 1021 is three steps backwards).
+// Angle indices per frame (1024 to a turn).
 constexpr int kShellTurnX = 1, kShellTurnY = 1;
-constexpr int kRingTurnZ = 1021, kRingTurnY = 1;
+constexpr int kRingTurnZ = angleStepsBack(3), kRingTurnY = 1;
 
 constexpr double kShellHalf = 250.0, kShellInner = 200.0;
 constexpr double kRingHalf = 177.0, kRingInner = 107.0, kRingThickness = 3.0;
@@ -113,8 +115,8 @@ void stepCamera(PlanetState& st, worldVertex* axisPoints, bool phase2, uint32_t 
   if (phase2 && st.jumpArmed && hasFlag(flags, syncs::planetMoon)) {
     st.jumpArmed = false;
     for (int c = 0; c < 3; ++c) st.target[c] = kMoonTarget[c];
-    st.eyeYStep = 1023;
-    st.eyeZStep = 1022;
+    st.eyeYStep = angleStepsBack(1);
+    st.eyeZStep = angleStepsBack(2);
     worldVertex& eye = axisPoints[0];
     eye.x = kMoonEye[0];
     eye.y = kMoonEye[1];
@@ -162,7 +164,7 @@ void fillPlanetTrailRamps(uint32_t ramps[3][8]) {
 
 int planetRandom() { return rand15(); }
 
-int logoJitterX(int base, int r) { return static_cast<int>(8.0 * std::sin(r / 32767.0) + base); }
+int logoJitterX(int base, int r) { return static_cast<int>(8.0 * trig::sin(r / 32767.0) + base); }
 
 namespace {
 

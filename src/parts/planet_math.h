@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/world.h"
+#include "files/members.h"
 #include "files/syncs.h"
 
 // The part reads module 2's points syncs::planetStrobe .. syncs::planetEnd (flags 0..18), so
@@ -17,7 +18,7 @@ static_assert(syncs::planetEnd.flag < 32, "the planet's flags fit a 32-bit mask"
 
 constexpr int kPlanetFrameMs = 35;
 constexpr int kGreyFilmFrames = 10;
-constexpr int kGreyFilmFrameBytes = 32000;
+constexpr int kGreyFilmFrameBytes = members::kGreyFrameBytes;
 constexpr uint32_t kPlanetWhite = 0xFFFFFF;
 constexpr uint32_t kPlanetGreyStrobe = 0xA6A6A6;
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/trig.h"
 #include "src/toolkit/wavesm.h"
 
 namespace {
@@ -30,10 +31,10 @@ struct Globe {
   }
 
   void addVertex(double polar, double longitude) {
-    const double r = kGlobeRadius * std::sin(polar);
-    const long x = std::lround(r * std::cos(longitude));
-    const long y = std::lround(kGlobeRadius * std::cos(polar));
-    const long z = std::lround(r * std::sin(longitude));
+    const double r = kGlobeRadius * trig::sin(polar);
+    const long x = std::lround(r * trig::cos(longitude));
+    const long y = std::lround(kGlobeRadius * trig::cos(polar));
+    const long z = std::lround(r * trig::sin(longitude));
     vertices.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z),
                         texel88(std::fmod(longitude, 2.0 * kPi) * 256.0 / (2.0 * kPi)),
                         texel88(polar * 256.0 / kPi)});
@@ -98,11 +99,11 @@ struct Sky {
     for (int i = 0; i < w.vertexCount; ++i) {
       const wavesMeshVertex& v = w.vertices[i];
       const double x = v.x, y = v.y, z = v.z, r = std::sqrt(x * x + y * y + z * z);
-      const double polar = std::acos(std::clamp(std::fabs(z) / r, 0.0, 1.0));  // 0 at either pole
+      const double polar = trig::acos(std::clamp(std::fabs(z) / r, 0.0, 1.0));  // 0 at either pole
       const double rho = kSkyDiskRadius * polar / (kPi / 2.0);
-      const double azimuth = std::atan2(y, x);
-      vertices.push_back({v.x, v.y, v.z, texel88(128.0 + rho * std::cos(azimuth)),
-                          texel88(128.0 + rho * std::sin(azimuth))});
+      const double azimuth = trig::atan2(y, x);
+      vertices.push_back({v.x, v.y, v.z, texel88(128.0 + rho * trig::cos(azimuth)),
+                          texel88(128.0 + rho * trig::sin(azimuth))});
     }
     for (int i = 0; i < w.faceCount; ++i) faces.push_back({w.faces[i][0], w.faces[i][1], w.faces[i][2]});
     std::copy(w.position, w.position + 3, position);

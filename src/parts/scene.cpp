@@ -15,12 +15,12 @@
 #include "engine/rendertarget.h"
 #include "engine/textures.h"
 #include "files/cflfile.h"
+#include "files/frame.h"
 #include "platform/clock.h"
 #include "src/parts/scene_render.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/hrclax.h"
@@ -36,6 +36,8 @@ constexpr int kFramesPerSecond = 35;
 constexpr int kFrameMs = 1000 / kFramesPerSecond;  // 28
 constexpr uint32_t kBehaviour = VUDE_HIERARCHY | VUDE_NORMALS | VUDE_MORPH | VUDE_TRANSFORM;
 
+constexpr FrameTail kSceneTail{FrameTail::kPollThenPresent, true};
+
 // One pass of the scene file into the scene; 3 when the member does not open.
 template <typename Pass>
 int readPass(VudeScene* scene, Pass pass) {
@@ -43,12 +45,6 @@ int readPass(VudeScene* scene, Pass pass) {
   const int code = file.open(kSceneFile) ? pass(&file.file(), scene) : VUDE_ERR_CORRUPTED;
   file.close();
   return code;
-}
-
-void swapPages() {
-  _qelSurface* t = drawPage;
-  drawPage = shownPage;
-  shownPage = t;
 }
 
 bool showEmblems(const SceneCues& cues) {
@@ -68,7 +64,7 @@ void playScene(VudeScene* scene, VudeCamera* camera, FullFrameDrawing& drawing) 
   float start = 0, end = 0;
   VudeFrameRange(&start, &end);
   for (float frame = start;; frame = nextSceneFrame(frame, start, end), ++frameCounter) {
-    const uint32_t deadline = timeGetTime() + kFrameMs;
+    const FramePace pace(kFrameMs);
     VudeSetFrame(frame);
     VudeAnimate();
     projectVudeVertices(scene, camera);
@@ -83,13 +79,11 @@ void playScene(VudeScene* scene, VudeCamera* camera, FullFrameDrawing& drawing) 
     drawPage->unlock();
     averageSurfaces(*drawPage, *shownPage);
 
-    const SceneCues cues = sceneCues(flashes, [](int flag) { return syncFlag(syncs::sceneEnd.module, flag); }, frameCounter);
+    const SceneCues cues = sceneCues(flashes, syncSeen, frameCounter);
     if (cues.flash) fillSurface(*drawPage, kSceneFlashColour);
     if (!showEmblems(cues)) failConsole("could not lock surface");
     if (cues.end) return;  // this frame is not presented
-    if (!pollThenPresent(*drawPage)) return;
-    swapPages();
-    waitUntil(deadline);
+    if (!endFrame(kSceneTail, *drawPage, pace)) return;
   }
 }
 

@@ -7,7 +7,8 @@
 #include "engine/clip.h"
 #include "engine/raster.h"
 #include "engine/render.h"
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
+#include "platform/mergesort.h"
 
 namespace {
 
@@ -118,8 +119,8 @@ float vudeSortKey(const VudeFace& face) {
   return (length(face.pa->pvert) + length(face.pb->pvert) + length(face.pc->pvert)) * kSortScale;
 }
 
-int compareVudeSortEntries(const void* a, const void* b) {
-  const float d = static_cast<const VudeSortEntry*>(b)->key - static_cast<const VudeSortEntry*>(a)->key;
+int compareVudeSortEntries(const VudeSortEntry& a, const VudeSortEntry& b) {
+  const float d = b.key - a.key;
   return d >= 0.5f ? 1 : (d <= -0.5f ? -1 : 0);
 }
 
@@ -149,7 +150,7 @@ int renderVudeScene(VudeScene* scene, const VudeCamera* camera) {
     }
   }
   if (count == 0) return 0;
-  qsort(table, count, sizeof *table, compareVudeSortEntries);
+  mergeSort(table, count, [](const VudeSortEntry& x, const VudeSortEntry& y) { return compareVudeSortEntries(x, y) < 0; });
   const VudeVector light = lightInCameraSpace(scene, *camera);
   for (size_t i = 0; i < count; ++i) drawFace(*table[i].face, *camera, light);
   return static_cast<int>(count);

@@ -30,8 +30,9 @@ int renderVudeScene(VudeScene* scene, const VudeCamera* camera);
 
 // Sort key of a face: the summed distances of its corners from the eye, x 1000.
 float vudeSortKey(const VudeFace& face);
-// qsort order: larger keys first; keys closer than half a unit compare equal.
-int compareVudeSortEntries(const void* a, const void* b);
+// The face sort's order: negative when a goes first (the larger key), positive when b does; keys
+// closer than half a unit compare equal and keep their order.
+int compareVudeSortEntries(const VudeSortEntry& a, const VudeSortEntry& b);
 
 // Gouraud light at a vertex, 0..1: the cosine between the direction to `lightCamera` (the light
 // in camera space) and the vertex's outward normal, 0 when the light is behind the surface.
@@ -64,12 +65,10 @@ struct SceneCues {
   bool end = false;      // leave without presenting
 };
 
-// One frame's cues from the flags seen set (flag(n) for the module-2 flag numbers of those
-// points) and the frame counter; counts down the flashes that fire.
-template <typename FlagFn>
-SceneCues sceneCues(SceneFlashes& flashes, FlagFn flag, uint32_t frameCounter) {
+// One frame's cues from the points the music has passed and the frame counter; counts down the
+// flashes that fire.
+inline SceneCues sceneCues(SceneFlashes& flashes, const syncs::Seen& seen, uint32_t frameCounter) {
   using namespace syncs;
-  auto seen = [&flag](const Point& point) { return flag(point.flag); };
   SceneCues cues;
   const Point flashPoints[4] = {sceneFlash1, sceneFlash2, sceneFlash3, sceneFlash4};
   for (int i = 0; i < 4; ++i)

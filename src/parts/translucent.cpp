@@ -18,27 +18,33 @@
 #include "engine/textures.h"
 #include "engine/transform.h"
 #include "engine/world.h"
+#include "files/frame.h"
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
 #include "src/parts/translucent_math.h"
+#include "src/toolkit/align.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/frametail.h"
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/images.h"
 #include "src/toolkit/knotmeshes.h"
+#include "src/toolkit/knotrig.h"
 #include "src/toolkit/overlays.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
 
 namespace {
 
+constexpr FrameTail kTranslucentTail{FrameTail::kPollThenPresent, true};
+// Six steps back about x, three back about z, five forward about y, every frame.
+constexpr ObjectTurn kTranslucentKnotTurn{angleStepsBack(6), angleStepsBack(3), 5};
+
 constexpr char kFile[] = "src\\translucent";
 constexpr size_t kWorkBytes = 1048576;
-constexpr uintptr_t kSlot = 0x40000;  // texture slot, front image and back image, each this size
+constexpr uintptr_t kSlot = STRIP_TEXTURE_SLOT;  // texture slot, front image and back image, each this size
 const char* const kTextures[1] = {"tex\\gourtex1.tga"};
 
 worldScene* buildScene(uint8_t* texture) {
@@ -59,32 +65,13 @@ worldScene* buildScene(uint8_t* texture) {
 // Turns the knot and circles the camera, then draws front faces into one image and back faces
 // into the other.
 void renderKnot(worldScene* scene, uint32_t* front, uint32_t* back, FullFrameDrawing& drawing) {
-  worldObject* knot = scene->objects[0];
-  worldVertex* v = knot->vertices;
-  const int n = knot->vertexCount;
-  rotateVerticesX(v, SELECT_REST, n, 1018);
-  rotateNormalsX(v, n, 1018);
-  rotateVerticesZ(v, SELECT_REST, n, 1021);
-  rotateNormalsZ(v, n, 1021);
-  rotateVerticesY(v, SELECT_REST, n, 5);
-  rotateNormalsY(v, n, 5);
-  worldFromRest(knot);
-  worldVertex* eye = scene->observer->axes->points;
-  rotateVerticesY(eye, SELECT_WORLD, 4, 1023);
-  rotateVerticesZ(eye, SELECT_WORLD, 4, 1022);
-  lookAt(scene->observer, nullptr, 1, 1, 1);
-  projectScene(scene, kFrameWidth, kFrameHeight, 1, 1);
+  turnKnot(scene, kTranslucentKnotTurn);
+  circleObserver(scene);
+  aimAndProject(scene);
   std::fill(front, front + kFramePixels, 0u);
   std::fill(back, back + kFramePixels, 0u);
   drawing.frontBack(reinterpret_cast<uint8_t*>(front), reinterpret_cast<uint8_t*>(back));
   renderScene(scene, RENDER_VARIANT_B);
-}
-
-void fillFrame(uint32_t* frame, int pitch, uint32_t colour) {
-  for (int y = 0; y < kFrameHeight; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(frame) + y * pitch);
-    std::fill(row, row + kFrameWidth, colour);
-  }
 }
 
 }  // namespace
@@ -94,7 +81,7 @@ void translucentPart() {
   TranslucentState st;
   initAngleTables();
   uint8_t* work = new (kFile, __LINE__, "work buffer") uint8_t[kWorkBytes];
-  uint8_t* slot = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(work) + kSlot - 1) & ~(kSlot - 1));
+  uint8_t* slot = alignUp(work, kSlot);
   uint32_t* front = reinterpret_cast<uint32_t*>(slot + kSlot);
   uint32_t* back = reinterpret_cast<uint32_t*>(slot + 2 * kSlot);
   loadCheckedStripTextures(1, kTextures, slot, kSlot, exactImage(256, 256, false), refuseUnreadable);
@@ -114,7 +101,7 @@ void translucentPart() {
   const int picturePitch = pictureSurface.pitch();
 
   while (!pollQuit()) {
-    const uint32_t deadline = timeGetTime() + kTranslucentFrameMs;
+    const FramePace pace(kTranslucentFrameMs);
     uint32_t* out = lockOrEnd<uint32_t>(*drawPage, "could not lock surface");
     const int pitch = drawPage->pitch();
     renderKnot(scene, front, back, drawing);
@@ -122,7 +109,7 @@ void translucentPart() {
     for (int y = 0; y < kFrameHeight; ++y)
       memcpy(back + y * kFrameWidth, picture + y * picturePitch, kFrameWidth * sizeof(uint32_t));
     drawInset(back, front, insetWeight(st));
-    const TranslucentCues cues = translucentCues(st, [](const syncs::Point& point) { return syncFlag(point); });
+    const TranslucentCues cues = translucentCues(st, syncSeen);
     if (cues.strobe) {
       for (int y = 0; y < kFrameHeight; ++y)
         memcpy(reinterpret_cast<uint8_t*>(out) + y * pitch, back + y * kFrameWidth, kFrameWidth * sizeof(uint32_t));
@@ -142,9 +129,7 @@ void translucentPart() {
         drawOverlay(OVERLAY_READOUT_B, out, st.readoutX, st.readoutY);
     }
     drawPage->unlock();
-    if (!pollThenPresent(*drawPage)) break;
-    std::swap(drawPage, shownPage);
-    waitUntil(deadline);
+    if (!endFrame(kTranslucentTail, *drawPage, pace)) break;
     ++st.frame;
   }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
 #include "src/toolkit/multable.h"
 #include "src/toolkit/rand15.h"
 
@@ -73,7 +73,7 @@ bool stepReadout(TranslucentState& st, int n, bool cue) {
   return draw;
 }
 
-TranslucentCues translucentCues(TranslucentState& st, const std::function<bool(const syncs::Point&)>& seen) {
+TranslucentCues translucentCues(TranslucentState& st, const syncs::Seen& seen) {
   TranslucentCues cues;
   cues.strobe = seen(syncs::translucentStrobe) && (st.frame & 1) != 0;
   // The environment flash first: it switches the mode on the frame it fills.

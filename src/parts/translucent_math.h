@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "files/syncs.h"
 
@@ -52,4 +51,4 @@ struct TranslucentCues {
 // The strobe from syncs::translucentStrobe and the frame counter; the three flash points
 // (translucentFlash1, translucentFlashEnv, translucentFlash3) each fill one frame once passed
 // (their counters, flash[0..2], in the state); the environment flash also switches the mode.
-TranslucentCues translucentCues(TranslucentState& st, const std::function<bool(const syncs::Point&)>& seen);
+TranslucentCues translucentCues(TranslucentState& st, const syncs::Seen& seen);

@@ -13,6 +13,7 @@
 #include "engine/textures.h"
 #include "platform/clock.h"
 #include "src/parts/tunnel_math.h"
+#include "src/toolkit/align.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
@@ -21,6 +22,8 @@
 #include "src/toolkit/partlink.h"
 
 namespace {
+
+constexpr FrameTail kTunnelTail{FrameTail::kPollThenPresent};
 
 constexpr int kFrameMs = 50;
 constexpr size_t kBoundary = 0x10000;
@@ -64,7 +67,7 @@ void loadLayerTexture(const char* path, uint8_t* texels, _qelPalette& palette) {
 void tunnelPart() {
   partBegin("tunnel");
   uint8_t* block = new ("src\\tunnel", __LINE__, "tunnel textures and shade tables") uint8_t[kBlockBytes];
-  uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(block) + kBoundary - 1) & ~(kBoundary - 1));
+  uint8_t* aligned = alignUp(block, kBoundary);
   TunnelTrig trig;
   fillTunnelTrig(trig);
 
@@ -91,7 +94,7 @@ void tunnelPart() {
   _qelSurface& layerFrame = displaySurface[2];
   for (;;) {
     if (pollQuit()) break;
-    const uint32_t deadline = timeGetTime() + kFrameMs;
+    const FramePace pace(kFrameMs);
     auto* q = lockOrEnd<uint32_t>(mixed, "could not lock surface");
     auto* p = lockOrEnd<uint32_t>(layerFrame, "could not lock surface");
     stepTunnel(layers[1], trig);
@@ -104,9 +107,9 @@ void tunnelPart() {
     mixTunnel(p, kWeightLayer2, q);
     layerFrame.unlock();
     mixed.unlock();
-    if (!pollThenPresent(mixed)) break;
+    if (!showFrame(kTunnelTail, mixed)) break;
     if (syncFlag(syncs::tunnelEnd)) break;
-    waitUntil(deadline);
+    pace.wait();
   }
 
   for (qelTunnel& layer : layers) delete[] layer.table;

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
+#include "platform/trig.h"
 #include "src/toolkit/multable.h"
 
 namespace {
@@ -13,7 +14,7 @@ const float kCornerDistance = static_cast<float>(std::sqrt(105536.0));
 }  // namespace
 
 uint32_t tunnelEntry(int x, int y) {
-  const double a = std::atan2(static_cast<double>(y), static_cast<double>(x));
+  const double a = trig::atan2(static_cast<double>(y), static_cast<double>(x));
   const double angle = a * 256.0 * 0.3183098861837907 * 0.5;  // 128/pi units per radian
   double d = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y);
   if (d < 1.0) d = 1.0;
@@ -30,14 +31,18 @@ void buildTunnelTable(uint32_t* table) {
 }
 
 void buildTunnelShadeTable(const uint32_t* palette, float factor, uint32_t* table) {
-  const long double k = 1.0f / 63.0f;
-  const long double f = factor;
+  // Every product here is exact in a double, so no machine rounds it otherwise: a component
+  // (8 bits) times the float factor (24) takes 32 bits, a lit component times the float 1/63
+  // another 32 and times a level below 64 at most 38; truncating an exact value is the same
+  // everywhere.
+  const double k = 1.0f / 63.0f;
+  const double f = factor;
   for (int m = 0; m < 256; ++m) {
     uint32_t lit[3];
     for (int c = 0; c < 3; ++c) {
       const uint32_t component = palette[m] >> (16 - 8 * c) & 0xFF;
-      const long double scaled = component * f;
-      lit[c] = scaled >= 255.0L ? 255u : static_cast<uint32_t>(scaled);
+      const double scaled = component * f;
+      lit[c] = scaled >= 255.0 ? 255u : static_cast<uint32_t>(scaled);
     }
     for (int n = 0; n < kTunnelShadeLevels; ++n) {
       uint32_t word = 0;
@@ -48,8 +53,8 @@ void buildTunnelShadeTable(const uint32_t* palette, float factor, uint32_t* tabl
 }
 
 void fillTunnelTrig(TunnelTrig& trig) {
-  buildAngleTable(trig.sine, [](double a) { return static_cast<float>(std::sin(a)); });
-  buildAngleTable(trig.cosine, [](double a) { return static_cast<float>(std::cos(a)); });
+  buildAngleTable(trig.sine, [](double a) { return static_cast<float>(trig::sin(a)); });
+  buildAngleTable(trig.cosine, [](double a) { return static_cast<float>(trig::cos(a)); });
 }
 
 void stepTunnel(qelTunnel& layer, const TunnelTrig& trig) {

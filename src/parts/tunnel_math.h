@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
+#include "files/frame.h"
 #include "src/toolkit/angles.h"
-#include "src/toolkit/frame.h"
 
 constexpr int kTunnelCols = 512;
 constexpr int kTunnelRows = 400;

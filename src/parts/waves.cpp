@@ -12,12 +12,14 @@
 #include "engine/clip.h"
 #include "engine/rendertarget.h"
 #include "engine/textures.h"
+#include "files/frame.h"
 #include "platform/clock.h"
 #include "src/parts/waves_math.h"
+#include "src/toolkit/align.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
+#include "src/toolkit/frametail.h"
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/images.h"
 #include "src/toolkit/overlays.h"
@@ -61,40 +63,12 @@ constexpr float kBlendAmplitudeScale = 1.2f;
 constexpr float kFlightAmplitude = 24.12f;
 constexpr int kEmblemX = 10, kEmblemY = 90;
 
-// How a phase paces and shows its frames.
-struct Pace {
-  int frameMs;
-  bool paged;                 // draws into drawPage and swaps drawPage and shownPage
-  bool screenshotBeforeWait;  // polls the screenshot key before the wait rather than after
-};
-constexpr Pace kPicturePace{50, false, false};
-constexpr Pace kBlendPace{41, true, false};
-constexpr Pace kFlightPace{40, true, true};
-
-void swapPages() { std::swap(drawPage, shownPage); }
-
-// One frame of a phase: its deadline from when it starts, and the tail every frame shares.
-class PhaseFrame {
- public:
-  explicit PhaseFrame(const Pace& pace) : pace_(pace), deadline_(timeGetTime() + pace.frameMs) {}
-
-  // Presents `page` in the shown rectangle and counts it; a paged phase swaps the pages; waits
-  // for the deadline and polls the screenshot key in the phase's order. The screenshot is of
-  // drawPage, which after the swap is the page presented the frame before.
-  void end(_qelSurface& page) const {
-    CMirelleSurface::presentRect(page, kShownRect);
-    partFrame();
-    if (pace_.paged) swapPages();
-    _qelSurface& shot = pace_.paged ? *drawPage : page;
-    if (pace_.screenshotBeforeWait && pollScreenshot()) saveScreenshot(&theConsole, shot);
-    waitUntil(deadline_);
-    if (!pace_.screenshotBeforeWait && pollScreenshot()) saveScreenshot(&theConsole, shot);
-  }
-
- private:
-  const Pace& pace_;
-  const uint32_t deadline_;
-};
+// How each phase paces and shows its frames: the frame time, and the tail (the phases poll the
+// quit keys themselves; the blend and the flight draw into drawPage and swap the pages).
+constexpr int kPictureFrameMs = 50, kBlendFrameMs = 41, kFlightFrameMs = 40;
+constexpr FrameTail kPictureTail{FrameTail::kPresentOnly, false, &kShownRect, true};
+constexpr FrameTail kBlendTail{FrameTail::kPresentOnly, true, &kShownRect, true};
+constexpr FrameTail kFlightTail{FrameTail::kPresentOnly, true, &kShownRect, false};
 
 // Both textures are 256x256 palette indices with their palette.
 constexpr ImageNeed kTextureNeed = exactImage(256, 256, true);
@@ -198,7 +172,7 @@ bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored
   while (!syncFlag(syncs::wavesPicture)) spinStep();
   _qelSurface& page = displaySurface[2];
   while (!syncFlag(syncs::wavesBlend)) {
-    const PhaseFrame frame(kPicturePace);
+    const FramePace pace(kPictureFrameMs);
     _qelPalette current;
     picture.getPalette(current);
     paletteToRgb(page, picture, current);
@@ -207,7 +181,7 @@ bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored
       _qelPalette p(faded);
       picture.setPalette(p);
     }
-    frame.end(page);
+    endFrame(kPictureTail, page, pace);
     if (pollQuit()) return false;
   }
   return true;
@@ -217,7 +191,7 @@ bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored
 // and syncs::wavesSlide slides the camera until the phase ends. False when the viewer quits.
 bool viewBlendsIn(WavesState& st, View& v) {
   for (bool slid = false; !slid;) {
-    const PhaseFrame frame(kBlendPace);
+    const FramePace pace(kBlendFrameMs);
     if (stepAmplitude(st) && syncFlag(syncs::wavesSlide)) {
       if (stepSlide(st))
         wavesTranslate(v.eye, SELECT_WORLD, kWavesAxesPoints, kSlideX, kSlideY, 0.0f);
@@ -228,7 +202,7 @@ bool viewBlendsIn(WavesState& st, View& v) {
     int weight;
     if (stepBlend(st, weight)) mixInto(*drawPage, displaySurface[2], weight);
     if (takeFlash(st.blendFlashes, syncFlag(syncs::wavesBlend))) fillSurface(*drawPage, kWhiteFlash);
-    frame.end(*drawPage);
+    endFrame(kBlendTail, *drawPage, pace);
     if (pollQuit()) return false;
   }
   return true;
@@ -239,7 +213,7 @@ bool viewBlendsIn(WavesState& st, View& v) {
 void flight(WavesState& st, View& v) {
   fillSurface(displaySurface[2], kBlack);
   for (int count = 0; !pollQuit(); ++count) {
-    const PhaseFrame frame(kFlightPace);
+    const FramePace pace(kFlightFrameMs);
     wavesRotateY(v.eye, SELECT_WORLD, kWavesAxesPoints, kOrbitY);
     wavesRotateZ(v.eye, SELECT_WORLD, kWavesAxesPoints, kOrbitZ);
     wavesTranslate(v.eye, SELECT_WORLD, kWavesAxesPoints, 0.0f, 0.0f, stepDolly(st));
@@ -251,7 +225,7 @@ void flight(WavesState& st, View& v) {
       drawPage->unlock();
     }
     if (syncFlag(syncs::wavesFade)) mixInto(*drawPage, displaySurface[2], stepFadeOut(st));
-    frame.end(*drawPage);
+    endFrame(kFlightTail, *drawPage, pace);
     if (syncFlag(syncs::wavesEnd)) break;
   }
 }
@@ -262,8 +236,7 @@ void wavesPart() {
   partBegin("waves");
   WavesState st;
   uint8_t* textureMemory = new ("src\\waves", __LINE__, "wave textures") uint8_t[kTextureMemory]();
-  const uintptr_t start = reinterpret_cast<uintptr_t>(textureMemory);
-  uint8_t* blockA = reinterpret_cast<uint8_t*>((start + kTextureBlock - 1) & ~(kTextureBlock - 1));
+  uint8_t* blockA = alignUp(textureMemory, kTextureBlock);
   uint8_t* blockB = blockA + kTextureBlock;
   uint32_t framePalette[kPaletteEntries];
   loadTextures(blockA, blockB, framePalette);

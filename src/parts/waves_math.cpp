@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/trig.h"
+
 namespace {
 
 // The wave function: phase steps per frame and phase shifts per row and per column.
@@ -23,8 +25,8 @@ constexpr int kEmblemBlinkBit = 8;
 }  // namespace
 
 void fillWaveTables(WaveTables& t) {
-  buildAngleTable(t.sine, [](double a) { return static_cast<float>(std::sin(a)); });
-  buildAngleTable(t.cosine, [](double a) { return static_cast<float>(std::cos(a)); });
+  buildAngleTable(t.sine, [](double a) { return static_cast<float>(trig::sin(a)); });
+  buildAngleTable(t.cosine, [](double a) { return static_cast<float>(trig::cos(a)); });
 }
 
 wavesObject* makeWaveGrid(wavesScene* scene, WavesState& st, int columns, int rows, float height) {
@@ -41,7 +43,7 @@ wavesObject* makeWaveGrid(wavesScene* scene, WavesState& st, int columns, int ro
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       wavesVertex& v = o->vertices[r * columns + c];
-      float z = static_cast<float>(std::sin(c * 8.0 * M_PI / columns) * std::cos(static_cast<double>(r)) * height);
+      float z = static_cast<float>(trig::sin(c * 8.0 * M_PI / columns) * trig::cos(static_cast<double>(r)) * height);
       v.x = v.rx = static_cast<float>(c);
       v.y = v.ry = static_cast<float>(r);
       v.z = v.rz = z;

@@ -8,6 +8,9 @@
 
 #include "engine/transform.h"  // ANGLE_STEPS
 
+// n steps backwards, as the engine's tables index an angle (0 .. ANGLE_STEPS - 1).
+constexpr int angleStepsBack(int n) { return ANGLE_STEPS - n; }
+
 constexpr double kAngleStepRadians = 2.0 * M_PI / ANGLE_STEPS;  // 0.006135923151542565
 
 // table[i] = value(i x kAngleStepRadians) for every step of a turn.

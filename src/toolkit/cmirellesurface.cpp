@@ -232,7 +232,9 @@ Rect CMirelleSurface::scaledRect(const Rect& r, int frameW, int frameH, const Re
     return Rect{area.x + static_cast<int32_t>(x0), area.y + static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
                 static_cast<int32_t>(y1 - y0)};
   }
-  // The dialog's sizes: single-precision factors, truncated, as they always were.
+  // The dialog's sizes: single-precision factors, truncated. The product of a 32-bit integer and
+  // a float needs 55 bits, which both the 64-bit significand of amd64's long double and the
+  // 113-bit one of arm64's and the browser's hold exactly, so the truncation is the same on all.
   const float sx = static_cast<float>(static_cast<double>(area.w) / frameW);
   const float sy = static_cast<float>(static_cast<double>(area.h) / frameH);
   return Rect{area.x + static_cast<int32_t>(static_cast<long double>(r.x) * sx),

@@ -1,9 +1,9 @@
 #include "src/toolkit/displaystate.h"
 
 #include "diag/hrmemio.h"
+#include "files/frame.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/fatal.h"
-#include "src/toolkit/frame.h"
 #include "src/toolkit/transitions.h"
 
 // Defined before the surfaces so that at exit the surfaces go first, then the console.
@@ -15,28 +15,28 @@ _qelSurface* shownPage = &displaySurface[2];
 _qelSurface iconSurface;
 
 void setupVideo(int width, int height, bool force16, bool fullscreen) {
-  // 15. The video mode.
+  // The video mode.
   logMessage("\nsetting up video...");
   if (!theConsole.open(width, height, force16 ? MODE_16 : MODE_32,
                        fullscreen ? WINDOW_FULLSCREEN : WINDOW_NORMAL)) {
     failLog("\n could not set up 320x200 16bpp video mode!");
   }
-  // 16. The three display surfaces, in order.
+  // The three display surfaces, in order.
   for (int i = 0; i < 3; ++i) {
     if (!displaySurface[i].createOn(&theConsole, kFrameWidth, kFrameHeight, _qelFormat(FORMAT_XRGB8888), MEM_SYSTEM, 0)) {
       theConsole.error("can't create display surface no. %d!", i);
       endProgram();
     }
   }
-  // 17. Caption and icon; a missing icon is not an error.
+  // Caption and icon; a missing icon is not an error.
   theConsole.setCaption("Quillimar 2.0 by Vantor");
   if (iconSurface.load("res\\vantorlogo.bmp", MEM_SYSTEM, 0)) theConsole.setIcon(&iconSurface);
-  // 18. The presenter.
+  // The presenter.
   const bool scaling = width != kFrameWidth || height != kFrameHeight;
   if (!CMirelleSurface::create(&theConsole, scaling, kFrameWidth, kFrameHeight, width, height))
     failConsole("can't create resizing surfaces!");
   logMessage("ok!");
-  // 19. Black pages; the rasterizers' row length.
+  // Black pages; the rasterizers' row length.
   for (_qelSurface& s : displaySurface) fillSurface(s, 0x000000);
   screenPitch = displaySurface[0].pitch();
 }

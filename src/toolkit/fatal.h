@@ -1,5 +1,5 @@
 // How a part (or the driver's video start-up) gives up: the fixed report of the failing step is
-// printed exactly as the show has always printed it, then endProgram() ends the process with
+// printed in the show's own words, then endProgram() ends the process with
 // status 1 (the shutdown routine registered with atexit releases music and display). Nothing in
 // the parts calls exit itself.
 #pragma once

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
 
 class FullFrameDrawing {
  public:

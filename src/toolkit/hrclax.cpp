@@ -1,4 +1,5 @@
 // The scene binding: textures into slots of one buffer, texel coordinates, the face sort table.
+#include "src/toolkit/align.h"
 #include "src/toolkit/hrclax.h"
 
 #include <cstdint>
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr int kTextureSize = 256;
-
-uintptr_t alignUp(uintptr_t at, uintptr_t to) { return (at + to - 1) / to * to; }
 
 // Loads a material's texture and checks its size; false after the message.
 bool loadSized(_qelSurface& image, const VudeMaterial& mat, const std::string& path) {
@@ -93,7 +92,7 @@ size_t sceneFaceCount(const VudeScene* scene) {
 
 uint8_t* sceneTextureSlots(const VudeScene* scene) {
   if (!scene || !scene->textureBuffer) return nullptr;
-  return reinterpret_cast<uint8_t*>(alignUp(reinterpret_cast<uintptr_t>(scene->textureBuffer), STRIP_TEXTURE_SLOT));
+  return alignUp(scene->textureBuffer, STRIP_TEXTURE_SLOT);
 }
 
 int bindSceneTextures(VudeScene* scene) {

@@ -3,8 +3,8 @@
 // shading draws with, scales the vertices' texture coordinates to texels, and allocates the face
 // sort table that the scene renderer fills each frame. It also releases both.
 //
-// Texture buffer: (n + 1) slots of STRIP_TEXTURE_SLOT (0x40000) bytes, n the materials whose
-// shading is not metal; the slots start at the first 0x40000-aligned address inside the block,
+// Texture buffer: (n + 1) slots of STRIP_TEXTURE_SLOT bytes, n the materials whose shading is
+// not metal; the slots start at the first STRIP_TEXTURE_SLOT-aligned address inside the block,
 // so n of them always fit. By shading:
 //   flat, phong      a 256x256 image, converted to 32 bits, in strip order (engine/textures.h)
 //   gouraud          optional: a 256x256 8-bit image as a shaded texture (indices, shade table)

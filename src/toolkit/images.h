@@ -34,7 +34,7 @@ void loadCheckedImage(_qelSurface& image, const char* path, const ImageNeed& nee
 _qelSurface* newCheckedImage(const char* path, const ImageNeed& need, ImageRefusal refuse);
 
 // The engine's report for an unreadable image ("\n error reading file '%s'..." on the error
-// stream), which the parts whose images the engine used to read keep.
+// stream), which the parts that read their images through the engine's loader give.
 [[noreturn]] void refuseUnreadable(const char* path);
 
 // Loads `count` images of `need`'s kind, converts each to 32 bits and stores it in strip order

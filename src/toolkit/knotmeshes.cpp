@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/trig.h"
+
 namespace {
 
 constexpr double kTwoPi = 2.0 * M_PI;
@@ -56,16 +58,16 @@ struct TorusKnot {
   double major, minor;
 
   Vec at(double t) const {
-    const double r = major + minor * std::cos(q * t);
-    return {r * std::cos(p * t), r * std::sin(p * t), minor * std::sin(q * t)};
+    const double r = major + minor * trig::cos(q * t);
+    return {r * trig::cos(p * t), r * trig::sin(p * t), minor * trig::sin(q * t)};
   }
   // A frame for the profile at t: n points away from the torus core, b = tangent x n. It comes
   // back to itself after one turn, so a profile swept with it closes without a twist.
   void frame(double t, Vec& n, Vec& b) const {
-    const double r = major + minor * std::cos(q * t), dr = -q * minor * std::sin(q * t);
-    const Vec tangent = unit({dr * std::cos(p * t) - p * r * std::sin(p * t),
-                              dr * std::sin(p * t) + p * r * std::cos(p * t), q * minor * std::cos(q * t)});
-    const Vec out = {std::cos(q * t) * std::cos(p * t), std::cos(q * t) * std::sin(p * t), std::sin(q * t)};
+    const double r = major + minor * trig::cos(q * t), dr = -q * minor * trig::sin(q * t);
+    const Vec tangent = unit({dr * trig::cos(p * t) - p * r * trig::sin(p * t),
+                              dr * trig::sin(p * t) + p * r * trig::cos(p * t), q * minor * trig::cos(q * t)});
+    const Vec out = {trig::cos(q * t) * trig::cos(p * t), trig::cos(q * t) * trig::sin(p * t), trig::sin(q * t)};
     n = unit(out - dot(out, tangent) * tangent);
     b = cross(tangent, n);
   }
@@ -112,7 +114,7 @@ void buildMirror(MeshBuilder& m) {
     const Vec centre = knot.at(t);
     for (int k = 0; k < kSides; ++k) {
       const double phi = kTwoPi * (kTurns * i / double(kRings) + k) / kSides;
-      corners[i][k] = centre + kProfile * (std::cos(phi) * n + std::sin(phi) * b);
+      corners[i][k] = centre + kProfile * (trig::cos(phi) * n + trig::sin(phi) * b);
     }
   }
   // After the last segment the profile has turned by whole thirds: corner k lands on corner
@@ -138,7 +140,7 @@ void buildMirror(MeshBuilder& m) {
   // where every fifth diamond stands.
   for (int j = 0; j < 15; ++j) {
     const double a = kTwoPi * j / 15;
-    const Vec out = {std::cos(a), std::sin(a), 0};
+    const Vec out = {trig::cos(a), trig::sin(a), 0};
     const bool lobe = j % 5 == 0;
     addDiamond(m, 46.0 * out, out, lobe ? 3.5 : 2.5, lobe ? 3.5 : 2.5, lobe ? 7.0 : 4.5);
   }
@@ -169,7 +171,7 @@ void buildTranslucent(MeshBuilder& m) {
     const Vec centre = knot.at(t) + shift;
     for (int k = 0; k < kSides; ++k) {
       const double phi = kTwoPi * k / kSides;
-      ring[i][k] = centre + kProfile * (std::cos(phi) * n + std::sin(phi) * b);
+      ring[i][k] = centre + kProfile * (trig::cos(phi) * n + trig::sin(phi) * b);
     }
   }
   ring[kRings] = ring[0];
@@ -187,7 +189,7 @@ void buildTranslucent(MeshBuilder& m) {
   addDiamond(m, shift, {1, 0, 0}, 16.0, 16.0, 60.0);
   for (int j = 0; j < 12; ++j) {
     const double a = kTwoPi * j / 12;
-    const Vec out = {std::cos(a), std::sin(a), 0};
+    const Vec out = {trig::cos(a), trig::sin(a), 0};
     addDiamond(m, 137.0 * out + shift, out, 10.0, 8.0, 18.0);
   }
 }

@@ -7,9 +7,9 @@
 extern uint8_t* bigbuffer;  // 131072 bytes from the located new[], "bigbuffer"
 extern uint8_t* mulTable;   // inside bigbuffer, 65536-aligned
 
-// Allocates bigbuffer, places and fills mulTable (start-up step 8).
+// Allocates bigbuffer, places and fills mulTable (at start-up, after the dialog).
 void setupMulTable();
-// Frees bigbuffer (shutdown step 34); harmless when already freed.
+// Frees bigbuffer at shutdown; harmless when already freed.
 void freeMulTable();
 
 // Row i of the table: (v * i) >> 8 for v = 0..255.

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+#include "files/frame.h"
+#include "platform/trig.h"
 
-constexpr int kFrameWidth = 320;
+namespace {
 
 // Deterministic hash noise: the same bytes on every machine.
 uint32_t hash3(uint32_t a, uint32_t b, uint32_t c) {
@@ -113,7 +114,7 @@ OverlayImage makeRings() {
     for (int c = 0; c < w; ++c) {
       double dx = c - cx, dy = r - cy;
       double d = std::sqrt(dx * dx + dy * dy);
-      double ang = std::atan2(dy, dx);
+      double ang = trig::atan2(dy, dx);
       int deg = static_cast<int>(std::lround((ang + M_PI) * 180.0 / M_PI)) % 360;
       int score = 0;
       const double radii[] = {62.5, 52.0, 41.0, 27.0, 12.0};
@@ -176,12 +177,12 @@ OverlayImage makeEmblem(int w, int count, int symbol, uint32_t salt) {
       double dx = (c - cx) * R / cx, dy = r - cy;  // the rim touches the first and last columns
       double d = std::sqrt(dx * dx + dy * dy);
       if (d > R) continue;
-      double ang = std::atan2(dy, dx);
+      double ang = trig::atan2(dy, dx);
       bool inSymbol = false;
       switch (symbol) {
         case 0: inSymbol = std::fabs(dx) < 7 || std::fabs(dy) < 7; break;           // cross
         case 1: inSymbol = std::fabs(std::fabs(dx) + std::fabs(dy) - 22) < 5; break;  // diamond
-        case 2: inSymbol = std::fabs(std::sin(ang * 3.0)) * 24 > d - 4 && d < 28; break;  // trefoil
+        case 2: inSymbol = std::fabs(trig::sin(ang * 3.0)) * 24 > d - 4 && d < 28; break;  // trefoil
         default: inSymbol = std::fabs(dy + dx * 0.55) < 6 || std::fabs(dy - dx * 0.55) < 6; break;
       }
       // The dark gap and the symbol are kept last, in the darkest purple, so the badge reads

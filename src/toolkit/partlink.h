@@ -25,6 +25,8 @@ void partEnd();
 // (files/syncs.h): syncFlag(syncs::tunnelEnd).
 bool syncFlag(int module, int flag);
 inline bool syncFlag(const syncs::Point& point) { return syncFlag(point.module, point.flag); }
+// syncFlag as a syncs::Seen, the one question the parts hand to their pure logic.
+inline bool syncSeen(const syncs::Point& point) { return syncFlag(point); }
 // Sets a flag as if the music had passed it (a part that does not wait for its own cues).
 void raiseSyncFlag(int module, int flag);
 inline void raiseSyncFlag(const syncs::Point& point) { raiseSyncFlag(point.module, point.flag); }

@@ -10,6 +10,9 @@
 #include "diag/hrmemio.h"
 #include "engine/clip.h"
 #include "engine/raster.h"
+#include "platform/extended.h"
+#include "platform/mergesort.h"
+#include "platform/trig.h"
 
 namespace {
 
@@ -45,8 +48,8 @@ struct AngleTables {
   AngleTables() {
     for (int i = 0; i < kWavesAngles; ++i) {
       double angle = i * 0.5 * M_PI * (1.0 / 180.0);
-      cos[i] = static_cast<float>(std::cos(angle));
-      sin[i] = static_cast<float>(std::sin(angle));
+      cos[i] = static_cast<float>(trig::cos(angle));
+      sin[i] = static_cast<float>(trig::sin(angle));
     }
   }
 };
@@ -58,11 +61,13 @@ const AngleTables& angleTables() {
 
 inline int angleIndex(int index) { return index < 0 ? index + kWavesAngles : index; }
 
-// Products in extended precision, rounded once on store.
-inline void rotatePair(float& p, float& q, long double c, long double s) {
-  long double P = p, Q = q;
-  p = static_cast<float>(c * P - s * Q);
-  q = static_cast<float>(s * P + c * Q);
+// Products in extended precision, rounded once on store. A product of two floats is exact in
+// any of the formats, but the sum of two needs up to 300 bits when their exponents lie far
+// apart, so Extended pins how the sum rounds before it is stored.
+inline void rotatePair(float& p, float& q, Extended c, Extended s) {
+  const Extended P = p, Q = q;
+  p = (c * P - s * Q).toFloat();
+  q = (s * P + c * Q).toFloat();
 }
 
 float* selected(wavesVertex& v, int selector) { return selector != SELECT_WORLD ? &v.rx : &v.x; }
@@ -85,10 +90,10 @@ bool project(const Projection& p, const wavesVertex& in, float& sx, float& sy) {
   return true;
 }
 
-int compareKeys(const void* a, const void* b) {
-  float ka = static_cast<const wavesSortEntry*>(a)->key;
-  float kb = static_cast<const wavesSortEntry*>(b)->key;
-  return -static_cast<int>(std::nearbyint(ka - kb));
+// Larger keys first; the difference is rounded, halves to even, so keys at most half a unit
+// apart compare equal.
+int compareKeys(const wavesSortEntry& a, const wavesSortEntry& b) {
+  return -static_cast<int>(std::nearbyint(a.key - b.key));
 }
 
 // An object's vertices, faces, axes and record.
@@ -218,7 +223,7 @@ void wavesScale(wavesVertex* v, int selector, int count, float fx, float fy, flo
 
 void wavesRotateY(wavesVertex* v, int selector, int count, int index) {
   const AngleTables& t = angleTables();
-  const long double c = t.cos[angleIndex(index)], s = t.sin[angleIndex(index)];
+  const Extended c = t.cos[angleIndex(index)], s = t.sin[angleIndex(index)];
   for (int i = 0; i < count; ++i) {
     float* p = selected(v[i], selector);
     // x' = s z + c x, z' = c z - s x
@@ -228,7 +233,7 @@ void wavesRotateY(wavesVertex* v, int selector, int count, int index) {
 
 void wavesRotateZ(wavesVertex* v, int selector, int count, int index) {
   const AngleTables& t = angleTables();
-  const long double c = t.cos[angleIndex(index)], s = t.sin[angleIndex(index)];
+  const Extended c = t.cos[angleIndex(index)], s = t.sin[angleIndex(index)];
   for (int i = 0; i < count; ++i) {
     float* p = selected(v[i], selector);
     rotatePair(p[0], p[1], c, s);
@@ -311,7 +316,8 @@ void wavesRenderScene(wavesScene* scene) {
     }
   }
   if (n == 0) return;
-  qsort(scene->sortTable, static_cast<size_t>(n), sizeof(wavesSortEntry), compareKeys);
+  mergeSort(scene->sortTable, static_cast<size_t>(n),
+            [](const wavesSortEntry& x, const wavesSortEntry& y) { return compareKeys(x, y) < 0; });
   for (int i = 0; i < n; ++i) {
     const wavesSortEntry& e = scene->sortTable[i];
     const wavesVertex* vs = e.object->vertices;
@@ -337,8 +343,8 @@ struct SkySphere {
     double corner[4][3] = {{0, 0, 100}};
     for (int k = 0; k < 3; ++k) {
       double a = k * 2.0 * M_PI / 3.0;
-      corner[k + 1][0] = ring * std::cos(a);
-      corner[k + 1][1] = ring * std::sin(a);
+      corner[k + 1][0] = ring * trig::cos(a);
+      corner[k + 1][1] = ring * trig::sin(a);
       corner[k + 1][2] = -33.0;
     }
     // Faces of the tetrahedron, wound to face the inside: the sky is seen from within.
@@ -367,8 +373,8 @@ struct SkySphere {
       auto key = std::make_tuple(x, y, z);
       auto it = index.find(key);
       if (it != index.end()) return it->second;
-      double lon = std::atan2(static_cast<double>(y), static_cast<double>(x)) * 180.0 / M_PI;
-      double polar = std::acos(std::max(-1.0, std::min(1.0, z / std::sqrt(double(x * x + y * y + z * z))))) * 180.0 / M_PI;
+      double lon = trig::atan2(static_cast<double>(y), static_cast<double>(x)) * 180.0 / M_PI;
+      double polar = trig::acos(std::max(-1.0, std::min(1.0, z / std::sqrt(double(x * x + y * y + z * z))))) * 180.0 / M_PI;
       double u = std::fmod(192.0 + lon * 256.0 / 360.0 + 512.0, 256.0);
       double v = 256.0 * (1.0 - polar / 180.0);
       wavesMeshVertex mv{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z),

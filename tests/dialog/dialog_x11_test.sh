@@ -7,8 +7,7 @@ probe=$1
 # In the sanitizer build: Xlib's own leftovers at exit are not the probe's.
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "$0")/../check.sh"
 
 # Pixel centres of the controls, from the template's dialog units.
 declare -A at

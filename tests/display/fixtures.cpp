@@ -2,19 +2,22 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 Bytes makeTga(const TgaLayout& s, const Bytes& map, const Bytes& pixels) {
-  Bytes out = {static_cast<uint8_t>(s.idLength), static_cast<uint8_t>(s.mapType),
-               static_cast<uint8_t>(s.imageType), 0, 0,
-               static_cast<uint8_t>(s.mapLength), static_cast<uint8_t>(s.mapLength >> 8),
-               static_cast<uint8_t>(s.mapBits), 0, 0, 0, 0,
-               static_cast<uint8_t>(s.width), static_cast<uint8_t>(s.width >> 8),
-               static_cast<uint8_t>(s.height), static_cast<uint8_t>(s.height >> 8),
-               static_cast<uint8_t>(s.depth), static_cast<uint8_t>(s.descriptor)};
-  out.insert(out.end(), static_cast<size_t>(s.idLength), 0xEE);
-  out.insert(out.end(), map.begin(), map.end());
-  out.insert(out.end(), pixels.begin(), pixels.end());
+  const uint8_t header[18] = {static_cast<uint8_t>(s.idLength), static_cast<uint8_t>(s.mapType),
+                              static_cast<uint8_t>(s.imageType), 0, 0,
+                              static_cast<uint8_t>(s.mapLength), static_cast<uint8_t>(s.mapLength >> 8),
+                              static_cast<uint8_t>(s.mapBits), 0, 0, 0, 0,
+                              static_cast<uint8_t>(s.width), static_cast<uint8_t>(s.width >> 8),
+                              static_cast<uint8_t>(s.height), static_cast<uint8_t>(s.height >> 8),
+                              static_cast<uint8_t>(s.depth), static_cast<uint8_t>(s.descriptor)};
+  // Sized once and filled in place: the ID bytes are 0xEE.
+  Bytes out(sizeof header + static_cast<size_t>(s.idLength) + map.size() + pixels.size(), 0xEE);
+  uint8_t* at = std::copy(header, header + sizeof header, out.data()) + s.idLength;
+  at = std::copy(map.begin(), map.end(), at);
+  std::copy(pixels.begin(), pixels.end(), at);
   return out;
 }
 

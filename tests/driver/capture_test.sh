@@ -5,8 +5,7 @@
 #   capture_test.sh QUILLIMAR ARCHIVE
 set -u
 bin=$1 data=$2
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "$0")/../check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/tmp" "$work/out" "$work/fake" "$work/nopath"

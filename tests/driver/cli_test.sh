@@ -2,8 +2,7 @@
 # The command line: --version, --help, bad options, and a headless start in an empty folder.
 set -u
 bin=$1
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "$0")/../check.sh"
 
 out=$("$bin" --version); rc=$?
 check "--version exits 0" '[ $rc -eq 0 ]'

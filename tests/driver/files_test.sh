@@ -6,8 +6,7 @@
 #   files_test.sh QUILLIMAR ARCHIVE
 set -u
 bin=$(realpath "$1") data=$(realpath "$2")
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "$0")/../check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -4,8 +4,7 @@
 #   startup_test.sh QUILLIMAR CFL
 set -u
 bin=$1 cfl=$2
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "$0")/../check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

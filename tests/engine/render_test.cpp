@@ -80,7 +80,7 @@ TEST(RenderSort, ComparatorRoundsTheDifference) {
     face_sort_entry a{}, b{};
     a.key = c.a;
     b.key = c.b;
-    const int r = compareSortEntries(&a, &b);
+    const int r = compareSortEntries(a, b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
   }
 }

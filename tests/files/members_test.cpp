@@ -12,6 +12,7 @@
 #include "files/archive.h"
 #include "files/cfile.h"
 #include "files/cflfile.h"
+#include "files/members.h"
 #include "files/packed.h"
 
 namespace {
@@ -50,8 +51,8 @@ const Bytes& module() {
 
 std::string ansiText() {
   std::string s;
-  while (s.size() < 1008) s += "\x1b[1;31m\xdb\xdb\x1b[0m \r\n";
-  s.resize(1008);
+  while (s.size() < members::kAnsiTextBytes) s += "\x1b[1;31m\xdb\xdb\x1b[0m \r\n";
+  s.resize(members::kAnsiTextBytes);
   return s;
 }
 

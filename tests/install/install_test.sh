@@ -4,11 +4,13 @@
 # CPack builds, unpacked into a scratch root.
 #   install_test.sh CMAKE|CPACK BUILD_DIR [--deb [hardened|unhardened]]
 # The sanitizer build keeps its own flags, so its package is checked for everything but the
-# hardening flags of the release build.
+# hardening flags of the release build. A cross build's package is checked the same way:
+# QUILLIMAR_DEB_ARCH names its architecture (default: this machine's) and QUILLIMAR_RUNNER the
+# emulator that runs its program here (e.g. qemu-aarch64).
 set -u
 tool=$1 build=$2 mode=${3:-} hardening=${4:-hardened}
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+read -ra runner <<<"${QUILLIMAR_RUNNER:-}"
+. "$(dirname "$0")/../check.sh"
 # appstreamcli passes notes of the info level; a warning or an error fails it.
 appstream_ok() { local out; out=$(appstreamcli "$1" --no-net "$2" 2>&1); local rc=$?; echo "$out"; [ $rc -eq 0 ] && ! grep -q '^[WE]:' <<<"$out"; }
 work=$(mktemp -d)
@@ -29,6 +31,8 @@ if [ "$mode" = --deb ]; then
   for lib in libsdl1.2debian libopenmpt0 liblzo2-2 libpng16-16 zlib1g libc6; do
     check "the package depends on $lib (Depends: $depends)" '[[ ", $depends" == *", $lib"* ]]'
   done
+  arch=${QUILLIMAR_DEB_ARCH:-$(dpkg --print-architecture)}
+  check "the package is for $arch" '[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ]'
   check "section games" '[ "$(dpkg-deb -f "$deb" Section)" = games ]'
   check "priority optional" '[ "$(dpkg-deb -f "$deb" Priority)" = optional ]'
   # No error and no warning. Notes below them pass, but not the ones that say the program
@@ -70,13 +74,13 @@ fi
 man=$prefix/share/man/man6/quillimar.6.gz
 check "the manual page is installed" '[ -s "$man" ]'
 # Every option of the usage is in the manual page (where troff writes "-" as "\-").
-for option in $("$prefix/games/quillimar" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
+for option in $("${runner[@]}" "$prefix/games/quillimar" --help | grep -o -- '--[a-z0-9-]*' | sort -u); do
   check "the manual page has $option" 'zcat "$man" | grep -qF -- "$(sed "s/-/\\\\-/g" <<<"$option")"'
 done
 
 # Started from an unrelated folder: it finds the installed archive and plays until Escape.
 mkdir "$work/elsewhere"
-(cd "$work/elsewhere" && "$prefix/games/quillimar" --headless --seed 1 --keys 8000:escape >"$work/run.out" 2>"$work/run.err")
+(cd "$work/elsewhere" && "${runner[@]}" "$prefix/games/quillimar" --headless --seed 1 --keys 8000:escape >"$work/run.out" 2>"$work/run.err")
 rc=$?
 check "the installed program exits 0 (was $rc)" '[ $rc -eq 0 ]'
 check "it opened the installed archive and the video" 'grep -q "setting up video...ok!" "$work/run.out"'

@@ -171,6 +171,7 @@ TEST_F(VirtualMusic, PumpRendersExactlyUpToTheClockAndAppliesVolume) {
   setVolume(100);
   musicStop();
   EXPECT_FALSE(musicIsPlaying());
+  waitUntil(1510);  // past the stop's fade, where playback halts
   const uint32_t position = modMusicGetPosition();
   waitUntil(2000);
   EXPECT_EQ(out.peak(66150 + 441, 88200), 0);
@@ -179,6 +180,82 @@ TEST_F(VirtualMusic, PumpRendersExactlyUpToTheClockAndAppliesVolume) {
   waitUntil(2500);
   EXPECT_GT(out.peak(88200, 110250), 2000);
   EXPECT_EQ(out.samples.size(), 2u * 110250);
+}
+
+// One note of a constant (DC) sample held for seconds: any step in the output beyond the note's
+// attack is the player's own doing.
+std::vector<uint8_t> heldLevelXm() {
+  xm::Module m;
+  m.channels = 1;
+  m.speed = 6;
+  m.tempo = 125;  // 64 rows of 120 ms: one pass lasts 7.68 s
+  m.orders = {0};
+  m.addPattern(64);
+  m.patterns[0].at(0, 0) = {xm::note(4, 0), 1, 0, 0, 0};
+  xm::Instrument ins;
+  xm::Sample s;
+  s.pcm16.assign(256, 24000);
+  s.loop = xm::Loop::Forward;
+  s.loopLength = 256;
+  ins.samples.push_back(s);
+  m.instruments.push_back(ins);
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(xm::writeXm(m, bytes));
+  return bytes;
+}
+
+// The largest step between neighbouring frames of either channel in frames [from, to).
+int largestStep(const Collected& c, size_t from, size_t to) {
+  int step = 0;
+  for (size_t i = 2 * std::max<size_t>(from, 1); i < 2 * to && i < c.samples.size(); ++i)
+    step = std::max(step, std::abs(c.samples[i] - c.samples[i - 2]));
+  return step;
+}
+
+// Stopping, resuming, dropping the module while it plays, loading another over it and shutting
+// the player down all fade the held level to or from silence: no step above 1% of full scale.
+TEST_F(VirtualMusic, StopsResumesDropsAndShutdownFadeWithoutAStep) {
+  constexpr int kOnePercent = 328;
+  bytes = heldLevelXm();
+  enum class End { StopResume, Free, Replace, Shutdown };
+  for (End end : {End::StopResume, End::Free, End::Replace, End::Shutdown}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    out.samples.clear();
+    ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
+    ASSERT_TRUE(musicPlay());
+    waitUntil(timeGetTime() + 200);
+    const size_t at = out.samples.size() / 2;
+    ASSERT_GT(out.peak(at - 441, at), 4000) << "the held level plays";
+    switch (end) {
+      case End::StopResume:
+        musicStop();
+        waitUntil(timeGetTime() + 100);
+        EXPECT_EQ(out.peak(at + 441, at + 4410), 0) << "silent 10 ms after the stop";
+        EXPECT_TRUE(musicPlay());
+        waitUntil(timeGetTime() + 100);
+        EXPECT_GT(out.peak(at + 4410 + 441, at + 8820), 4000) << "back at its level";
+        break;
+      case End::Free:
+        musicStop();
+        musicFree();
+        waitUntil(timeGetTime() + 100);
+        break;
+      case End::Replace:
+        ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
+        waitUntil(timeGetTime() + 100);
+        break;
+      case End::Shutdown:
+        musicShutdown();
+        ASSERT_TRUE(musicInit());
+        break;
+    }
+    if (end != End::StopResume) {
+      EXPECT_EQ(out.peak(at + 441, out.samples.size() / 2), 0) << "silent 10 ms after the end";
+      EXPECT_GE(out.samples.size() / 2, at + 200) << "the fade was played";
+    }
+    EXPECT_LE(largestStep(out, 441, out.samples.size() / 2), kOnePercent);
+    musicFree();
+  }
 }
 
 TEST_F(VirtualMusic, DamagedOrForeignModulesFailToLoad) {
@@ -405,10 +482,12 @@ TEST(MusicRealTime, SyncFiresNearItsTimeAndShutdownTwiceIsHarmless) {
   EXPECT_EQ(flag.load(), 1);
   EXPECT_GT(ms, fixtureRowMs(params, 0, 8) - 100);
   EXPECT_LT(ms, fixtureRowMs(params, 0, 8) + 1000);
-  musicStop();
-  EXPECT_FALSE(musicIsPlaying());
-  musicFree();
+  // The shutdown lets the device play the fade and about two buffers of silence after it.
+  const uint64_t framesBefore = modDeviceFrames();
+  const auto shutdownAt = std::chrono::steady_clock::now();
   musicShutdown();
+  EXPECT_LT(std::chrono::steady_clock::now() - shutdownAt, std::chrono::milliseconds(600));
+  EXPECT_GE(modDeviceFrames() - framesBefore, 220u + 2205u);
   musicShutdown();
   EXPECT_FALSE(modIsInitialized());
 }

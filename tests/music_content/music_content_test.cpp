@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kRate = kShowSampleRate;
 
 struct ModuleCase {
   const char* member;

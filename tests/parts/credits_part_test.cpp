@@ -6,7 +6,6 @@
 
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,13 +13,13 @@
 #include <vector>
 
 #include "cfl/cfl.h"
-#include "cfl/cflrh.h"
 #include "diag/hrmemio.h"
 #include "files/archive.h"
 #include "files/members.h"
 #include "src/toolkit/cmirellesurface.h"
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/multable.h"
+#include "tests/parts/part_fixture.h"
 
 namespace {
 
@@ -64,56 +63,25 @@ TEST(CreditsPartDeathTest, QuitEndsTheLoopAndSkipsTheFinalFade) {
   EXPECT_EXIT(quitDuringTheLoop(), ::testing::ExitedWithCode(0), "quit at 60, presents after it 0\n");
 }
 
-// An uncompressed 24-bit TGA of one colour.
-std::vector<uint8_t> flatTga(int width, int height) {
-  std::vector<uint8_t> f(18, 0);
-  f[2] = 2;
-  f[12] = static_cast<uint8_t>(width & 0xFF);
-  f[13] = static_cast<uint8_t>(width >> 8);
-  f[14] = static_cast<uint8_t>(height & 0xFF);
-  f[15] = static_cast<uint8_t>(height >> 8);
-  f[16] = 24;
-  f[17] = 0x20;
-  f.insert(f.end(), static_cast<size_t>(width) * height * 3, 0x40);
-  return f;
-}
-
 // An archive with the show's background picture and the given images (nullptr: left out).
-void writeArchive(const std::string& path, const std::vector<uint8_t>* greetings,
-                  const std::vector<uint8_t>* credits) {
+std::vector<TestMember> creditsArchive(const std::vector<uint8_t>* greetings, const std::vector<uint8_t>* credits) {
   CFL show;
-  ASSERT_TRUE(show.open(kShowArchive.c_str()));
+  EXPECT_TRUE(show.open(kShowArchive.c_str()));
   uint32_t size = 0;
   uint8_t* picture = show.loadMember(members::kPictureCredits.name, size);
-  ASSERT_NE(picture, nullptr);
-  CFLWriter* w = CFLWriter::create(path.c_str());
-  ASSERT_NE(w, nullptr);
-  bool ok = false;
-  w->add(members::kPictureCredits.name, picture, size, cfl::kNone, &ok);
+  EXPECT_NE(picture, nullptr);
+  std::vector<TestMember> out = {{members::kPictureCredits.name, std::vector<uint8_t>(picture, picture + (picture ? size : 0))}};
   delete[] picture;
-  ASSERT_TRUE(ok);
-  if (greetings) {
-    w->add("tex\\greetz.tga", greetings->data(), static_cast<uint32_t>(greetings->size()), cfl::kNone, &ok);
-    ASSERT_TRUE(ok);
-  }
-  if (credits) {
-    w->add("tex\\credits2.tga", credits->data(), static_cast<uint32_t>(credits->size()), cfl::kNone, &ok);
-    ASSERT_TRUE(ok);
-  }
-  ASSERT_TRUE(w->finish(cfl::kNone));
-}
-
-void playOver(const std::string& path) {
-  setUpShow(path);
-  creditsPart();
-  std::exit(0);
+  if (greetings) out.push_back({"tex\\greetz.tga", *greetings});
+  if (credits) out.push_back({"tex\\credits2.tga", *credits});
+  return out;
 }
 
 TEST(CreditsPartDeathTest, RefusesImagesItCannotScroll) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::vector<uint8_t> greetings = flatTga(320, 180), credits = flatTga(400, 134);
-  const std::vector<uint8_t> narrowGreetings = flatTga(319, 100), tallGreetings = flatTga(600, 181);
-  const std::vector<uint8_t> narrowCredits = flatTga(399, 134), shortCredits = flatTga(400, 133);
+  const std::vector<uint8_t> greetings = flatTga(320, 180, 24, 0x40), credits = flatTga(400, 134, 24, 0x40);
+  const std::vector<uint8_t> narrowGreetings = flatTga(319, 100, 24, 0x40), tallGreetings = flatTga(600, 181, 24, 0x40);
+  const std::vector<uint8_t> narrowCredits = flatTga(399, 134, 24, 0x40), shortCredits = flatTga(400, 133, 24, 0x40);
   const char* const greetingsLine = "\n coudn't read file 'tex\\\\greetz\\.tga'!";
   const char* const creditsLine = "\n coudn't read file 'tex\\\\credits2\\.tga'!";
   const struct {
@@ -131,9 +99,9 @@ TEST(CreditsPartDeathTest, RefusesImagesItCannotScroll) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = "/tmp/credits_part_test_" + std::to_string(getpid()) + ".dat";
-    writeArchive(path, c.greetings, c.credits);
-    EXPECT_EXIT(playOver(path), ::testing::ExitedWithCode(1), c.message);
+    const std::string path = testArchivePath("credits_part_test");
+    ASSERT_TRUE(writeTestArchive(path, creditsArchive(c.greetings, c.credits)));
+    EXPECT_EXIT(playPartOver(path, creditsPart, true), ::testing::ExitedWithCode(1), c.message);
     std::remove(path.c_str());
   }
 }

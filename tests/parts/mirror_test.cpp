@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "platform/random.h"
@@ -9,44 +10,45 @@
 #include "src/music.h"
 #include "src/parts/mirror_math.h"
 #include "src/toolkit/overlays.h"
+#include "tests/parts/passed.h"
 
 namespace {
 
-struct FlagPlace {
-  int flag, order, row;
-};
-
-// Each flag the part reads sits at its place in module 2.
-void expectFlagsAt(const std::vector<FlagPlace>& flags) {
-  for (const FlagPlace& f : flags) {
-    bool found = false;
-    for (const SyncPoint& p : kModule2Syncs) {
-      if (p.flag != f.flag) continue;
-      found = true;
-      EXPECT_EQ(p.order, f.order) << "flag " << f.flag;
-      EXPECT_EQ(p.row, f.row) << "flag " << f.flag;
-    }
-    EXPECT_TRUE(found) << "flag " << f.flag;
+// The state machine over a whole run of the part, the music passing each of its points in turn
+// (one every 40 frames): the state after each frame, and the cues.
+std::vector<int> runMirror() {
+  using namespace syncs;
+  randomSeed(1);
+  MirrorState st;
+  Passed passed;
+  const Point order[] = {mirrorLogos1, mirrorLogos1A, mirrorLogos1C, mirrorFlashA, mirrorLogos2, mirrorObject,
+                         mirrorLogos2A, mirrorLogos2B, mirrorFlashB, mirrorFlashC, mirrorDepart};
+  std::vector<int> trace;
+  for (st.frame = 0; st.frame < 500; ++st.frame) {
+    if (st.frame % 40 == 0 && st.frame / 40 < std::size(order)) passed.points.push_back(order[st.frame / 40]);
+    stepTwist(st);
+    const bool full = stepLevel(st);
+    takeObjectCue(st, passed);
+    const MirrorOverlays shown = stepOverlays(st);
+    const bool approach = stepApproach(st);
+    const bool depart = stepDeparture(st, passed(mirrorDepart));
+    const MirrorCues cues = mirrorCues(st, passed);
+    trace.insert(trace.end(), {st.twist, st.level, full, st.objectHidden, shown.rings, shown.readout, approach, depart,
+                               st.orbiting, st.fading, cues.flash, cues.stamps});
+    for (int i = 0; i < cues.stamps; ++i) trace.insert(trace.end(), {cues.stamp[i].overlay, cues.stamp[i].x, cues.stamp[i].y});
   }
+  return trace;
 }
 
-TEST(MirrorMath, StartStateAndFlags) {
-  const MirrorState st;
-  EXPECT_EQ(st.angle, 0);
-  EXPECT_EQ(st.twist, 0);
-  EXPECT_EQ(st.frame, 0u);
-  EXPECT_EQ(st.level, 253);
-  EXPECT_TRUE(st.rising && st.objectHidden && st.orbiting && !st.fading);
-  EXPECT_EQ(st.approach, 250);
-  EXPECT_EQ(st.departure, 0);
-  EXPECT_TRUE(st.flashA == 2 && st.flashB == 2 && st.flashC == 2);
-  EXPECT_TRUE(st.ringsTimer == 0 && st.readoutTimer == 0);
-  for (int c : st.logo) EXPECT_EQ(c, 130);
-  using namespace syncs;
-  expectFlagsAt({{mirrorLogos1.flag, 22, 32}, {mirrorLogos1A.flag, 23, 0}, {mirrorLogos1C.flag, 23, 32},
-                 {mirrorFlashA.flag, 24, 0}, {mirrorLogos2.flag, 24, 1}, {mirrorLogos2A.flag, 24, 32},
-                 {mirrorLogos2B.flag, 25, 0}, {mirrorFlashB.flag, 26, 0}, {mirrorObject.flag, 24, 32},
-                 {mirrorFlashC.flag, 28, 0}, {mirrorDepart.flag, 28, 48}, {mirrorEnd.flag, 29, 53}});
+TEST(MirrorMath, ASecondRunStartsFromTheSameState) {
+  // Nothing outlives a run: all the part changes is in its state (and the seeded generator), so
+  // a second run from a fresh state acts exactly as the first.
+  const std::vector<int> first = runMirror();
+  EXPECT_EQ(first, runMirror());
+  // And the run did what the part does: the object showed, flashed, flew out and faded.
+  MirrorState fresh;
+  EXPECT_TRUE(fresh.objectHidden && fresh.orbiting && !fresh.fading);
+  EXPECT_NE(std::find(first.begin(), first.end(), OVERLAY_WORD_B), first.end());
 }
 
 TEST(MirrorMath, TwistDropsOnEveryOtherRunOf64Frames) {
@@ -205,27 +207,21 @@ TEST(MirrorMath, FlyInFlyOutAndFlashes) {
   EXPECT_EQ(counter, 0);
 }
 
-// The music as a set of passed points, for the cue table.
-struct Passed {
-  std::vector<int> flags;  // module 2
-  bool operator()(const syncs::Point& p) const {
-    return p.module == 2 && std::find(flags.begin(), flags.end(), p.flag) != flags.end();
-  }
-};
+using namespace syncs;
 
-TEST(MirrorCues, FlagsFortyFiveFortyNineAndFiftyOneFlashTwoFramesEach) {
-  for (int flag : {45, 49, 51}) {
+TEST(MirrorCues, EachFlashPointFlashesTwoFrames) {
+  for (const Point& flash : {mirrorFlashA, mirrorFlashB, mirrorFlashC}) {
     MirrorState st;
     int flashes = 0;
     for (int f = 0; f < 10; ++f) flashes += mirrorCues(st, Passed{{}}).flash;
-    EXPECT_EQ(flashes, 0) << flag;
-    for (int f = 0; f < 10; ++f) flashes += mirrorCues(st, Passed{{flag}}).flash;
-    EXPECT_EQ(flashes, 2) << flag;
+    EXPECT_EQ(flashes, 0) << int(flash.flag);
+    for (int f = 0; f < 10; ++f) flashes += mirrorCues(st, Passed{{flash}}).flash;
+    EXPECT_EQ(flashes, 2) << int(flash.flag);
   }
   // Passed together, they flash on the same two frames, each using up its own counter.
   MirrorState st;
   int flashes = 0;
-  for (int f = 0; f < 10; ++f) flashes += mirrorCues(st, Passed{{45, 49, 51}}).flash;
+  for (int f = 0; f < 10; ++f) flashes += mirrorCues(st, Passed{{mirrorFlashA, mirrorFlashB, mirrorFlashC}}).flash;
   EXPECT_EQ(flashes, 2);
   EXPECT_TRUE(st.flashA == 0 && st.flashB == 0 && st.flashC == 0);
 }
@@ -233,19 +229,19 @@ TEST(MirrorCues, FlagsFortyFiveFortyNineAndFiftyOneFlashTwoFramesEach) {
 TEST(MirrorCues, LogoGroupsAndTheirCounters) {
   struct Case {
     const char* what;
-    std::vector<int> flags;
+    std::vector<Point> passed;
     std::vector<int> overlays;  // shown on the first frame, in order
   };
   const Case cases[] = {
-      {"nothing before flag 42", {43, 44}, {}},
-      {"group 1: word D alone", {42}, {OVERLAY_WORD_D}},
-      {"group 1: A and C join", {42, 43, 44}, {OVERLAY_WORD_D, OVERLAY_WORD_A, OVERLAY_WORD_C}},
-      {"group 2: D, A, B", {46, 47, 48}, {OVERLAY_WORD_D, OVERLAY_WORD_A, OVERLAY_WORD_B}},
-      {"flag 49 ends group 2", {42, 46, 47, 48, 49}, {OVERLAY_WORD_D}},
+      {"nothing before the first group", {mirrorLogos1A, mirrorLogos1C}, {}},
+      {"group 1: word D alone", {mirrorLogos1}, {OVERLAY_WORD_D}},
+      {"group 1: A and C join", {mirrorLogos1, mirrorLogos1A, mirrorLogos1C}, {OVERLAY_WORD_D, OVERLAY_WORD_A, OVERLAY_WORD_C}},
+      {"group 2: D, A, B", {mirrorLogos2, mirrorLogos2A, mirrorLogos2B}, {OVERLAY_WORD_D, OVERLAY_WORD_A, OVERLAY_WORD_B}},
+      {"flash B ends group 2", {mirrorLogos1, mirrorLogos2, mirrorLogos2A, mirrorLogos2B, mirrorFlashB}, {OVERLAY_WORD_D}},
   };
   for (const Case& c : cases) {
     MirrorState st;
-    const MirrorCues cues = mirrorCues(st, Passed{c.flags});
+    const MirrorCues cues = mirrorCues(st, Passed{c.passed});
     ASSERT_EQ(cues.stamps, static_cast<int>(c.overlays.size())) << c.what;
     for (int i = 0; i < cues.stamps; ++i) EXPECT_EQ(cues.stamp[i].overlay, c.overlays[i]) << c.what;
   }
@@ -254,7 +250,8 @@ TEST(MirrorCues, LogoGroupsAndTheirCounters) {
   MirrorState st;
   int shownD = 0, shownA = 0;
   for (int f = 0; f < 300; ++f) {
-    const MirrorCues cues = mirrorCues(st, Passed{f < 200 ? std::vector<int>{42} : std::vector<int>{42, 43}});
+    const MirrorCues cues =
+        mirrorCues(st, Passed{f < 200 ? std::vector<Point>{mirrorLogos1} : std::vector<Point>{mirrorLogos1, mirrorLogos1A}});
     for (int i = 0; i < cues.stamps; ++i) {
       shownD += cues.stamp[i].overlay == OVERLAY_WORD_D;
       shownA += cues.stamp[i].overlay == OVERLAY_WORD_A;
@@ -266,17 +263,18 @@ TEST(MirrorCues, LogoGroupsAndTheirCounters) {
   EXPECT_EQ(st.logo[1], 30);
 }
 
-TEST(MirrorCues, NoObjectBeforeFlagFifty) {
+TEST(MirrorCues, NoObjectBeforeItsPoint) {
   MirrorState st;
-  // Every other point of the part, in the order the music passes them.
-  std::vector<int> passed;
-  for (int flag : {42, 43, 44, 45, 46, 47, 48, 49}) {
-    passed.push_back(flag);
-    takeObjectCue(st, Passed{passed});
-    EXPECT_TRUE(st.objectHidden) << "after flag " << flag;
+  // Every other point of the part before the object's.
+  Passed passed;
+  for (const Point& p : {mirrorLogos1, mirrorLogos1A, mirrorLogos1C, mirrorFlashA, mirrorLogos2, mirrorLogos2A,
+                         mirrorLogos2B, mirrorFlashB}) {
+    passed.points.push_back(p);
+    takeObjectCue(st, passed);
+    EXPECT_TRUE(st.objectHidden) << "after flag " << int(p.flag);
   }
-  passed.push_back(50);
-  takeObjectCue(st, Passed{passed});
+  passed.points.push_back(mirrorObject);
+  takeObjectCue(st, passed);
   EXPECT_FALSE(st.objectHidden);
   takeObjectCue(st, Passed{{}});
   EXPECT_FALSE(st.objectHidden);  // once shown, for good

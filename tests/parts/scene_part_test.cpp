@@ -4,16 +4,12 @@
 #include "src/parts/scene.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "cfl/cfl.h"
-#include "cfl/cflrh.h"
-#include "diag/hrmemio.h"
-#include "files/archive.h"
+#include "tests/parts/part_fixture.h"
 #include "tools/tdswriter/tdswriter.h"
 
 namespace {
@@ -37,29 +33,6 @@ std::vector<uint8_t> sceneFile(const char* camera, uint32_t end) {
   return w.data();
 }
 
-void writeArchive(const std::string& path, const std::vector<uint8_t>* scene) {
-  CFLWriter* w = CFLWriter::create(path.c_str());
-  ASSERT_NE(w, nullptr);
-  bool ok = false;
-  const uint8_t other[4] = {1, 2, 3, 4};
-  w->add("dat\\other.bin", other, 4, cfl::kNone, &ok);
-  ASSERT_TRUE(ok);
-  if (scene) {
-    w->add("dat\\1.3ds", scene->data(), static_cast<uint32_t>(scene->size()), cfl::kNone, &ok);
-    ASSERT_TRUE(ok);
-  }
-  ASSERT_TRUE(w->finish(cfl::kNone));
-}
-
-// Runs the part in this (child) process over the archive; its messages go to standard error.
-void playOver(const std::string& path) {
-  setMessageStream(stderr);
-  setErrorStream(stderr);
-  if (!openArchive(path.c_str())) std::exit(3);
-  scenePart();
-  std::exit(0);
-}
-
 TEST(ScenePartDeathTest, RefusesScenesItCannotPlay) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::vector<uint8_t> noCamera = sceneFile("Camera02", 100);
@@ -77,9 +50,11 @@ TEST(ScenePartDeathTest, RefusesScenesItCannotPlay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = "/tmp/scene_part_test_" + std::to_string(getpid()) + ".dat";
-    writeArchive(path, c.scene);
-    EXPECT_EXIT(playOver(path), ::testing::ExitedWithCode(1), c.message);
+    const std::string path = testArchivePath("scene_part_test");
+    std::vector<TestMember> members = {{"dat\\other.bin", {1, 2, 3, 4}}};
+    if (c.scene) members.push_back({"dat\\1.3ds", *c.scene});
+    ASSERT_TRUE(writeTestArchive(path, members));
+    EXPECT_EXIT(playPartOver(path, scenePart), ::testing::ExitedWithCode(1), c.message);
     std::remove(path.c_str());
   }
 }

@@ -20,6 +20,7 @@
 #include "engine/render.h"
 #include "engine/rendertarget.h"
 #include "engine/textures.h"
+#include "tests/parts/passed.h"
 
 namespace {
 
@@ -219,9 +220,9 @@ TEST(SceneRender, SortKeyAndOrder) {
   EXPECT_FLOAT_EQ(vudeSortKey(f), 25000.0f);
 
   const VudeSortEntry lo{100.0f, nullptr}, close{100.4f, nullptr}, hi{100.6f, nullptr};
-  EXPECT_EQ(compareVudeSortEntries(&lo, &close), 0);  // closer than half a unit
-  EXPECT_GT(compareVudeSortEntries(&lo, &hi), 0);     // the larger key goes first
-  EXPECT_LT(compareVudeSortEntries(&hi, &lo), 0);
+  EXPECT_EQ(compareVudeSortEntries(lo, close), 0);  // closer than half a unit
+  EXPECT_GT(compareVudeSortEntries(lo, hi), 0);     // the larger key goes first
+  EXPECT_LT(compareVudeSortEntries(hi, lo), 0);
 }
 
 TEST(SceneRender, GouraudLightFollowsTheOutwardNormal) {
@@ -295,43 +296,43 @@ TEST(SceneRender, EachShadingPicksItsRasterizer) {
 }
 
 TEST(SceneCues, FlashesCountDownInParallelAndNeverReturn) {
+  using namespace syncs;
   SceneFlashes flashes;
-  std::vector<int> set = {54, 55};
-  auto flag = [&](int n) { return std::find(set.begin(), set.end(), n) != set.end(); };
+  Passed passed{{sceneFlash1, sceneFlash2}};
   int flashed = 0;
-  for (uint32_t f = 0; f < 20; ++f) flashed += sceneCues(flashes, flag, f).flash;
+  for (uint32_t f = 0; f < 20; ++f) flashed += sceneCues(flashes, passed, f).flash;
   EXPECT_EQ(flashed, 6);  // both together: six frames, not twelve
   EXPECT_EQ(flashes.left[0], 0);
   EXPECT_EQ(flashes.left[1], 0);
-  set.push_back(57);
+  passed.points.push_back(sceneFlash3);
   flashed = 0;
-  for (uint32_t f = 0; f < 20; ++f) flashed += sceneCues(flashes, flag, f).flash;
+  for (uint32_t f = 0; f < 20; ++f) flashed += sceneCues(flashes, passed, f).flash;
   EXPECT_EQ(flashed, 6);  // only the new one
   EXPECT_EQ(flashes.left[2], 0);
   EXPECT_EQ(flashes.left[3], 6);
 }
 
 TEST(SceneCues, EmblemsBlinkByTheFrameCounter) {
+  using namespace syncs;
   SceneFlashes flashes;
   struct Case {
-    std::vector<int> flags;
+    std::vector<Point> passed;
     uint32_t frame;
     bool a, c, end;
   };
   const Case cases[] = {
       {{}, 8, false, false, false},
-      {{55}, 7, false, false, false},          // slow: bit 3
-      {{55}, 8, true, false, false},
-      {{55, 56}, 8, false, false, false},      // fast: odd frames
-      {{55, 56}, 9, true, false, false},
-      {{55, 56, 57}, 17, false, false, false},  // A stops; C needs bit 3
-      {{55, 56, 57}, 15, false, true, false},
-      {{55, 56, 57, 58}, 15, false, false, false},
-      {{59}, 0, false, false, true},
+      {{sceneFlash2}, 7, false, false, false},  // slow: bit 3
+      {{sceneFlash2}, 8, true, false, false},
+      {{sceneFlash2, sceneFast}, 8, false, false, false},  // fast: odd frames
+      {{sceneFlash2, sceneFast}, 9, true, false, false},
+      {{sceneFlash2, sceneFast, sceneFlash3}, 17, false, false, false},  // A stops; C needs bit 3
+      {{sceneFlash2, sceneFast, sceneFlash3}, 15, false, true, false},
+      {{sceneFlash2, sceneFast, sceneFlash3, sceneFlash4}, 15, false, false, false},
+      {{sceneEnd}, 0, false, false, true},
   };
   for (const Case& c : cases) {
-    auto flag = [&](int n) { return std::find(c.flags.begin(), c.flags.end(), n) != c.flags.end(); };
-    const SceneCues cues = sceneCues(flashes, flag, c.frame);
+    const SceneCues cues = sceneCues(flashes, Passed{c.passed}, c.frame);
     EXPECT_EQ(cues.emblemA, c.a) << c.frame;
     EXPECT_EQ(cues.emblemC, c.c) << c.frame;
     EXPECT_EQ(cues.end, c.end) << c.frame;

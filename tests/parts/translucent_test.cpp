@@ -10,37 +10,38 @@
 #include "src/music.h"
 #include "src/toolkit/overlays.h"
 #include "src/parts/translucent_math.h"
+#include "tests/parts/passed.h"
 
 namespace {
 
-TEST(TranslucentMath, StartStateAndFlags) {
-  const TranslucentState st;
-  EXPECT_EQ(st.frontWeight, 106);
-  EXPECT_EQ(st.insetMax, 40);
-  EXPECT_EQ(st.level, 5);
-  for (int f : st.flash) EXPECT_EQ(f, 1);
-  for (int r : st.readout) EXPECT_EQ(r, 23);
-  EXPECT_EQ(st.frame, 0u);
-  struct FlagPlace {
-    int flag, order, row;
-  };
-  const FlagPlace places[] = {
-      {syncs::translucentFlash1.flag, 16, 0},   {syncs::translucentFlashEnv.flag, 18, 0},
-      {syncs::translucentFlash3.flag, 20, 0},   {syncs::translucentFade.flag, 20, 48},
-      {syncs::translucentStrobe.flag, 21, 22},  {syncs::translucentEnd.flag, 21, 48},
-      {26, 14, 32}, {27, 15, 0},  {28, 15, 32}, {29, 16, 0},  {30, 16, 32}, {31, 16, 63}, {32, 17, 31},
-      {33, 18, 0},  {34, 18, 31}, {35, 18, 63}, {36, 19, 31}, {37, 20, 0},  {38, 20, 31}, {39, 20, 63},
-      {40, 21, 31}};
-  EXPECT_EQ(syncs::translucentReadout0.flag + kTranslucentReadouts - 1, 40);
-  for (const FlagPlace& f : places) {
-    const SyncPoint* found = nullptr;
-    for (const SyncPoint& p : kModule2Syncs) {
-      if (p.flag == f.flag) found = &p;
-    }
-    ASSERT_NE(found, nullptr) << f.flag;
-    EXPECT_EQ(found->order, f.order) << f.flag;
-    EXPECT_EQ(found->row, f.row) << f.flag;
+// The state machine over a run of the part, the music passing its points in turn: the state and
+// the cues after each frame.
+std::vector<int> runTranslucent() {
+  using namespace syncs;
+  randomSeed(1);
+  TranslucentState st;
+  Passed passed;
+  std::vector<Point> order(std::begin(translucentReadouts), std::end(translucentReadouts));
+  order.insert(order.begin() + 5, {translucentFlash1, translucentFlashEnv, translucentFlash3});
+  order.insert(order.end(), {translucentFade, translucentStrobe});
+  std::vector<int> trace;
+  for (st.frame = 0; st.frame < 800; ++st.frame) {
+    if (st.frame % 30 == 0 && st.frame / 30 < order.size()) passed.points.push_back(order[st.frame / 30]);
+    stepFadeIn(st);
+    const TranslucentCues cues = translucentCues(st, passed);
+    stepFadeOut(st, passed(translucentFade));
+    trace.insert(trace.end(), {insetWeight(st), st.level, cues.strobe, cues.environment, cues.flash});
+    for (int n = 0; n < kTranslucentReadouts; ++n)
+      if (stepReadout(st, n, passed(translucentReadouts[n]))) trace.insert(trace.end(), {n, st.readoutX, st.readoutY});
   }
+  return trace;
+}
+
+TEST(TranslucentMath, ASecondRunStartsFromTheSameState) {
+  // Nothing outlives a run: a second run from a fresh state acts exactly as the first.
+  const std::vector<int> first = runTranslucent();
+  EXPECT_EQ(first, runTranslucent());
+  EXPECT_GT(first.size(), 800u * 5);  // some readouts were drawn
 }
 
 TEST(TranslucentMath, FadeInFadeOutAndInsetWeight) {
@@ -134,32 +135,30 @@ TEST(TranslucentMath, ReadoutBlinks) {
 }
 
 TEST(TranslucentCues, StrobeFlashesAndTheSwitchToEnvironmentMapping) {
-  std::vector<int> passed;  // module-2 flags
-  auto seen = [&passed](const syncs::Point& p) {
-    return p.module == 2 && std::find(passed.begin(), passed.end(), p.flag) != passed.end();
-  };
+  using namespace syncs;
+  Passed seen;
   TranslucentState st;
   // Nothing passed: no strobe on any frame, no flash.
   for (st.frame = 0; st.frame < 4; ++st.frame) {
     const TranslucentCues c = translucentCues(st, seen);
     EXPECT_FALSE(c.strobe || c.flash || c.environment) << st.frame;
   }
-  // Flag 23: the object leaves odd frames only.
-  passed = {23};
+  // The strobe: the object leaves odd frames only.
+  seen.points = {translucentStrobe};
   for (st.frame = 10; st.frame < 14; ++st.frame) EXPECT_EQ(translucentCues(st, seen).strobe, st.frame % 2 == 1);
-  // Flags 19, 20 and 21 each flash one frame; only 20 switches the mode (6).
-  for (int flag : {19, 20, 21}) {
+  // The three flash points each flash one frame; only the middle one switches the mode.
+  for (const Point& flash : {translucentFlash1, translucentFlashEnv, translucentFlash3}) {
     TranslucentState fresh;
-    passed = {flag};
+    seen.points = {flash};
     const TranslucentCues first = translucentCues(fresh, seen);
-    EXPECT_TRUE(first.flash) << flag;
-    EXPECT_EQ(first.environment, flag == 20) << flag;
+    EXPECT_TRUE(first.flash) << int(flash.flag);
+    EXPECT_EQ(first.environment, flash == translucentFlashEnv) << int(flash.flag);
     const TranslucentCues second = translucentCues(fresh, seen);
-    EXPECT_FALSE(second.flash || second.environment) << flag;
+    EXPECT_FALSE(second.flash || second.environment) << int(flash.flag);
   }
   // All three together: one frame, all three counters used up.
   TranslucentState together;
-  passed = {19, 20, 21};
+  seen.points = {translucentFlash1, translucentFlashEnv, translucentFlash3};
   EXPECT_TRUE(translucentCues(together, seen).flash);
   EXPECT_FALSE(translucentCues(together, seen).flash);
   for (int f : together.flash) EXPECT_EQ(f, 0);

@@ -10,8 +10,7 @@ XVFB_SCREEN=1920x1080x24
 export SDL_AUDIODRIVER=dummy
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/../dialog/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "$0")/../check.sh"
 
 (cd "$work" && timeout 150 "$bin" --no-dialog --fullscreen --data "$data" --seed 3 >"$work/show.out" 2>"$work/show.err") &
 pid=$!

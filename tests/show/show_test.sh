@@ -5,8 +5,7 @@
 set -u
 bin=$1 data=$2 cfl=$3 hashes=$4 update=${5:-}
 scene_hashes="$(dirname "$hashes")/scene_frames.sha256"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "$0")/../check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 run() {  # run NAME ARGS...: in its own folder, stdout to NAME.out, status to $rc

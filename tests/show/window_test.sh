@@ -8,8 +8,7 @@ bin=$1 data=$2 probe=$3
 export SDL_AUDIODRIVER=dummy  # a real window, but no sound card is needed
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/../dialog/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+. "$(dirname "$0")/../check.sh"
 declare -A at
 while read -r id x y; do at[$id]="$x $y"; done < <("$probe" --layout)
 

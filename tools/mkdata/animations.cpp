@@ -11,7 +11,7 @@ namespace mkdata {
 
 namespace {
 
-constexpr int W = 320, H = 200, kPixels = W * H;
+constexpr int W = kFrameWidth, H = kFrameHeight, kPixels = kFramePixels;
 
 // A grey field in 0..1 for frame t of n (t / n is the loop phase).
 using Field = std::function<double(double x, double y, int t)>;
@@ -130,7 +130,7 @@ void addOneBit(Registry& registry, std::string name, std::string content, size_t
     std::vector<float> grey;  // 30 frames of 320x200
   };
   auto st = std::make_shared<State>();
-  constexpr int kFrames = 30;
+  constexpr int kFrames = members::kOneBitFilmFrames;
   FitParams params;
   params.targetPacked = target;
   params.capacity = members::kOneBitFilmBytes;
@@ -152,7 +152,7 @@ void addOneBit(Registry& registry, std::string name, std::string content, size_t
     const uint64_t limit = static_cast<uint64_t>(knob / 8) << 12;
     const uint64_t band = limit + (64u << 12);
     const uint32_t variant = static_cast<uint32_t>(knob % 8);
-    Bytes out(static_cast<size_t>(kFrames) * 8000);
+    Bytes out(static_cast<size_t>(kFrames) * members::kOneBitFrameBytes);
     std::vector<uint8_t> on(kPixels);
     for (int t = 0; t < kFrames; ++t) {
       for (int y = 0; y < H; ++y)
@@ -164,7 +164,7 @@ void addOneBit(Registry& registry, std::string name, std::string content, size_t
           if (!exact) g = std::floor(g * (levels - 1) + 0.5) / (levels - 1);
           on[i] = g > bayer8(x, y) ? 1 : 0;
         }
-      packBits(on, out.data() + static_cast<size_t>(t) * 8000);
+      packBits(on, out.data() + static_cast<size_t>(t) * members::kOneBitFrameBytes);
     }
     return out;
   };
@@ -173,7 +173,7 @@ void addOneBit(Registry& registry, std::string name, std::string content, size_t
                        for (int t = 0; t < kFrames; ++t) {
                          Rgb32 img{W, H, std::vector<uint32_t>(kPixels)};
                          for (int i = 0; i < kPixels; ++i)
-                           img.px[i] = (p[static_cast<size_t>(t) * 8000 + i / 8] >> (i % 8)) & 1 ? fg : bg;
+                           img.px[i] = (p[static_cast<size_t>(t) * members::kOneBitFrameBytes + i / 8] >> (i % 8)) & 1 ? fg : bg;
                          char n[16];
                          std::snprintf(n, sizeof n, "_%02d.png", t);
                          writePng(dir / (stem + n), img);
@@ -299,13 +299,13 @@ void addFilm(Registry& registry) {
 void addAnimationMembers(Registry& registry) {
   addOneBit(registry, members::kFilmChips.name, "30 frames 320x200 1-bit, flipping tiles",
             members::kFilmChips.packed, chips,
-            0x21296B, 0x210852, cfl::kNone, 5);
+            members::kFilmChipsColours.foreground, members::kFilmChipsColours.background, cfl::kNone, 5);
   addOneBit(registry, members::kFilmHand.name, "30 frames 320x200 1-bit, opening hand",
             members::kFilmHand.packed, hand,
-            0x7B8C7B, 0x526352, cfl::kNone, 5);
+            members::kFilmHandColours.foreground, members::kFilmHandColours.background, cfl::kNone, 5);
   addOneBit(registry, members::kFilmArrows.name, "30 frames 320x200 1-bit, arrow tunnel",
             members::kFilmArrows.packed, arrows,
-            0x634A42, 0x392929, cfl::kBest, 5);
+            members::kFilmArrowsColours.foreground, members::kFilmArrowsColours.background, cfl::kBest, 5);
   addFilm(registry);
 }
 

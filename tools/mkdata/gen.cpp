@@ -4,6 +4,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "files/frame.h"
 #include "tools/mkdata/mkmath.h"
 
 namespace mkdata {
@@ -56,7 +57,7 @@ void addPackedPicture(Registry& registry, std::string name, std::string content,
   };
   auto st = std::make_shared<State>();
   st->paint = std::move(paint);
-  constexpr size_t kPixels = 320 * 200;
+  constexpr size_t kPixels = kFramePixels;
   FitParams params;
   params.targetPacked = packedTarget;
   params.capacity = kPixels * 4;
@@ -92,7 +93,7 @@ void addPackedPicture(Registry& registry, std::string name, std::string content,
   registry.addPacked(std::move(name), cfl::kNone, std::move(content), params, build,
                      [](const std::filesystem::path& dir, const std::string& stem,
                         const Bytes& payload) {
-                       writePng(dir / (stem + ".png"), fromRawPixels(payload, 320, 200));
+                       writePng(dir / (stem + ".png"), fromRawPixels(payload, kFrameWidth, kFrameHeight));
                      });
 }
 

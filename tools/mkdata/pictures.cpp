@@ -11,7 +11,7 @@ namespace mkdata {
 
 namespace {
 
-constexpr int W = 320, H = 200;
+constexpr int W = kFrameWidth, H = kFrameHeight;
 
 Col clamp01(Col c) { return {m::clamp(c.r, 0, 1), m::clamp(c.g, 0, 1), m::clamp(c.b, 0, 1)}; }
 

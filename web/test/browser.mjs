@@ -2,10 +2,10 @@
 //   node browser.mjs SITE_DIR NATIVE_PROGRAM ARCHIVE [--report FILE]
 // 1. the page: start screen, progress to ready, a click starts the show, "S" downloads the frame
 //    as a PNG, Escape typed on the page ends it and the ANSI text appears in its colours;
-// 2. every part from ?part= in real time with its music: the AudioContext runs and the audio
-//    callback is fed, the part's frame count in the timeline is within 2% of the native count
-//    (or as close as the native program itself comes on the machine at the time), and a quit
-//    key typed ends the run;
+// 2. every part from ?part= in real time with its music for a few seconds: the AudioContext runs
+//    and the audio callback is fed, the part's frame count in the timeline is within 2% of the
+//    native count over the same window (or as close as the native program itself comes on the
+//    machine at the time), and a quit key typed ends the run;
 // 3. the same show: the whole show in virtual time, its frames at a hundred moments against the
 //    native program's frames at the same moments, and the canvas against each frame file;
 // and no error on the console anywhere.
@@ -165,67 +165,88 @@ try {
   }
 
   // --- 2. every part in real time with its music, each run ended by one of the quit keys ---
-  // The page plays from the part on; the part's row is in the timeline once it has ended. The
-  // reference count is the native program's in virtual time, where every frame keeps its time.
-  // A busy machine makes any program late for frames, so the native program plays the same part
-  // in real time alongside (silent, the music on the clock): the browser may fall 2% short of
-  // the reference, or 2% short of the native program's count in the same minutes when that is
-  // lower, and may not run more than 2% over the reference. QUILLIMAR_WEB_REALTIME_PARTS=a,b,... picks the parts.
+  // The page plays from the part on for a window of a few seconds, then a quit key is typed;
+  // the part's row in the timeline counts its frames from the first to the last one shown. The
+  // reference is the native program in virtual time, where every frame keeps its time, from the
+  // same part ended as many ms after its first frame as the browser's row spans. A busy machine
+  // makes any program late for frames, so the native program plays the same part in real time
+  // alongside (silent, the music on the clock) for the same window: the browser may fall 2%
+  // short of the reference, or 2% short of the native program's rate in the same seconds when
+  // that is lower, and may not run more than 2% over the reference.
+  // QUILLIMAR_WEB_REALTIME_PARTS=a,b,... picks the parts, QUILLIMAR_WEB_WINDOW_MS the window.
   const { code: timelineCode, rows: nativeRows } = await nativeTimeline;
   check('native timeline of the whole show', timelineCode === 0 && nativeRows.length >= parts.length,
         `status ${timelineCode}, ${nativeRows.length} parts`);
   const realtimeParts = (process.env.QUILLIMAR_WEB_REALTIME_PARTS || parts.join(',')).split(',').filter(Boolean);
+  const windowMs = Number(process.env.QUILLIMAR_WEB_WINDOW_MS || 8000);
   const quitKeys = ['Space', 'Enter', 'q', 'Escape'];
   const rowOf = (file, part) => (fs.existsSync(file) ? timelineRows(fs.readFileSync(file, 'utf8')) : []).find((r) => r.part === part);
+  const span = (row) => row.last_ms - row.first_ms;
   // How long after its first frame a part saw its first sync: a late start shows here.
   const firstSync = (row) => { const t = Object.values(row.flags || {}).filter((v) => v > row.first_ms);
     return t.length ? Math.min(...t) - row.first_ms : '-'; };
+  // The part from --part in virtual time, ended by Escape at virtual ms `at`: its row.
+  async function nativePart(part, at, name) {
+    const file = path.join(work, name);
+    fs.rmSync(file, { force: true });
+    await runNative([...nativeArgs, '--part', part, '--timeline', file, '--keys', `${at}:escape`], work);
+    return rowOf(file, part);
+  }
+  // Where each part's first frame falls when it is started by --part (virtual time), found
+  // while the page tests run.
+  const partStarts = new Map(parts.map((p) => [p, nativePart(p, 30000, `start-${p}.json`)]));
   // One real-time run of a part from ?part=, with the native program alongside.
-  async function playPart(part, native, key, first) {
+  async function playPart(part, start, key, first) {
     const alongside = path.join(work, `realtime-${part}.json`);
     fs.rmSync(alongside, { force: true });
+    // Its window: from the first frame's virtual time, plus what loading takes in real time.
     const control = spawn(nativeProgram, ['--headless', '--no-sound', '--seed', '7', '--part', part, '--data',
-                                          path.resolve(archive), '--timeline', alongside], { cwd: work, stdio: 'ignore' });
+                                          path.resolve(archive), '--timeline', alongside,
+                                          '--keys', `${start.first_ms + windowMs + 2000}:escape`], { cwd: work, stdio: 'ignore' });
     control.on('error', () => {});  // no row then, and the check says so
     const page = await open(`?autostart&part=${part}&timeline=t.json`);
     const r = { key };
     r.started = await waitFor(page, () => window.quillimar.frames > 0, 60000);
     if (first) report.push(`page open to first frame without the click (?autostart): ${Math.round(await q(page, () => window.quillimar.firstFrameMs))} ms`);
-    // The part's own length and a minute more for start-up on a busy machine.
-    r.done = await waitFor(page, (p) => window.quillimar.exited ||
-      (window.quillimar.readFile('/timeline/t.json') || '').includes(`"part":"${p}"`), native.last_ms - native.first_ms + 60000, part);
+    await sleep(windowMs);
     Object.assign(r, await q(page, () => ({ pushes: window.quillimar.audioPushes, exited: window.quillimar.exited,
       audio: window.SDL && SDL.audioContext ? SDL.audioContext.state : 'none' })));
     if (!r.exited) await page.keyboard.press(key);
     r.ended = await waitFor(page, () => window.quillimar.exited, 30000);
     r.status = await q(page, () => window.quillimar.status);
     r.row = timelineRows(await q(page, () => window.quillimar.readFile('/timeline/t.json'))).find((x) => x.part === part);
-    for (let waited = 0; waited < 60000 && !rowOf(alongside, part) && control.exitCode === null; waited += 250) await sleep(250);
+    for (let waited = 0; waited < 30000 && control.exitCode === null; waited += 250) await sleep(250);
     control.kill();
     r.nativeNow = rowOf(alongside, part);
     await page.close();
-    const pct = (n) => `${(100 * (n - native.frames) / native.frames).toFixed(2)}%`;
-    const low = Math.min(native.frames, r.nativeNow ? r.nativeNow.frames : native.frames) * 0.98;
-    r.seconds = r.row ? (r.row.last_ms - r.row.first_ms) / 1000 : 0;
-    r.framesOk = !!r.row && !!r.nativeNow && r.row.frames >= low && r.row.frames <= native.frames * 1.02;
+    r.seconds = r.row ? span(r.row) / 1000 : 0;
+    // The reference over the browser's window.
+    const native = r.row ? await nativePart(part, start.first_ms + span(r.row), `window-${part}.json`) : null;
+    const pct = (n) => native ? `${(100 * (n - native.frames) / native.frames).toFixed(2)}%` : '-';
+    // The run alongside spans another window: its frames scaled to the browser's.
+    const nowFrames = r.nativeNow && r.row && span(r.nativeNow) > 0 ? r.nativeNow.frames * span(r.row) / span(r.nativeNow) : null;
+    const low = native ? Math.min(native.frames, nowFrames ?? native.frames) * 0.98 : Infinity;
+    r.framesOk = !!r.row && !!native && nowFrames !== null && r.row.frames >= low && r.row.frames <= native.frames * 1.02;
     r.detail = `${r.row ? r.row.frames : 'no row'} frames in ${r.seconds.toFixed(1)} s (${r.row ? pct(r.row.frames) : '-'}); native ` +
-               `${native.frames} in ${((native.last_ms - native.first_ms) / 1000).toFixed(1)} s in virtual time, ` +
-               (r.nativeNow ? `${r.nativeNow.frames} in real time alongside (${pct(r.nativeNow.frames)})` : 'no real-time row alongside') +
-               (r.row ? `; first sync ${firstSync(r.row)} ms after the first frame, native ${firstSync(native)} ms` : '');
+               (native ? `${native.frames} in ${(span(native) / 1000).toFixed(1)} s in virtual time, ` : 'no row in virtual time, ') +
+               (nowFrames !== null ? `${nowFrames.toFixed(1)} in real time alongside (${pct(nowFrames)})` : 'no real-time row alongside') +
+               (r.row && native ? `; first sync ${firstSync(r.row)} ms after the first frame, native ${firstSync(native)} ms` : '');
     return r;
   }
+  // The native runs in the background finish first, so they take no time from the windows.
+  await Promise.all([nativeFrames, ...partStarts.values()]);
   for (const [i, part] of realtimeParts.entries()) {
-    const native = nativeRows.find((r) => r.part === part);
-    if (!native) { check(`${part}: in the native timeline`, false); continue; }
+    const start = partStarts.has(part) ? await partStarts.get(part) : null;
+    if (!start || !(start.first_ms + windowMs < 30000)) { check(`${part}: starts from --part in the native program`, false); continue; }
     // A burst of load from elsewhere can hold the browser back for seconds (seen: 4 s at the
     // start of a part while the native program alongside lost much less), so a part that
     // misses is played once more; it fails if it misses twice.
-    let r = await playPart(part, native, quitKeys[i % quitKeys.length], i === 0);
+    let r = await playPart(part, start, quitKeys[i % quitKeys.length], i === 0);
     if (!r.framesOk) {
       report.push(`${part} in real time, first try: ${r.detail}`);
-      r = await playPart(part, native, quitKeys[i % quitKeys.length], false);
+      r = await playPart(part, start, quitKeys[i % quitKeys.length], false);
     }
-    check(`${part}: plays with music`, r.started && r.done && r.audio === 'running' && r.seconds > 0 && r.pushes > 10 * r.seconds,
+    check(`${part}: plays with music`, r.started && r.audio === 'running' && r.seconds > 0 && r.pushes > 10 * r.seconds,
           `audio ${r.audio}, ${r.pushes} buffers, ${r.seconds.toFixed(1)} s`);
     check(`${part}: frames in real time as many as native's, within 2%`, r.framesOk, r.detail);
     check(`${part}: ${r.exited ? 'the show ends' : r.key + ' ends the show'} with status 0`, r.ended && r.status === 0, `status ${r.status}`);

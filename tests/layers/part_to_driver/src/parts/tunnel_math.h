@@ -1,3 +1,3 @@
 // A part using its own pieces and the toolkit: allowed.
+#include "files/frame.h"
 #include "src/parts/tunnel.h"
-#include "src/toolkit/frame.h"

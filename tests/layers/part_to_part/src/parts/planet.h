@@ -1,3 +1,3 @@
 // A part reaching into another part.
+#include "files/frame.h"
 #include "src/parts/mirror_math.h"
-#include "src/toolkit/frame.h"

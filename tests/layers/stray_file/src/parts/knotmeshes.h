@@ -1,2 +1,2 @@
 // A shared piece left among the parts.
-#include "src/toolkit/frame.h"
+#include "files/frame.h"
