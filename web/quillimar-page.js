@@ -149,6 +149,7 @@
       }
     }
     emit(text.slice(at));
+    out.hidden = false;
     $('end').hidden = false;
     $('stage').hidden = true;
     $('controls').hidden = true;
