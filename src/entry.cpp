@@ -228,6 +228,7 @@ int demoMain() {
   startInput();
   const uint32_t origin = timeGetTime();
   viewerStart(from == ShowPart::Lights ? 0 : partStartShowMs(from));
+  if (!g_options.capturePath.empty()) viewerDisableSeeks();
   if (g_options.startGiven) viewerSeek(g_options.startMs);
   playSequence(from);
   for (int group = -1; viewerTakeRestart(group);) {

@@ -257,6 +257,9 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
       return bad("unknown option '%s'", arg);
     }
   }
+  if (out.startGiven && !out.capturePath.empty())
+    return bad("--start and --capture '%s' do not go together (a capture records from the top or from a --part)",
+               out.capturePath.c_str());
   if (out.startGiven && out.startPart != ShowPart::Lights)
     return bad("--start and --part '%s' do not go together", partStart(out.startPart).name);
   return ParseResult::Run;

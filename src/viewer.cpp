@@ -37,6 +37,8 @@ int g_restartGroup = -1;  // at this group's kept start (src/checkpoints.h), or 
 constexpr uint32_t kJumpAheadMs = 20000;
 int g_waitHook = 0;
 
+bool g_noSeeks = false;
+
 // The volume the viewer chose, and whether it is muted.
 int g_volume = 100;
 bool g_muted = false;
@@ -89,6 +91,8 @@ void onWait(uint32_t now, void*) {
 }
 
 void beginSeek(uint32_t showMs) {
+  // A quit already asked for stands; a capture records one run straight through.
+  if ((quitRequested && !g_restart) || g_noSeeks) return;
   const uint32_t now = showTimeMs();
   if (showMs > kShowLengthMs) showMs = kShowLengthMs + 1;
   const bool back = showMs < now;
@@ -127,6 +131,8 @@ void viewerStart(uint32_t offsetMs) {
 uint32_t showTimeMs() { return timeGetTime() - g_origin + g_offset; }
 
 bool viewerSeeking() { return g_seeking; }
+
+void viewerDisableSeeks() { g_noSeeks = true; }
 
 void viewerSeek(uint32_t ms) { beginSeek(ms); }
 

@@ -43,6 +43,8 @@ void viewerSeek(uint32_t ms);
 bool viewerTakeRestart(int& group);
 // After the show has been put back to a moment: the clock's reading now is show time `showMs`.
 void viewerResumeAt(uint32_t showMs);
+// Seek keys do nothing from now on (a capture records the show straight through).
+void viewerDisableSeeks();
 // Whether presenting is held back (a seek is running).
 bool viewerSeeking();
 

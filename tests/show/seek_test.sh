@@ -84,6 +84,8 @@ for bad in abc -1 "1:60" "9:30" "600" "1:2:3" "" "1e2"; do
 done
 run both --start 10 --part waves
 check "--start with --part is a usage error" '[ "$(cat "$work/both.rc")" = 2 ]'
+run both --start 10 --capture "$work/both/out"
+check "--start with --capture is a usage error" '[ "$(cat "$work/both.rc")" = 2 ] && [ ! -e "$work/both/out" ]'
 
 # Screenshots number on from the highest already in the folder, and each is named.
 mkdir -p "$work/shots" && touch "$work/shots/image07.tga" "$work/shots/image3.tga"
