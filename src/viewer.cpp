@@ -6,11 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <vector>
 
 #include "platform/bitmapfont.h"
 #include "platform/clock.h"
@@ -27,7 +24,7 @@ namespace {
 uint32_t g_origin = 0;    // the clock's reading at show time g_offset
 uint32_t g_offset = 0;
 
-// A seek in progress: the show runs in virtual time, unseen, until the clock reads g_target.
+// A seek in progress: the show runs in virtual time, unseen, until show time g_targetShow.
 bool g_seeking = false;
 bool g_wasReal = false;  // real time resumes when it ends
 uint32_t g_targetShow = 0;  // show time the seek goes to
@@ -36,8 +33,7 @@ int g_restartGroup = -1;  // at this group's kept start (src/checkpoints.h), or 
 // A seek ahead goes by a kept group start only when that saves this much show time.
 constexpr uint32_t kJumpAheadMs = 20000;
 int g_waitHook = 0;
-
-bool g_noSeeks = false;
+bool g_noSeeks = false;  // a capture: no seeks
 
 // The volume the viewer chose, and whether it is muted.
 int g_volume = 100;
