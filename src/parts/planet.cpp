@@ -134,11 +134,13 @@ uint32_t* renderFrame(PlanetWorld& w, PlanetState& st, bool phase2, uint32_t fla
   return page;
 }
 
-// The points first..last of module 2 (in flag order) as a mask (bit n = flag n).
+// The points first..last of module 2, asked in flag order, as a mask of those passed (bit n =
+// flag n).
 uint32_t readFlags(const syncs::Point& first, const syncs::Point& last) {
   uint32_t mask = 0;
   for (int f = first.flag; f <= last.flag; ++f)
-    if (syncFlag(first.module, f)) mask |= 1u << f;
+    for (const syncs::Point& point : syncs::kModule2)
+      if (point.flag == f && syncSeen(point)) mask |= 1u << f;
   return mask;
 }
 
