@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -110,6 +112,9 @@ struct Player {
   uint64_t deviceFrames = 0;
   uint64_t elapsedMs = 0;
   uint32_t lastNow = 0;
+
+  std::vector<uint8_t> source;  // the module's bytes, for decoders made ready for a restore
+  uint32_t loadFlags = 0;
 
   uint32_t versionOverride = 0;
   std::vector<float> floatBuf;
@@ -356,27 +361,75 @@ size_t xmExtent(const uint8_t* d, size_t size) {
   return static_cast<size_t>(off);
 }
 
-bool loadLocked(Player& p, const uint8_t* data, size_t size, uint32_t flags) {
-  freeModuleLocked(p);
-  const size_t extent = xmExtent(data, size);
-  if (extent == 0) return false;
+// A decoder for the XM in data[0, extent), set up as the load flags say; null when it is none.
+openmpt_module* createModule(const uint8_t* data, size_t extent, uint32_t flags) {
   int error = 0;
   openmpt_module* mod = openmpt_module_create_from_memory2(data, extent, openmpt_log_func_silent, nullptr,
                                                            openmpt_error_func_ignore, nullptr, &error,
                                                            nullptr, nullptr);
-  if (!mod) return false;
+  if (!mod) return nullptr;
   const char* type = openmpt_module_get_metadata(mod, "type");
   const bool isXm = type && strcmp(type, "xm") == 0;
   openmpt_free_string(type);
   if (!isXm || openmpt_module_get_num_orders(mod) < 1) {
     openmpt_module_destroy(mod);
-    return false;
+    return nullptr;
   }
   openmpt_module_set_repeat_count(mod, (flags & kModLoop) ? -1 : 0);
   openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,
                                   (flags & kModRamp) ? -1 : 0);
+  return mod;
+}
+
+bool loadLocked(Player& p, const uint8_t* data, size_t size, uint32_t flags) {
+  freeModuleLocked(p);
+  const size_t extent = xmExtent(data, size);
+  if (extent == 0) return false;
+  openmpt_module* mod = createModule(data, extent, flags);
+  if (!mod) return false;
   p.mod = mod;
+  p.source.assign(data, data + extent);
+  p.loadFlags = flags;
   return true;
+}
+
+// Moves a decoder to `anchor` and reads `frames` frames from there in the slices playback reads,
+// so that it stands where playback stood; false when the module has no such position or ends.
+bool catchUp(openmpt_module* mod, uint32_t rate, uint32_t anchor, uint64_t frames, size_t slice) {
+  const int32_t order = static_cast<int32_t>(anchor & 0xFFFF), row = static_cast<int32_t>(anchor >> 16);
+  openmpt_module_set_position_order_row(mod, order, row);
+  if (openmpt_module_get_current_order(mod) != order || openmpt_module_get_current_row(mod) != row) return false;
+  std::vector<float> buf(2 * slice);
+  for (uint64_t done = 0; done < frames;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(frames - done, slice));
+    const size_t got = openmpt_module_read_interleaved_float_stereo(mod, static_cast<int32_t>(rate), n, buf.data());
+    if (got < n) return false;
+    done += got;
+  }
+  return true;
+}
+
+// A decoder made ready on a thread of its own for a restore of `state` (modPrepareRestore).
+struct Prepared {
+  std::thread thread;
+  openmpt_module* mod = nullptr;  // set by the thread when ready
+  ModState state;
+  ~Prepared() {
+    if (thread.joinable()) thread.join();
+    if (mod) openmpt_module_destroy(mod);
+  }
+};
+std::mutex g_preparedMu;
+std::map<uint32_t, std::unique_ptr<Prepared>> g_prepared;
+uint32_t g_nextTicket = 1;
+
+std::unique_ptr<Prepared> takePrepared(uint32_t ticket) {
+  std::lock_guard<std::mutex> lock(g_preparedMu);
+  auto it = g_prepared.find(ticket);
+  if (it == g_prepared.end()) return nullptr;
+  std::unique_ptr<Prepared> taken = std::move(it->second);
+  g_prepared.erase(it);
+  return taken;
 }
 
 }  // namespace
@@ -501,6 +554,13 @@ void modFree() {
     g_clockRender.thread.join();
   }
   if (pumpHandle) clockRemovePumpHook(pumpHandle);
+  {
+    std::map<uint32_t, std::unique_ptr<Prepared>> prepared;
+    {
+      std::lock_guard<std::mutex> lock(g_preparedMu);
+      prepared.swap(g_prepared);
+    }
+  }  // their threads are joined here
   std::lock_guard<std::mutex> lock(p.mu);
   freeModuleLocked(p);
   // Virtual time: the fade goes to the sink at once, past the clock's reading (nothing follows).
@@ -678,7 +738,70 @@ bool modSaveState(ModState& s) {
   return true;
 }
 
-bool modRestoreState(const ModState& s) {
+uint32_t modPrepareRestore(const ModState& s) {
+#ifdef __EMSCRIPTEN__
+  (void)s;
+  return 0;  // no threads: a restore catches up where it is asked for
+#else
+  std::vector<uint8_t> bytes;
+  uint32_t flags = 0, rate = 0;
+  size_t slice = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_player.mu);
+    if (!g_player.mod || g_player.source.empty()) return 0;
+    bytes = g_player.source;
+    flags = g_player.loadFlags;
+    rate = g_player.rate;
+    slice = g_player.sliceFrames;
+  }
+  auto prepared = std::make_unique<Prepared>();
+  prepared->state = s;
+  Prepared* raw = prepared.get();
+  try {
+    raw->thread = std::thread([raw, bytes = std::move(bytes), flags, rate, slice] {
+      openmpt_module* mod = createModule(bytes.data(), bytes.size(), flags);
+      if (mod && catchUp(mod, rate, raw->state.anchor, raw->state.moduleFrames, slice)) raw->mod = mod;
+      else if (mod) openmpt_module_destroy(mod);
+    });
+  } catch (const std::system_error&) {
+    return 0;
+  }
+  std::lock_guard<std::mutex> lock(g_preparedMu);
+  const uint32_t ticket = g_nextTicket++;
+  g_prepared[ticket] = std::move(prepared);
+  return ticket;
+#endif
+}
+
+bool modRestoreState(const ModState& s, uint32_t ticket) {
+  std::unique_ptr<Prepared> prepared = ticket ? takePrepared(ticket) : nullptr;
+  if (prepared && prepared->thread.joinable()) prepared->thread.join();
+  if (prepared && prepared->mod && prepared->state.anchor == s.anchor &&
+      prepared->state.moduleFrames == s.moduleFrames) {
+    std::lock_guard<std::mutex> lock(g_player.mu);
+    Player& p = g_player;
+    if (!p.mod) return false;
+    // The decoder made ready stands where the saved one stood; the syncs registered stay. What
+    // the module dropped before left sounding ends here, as rendering up to the moment ends it.
+    openmpt_module_destroy(p.mod);
+    p.tail.clear();
+    p.tailPos = 0;
+    p.mod = prepared->mod;
+    prepared->mod = nullptr;
+    p.anchor = s.anchor;
+    p.moduleFrames = s.moduleFrames;
+    p.playing = s.playing;
+    p.ended = s.ended;
+    p.deviceFrames = s.deviceFrames;
+    p.elapsedMs = s.elapsedMs;
+    p.lastNow = s.lastNow;
+    p.lastPosition = s.lastPosition;
+    p.volume = s.volume;
+    p.gain = s.gain;
+    p.rampPos = s.rampPos;
+    p.rampDir = s.rampDir;
+    return true;
+  }
   std::vector<Fired> fired;
   {
     std::lock_guard<std::mutex> lock(g_player.mu);

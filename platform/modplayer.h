@@ -113,10 +113,15 @@ struct ModState {
   int rampDir = 0;
 };
 bool modSaveState(ModState& state);  // false without a module
-// With the same module loaded again and its syncs registered: renders from the anchor to the
-// saved frame, unheard (the syncs passed fire), and takes the saved counts. False when the
-// module has no such position.
-bool modRestoreState(const ModState& state);
+// Starts making a decoder of the loaded module ready, on a thread of its own, at `state`; the
+// ticket hands it to modRestoreState. 0 when none can be made (no module, no threads: the
+// browser build).
+uint32_t modPrepareRestore(const ModState& state);
+// With the same module loaded again and its syncs registered: takes the saved place and counts.
+// The decoder of `ticket` (waited for if not yet ready) is put in; without one, playback renders
+// from the anchor to the saved frame, unheard (the syncs passed fire). False when the module
+// has no such position.
+bool modRestoreState(const ModState& state, uint32_t ticket = 0);
 
 // Returns a non-zero handle, or 0 when no module is loaded or the type is unknown.
 uint32_t modMusicSetSync(uint32_t type, uint32_t param, ModSyncProc proc, void* user);

@@ -24,6 +24,7 @@ struct Checkpoint {
   uint32_t clock = 0;
   int module = 0;  // the module loaded: 1, 2, or 0 for none
   ModState music;
+  uint32_t ready = 0;  // a decoder being made ready at `music` (modPrepareRestore)
   uint8_t flags1[kModule1SyncCount] = {};
   uint8_t flags2[kModule2SyncCount] = {};
   RandomState random{};
@@ -76,6 +77,7 @@ void checkpointNote(ShowPart group, uint32_t showMs) {
   next.drawPage = pageIndex(drawPage);
   next.shownPage = pageIndex(shownPage);
   next.kept = true;
+  next.ready = modPrepareRestore(next.music);
   c = std::move(next);
 }
 
@@ -88,18 +90,19 @@ int checkpointBefore(uint32_t ms, uint32_t& startMs) {
 }
 
 uint32_t checkpointRestore(int group) {
-  const Checkpoint& c = g_kept[group];
+  Checkpoint& c = g_kept[group];
   musicStartOver();
   clockSetNow(c.clock);
   const PackedMember& m = c.module == 2 ? members::kModule2 : members::kModule1;
   if (!loadModule(m.name, m.unpacked, m.packed) || !(c.module == 2 ? setSyncsModule2() : setSyncsModule1()) ||
-      !modRestoreState(c.music))
+      !modRestoreState(c.music, c.ready))
     failLog("\nFatal error loading xm module!");
+  c.ready = modPrepareRestore(c.music);  // for the next seek back here
   // The syncs the catch-up passed have fired; the flags are the ones the group began with.
   for (int i = 0; i < kModule1SyncCount; ++i) syncFlags1[i].store(c.flags1[i], std::memory_order_release);
   for (int i = 0; i < kModule2SyncCount; ++i) syncFlags2[i].store(c.flags2[i], std::memory_order_release);
   randomRestore(c.random);
-  for (int i = 0; i < 3; ++i) copyPage(displaySurface[i], const_cast<std::vector<uint32_t>&>(c.pages[i]), true);
+  for (int i = 0; i < 3; ++i) copyPage(displaySurface[i], c.pages[i], true);
   drawPage = &displaySurface[c.drawPage];
   shownPage = &displaySurface[c.shownPage];
   return c.showMs;

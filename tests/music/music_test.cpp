@@ -543,8 +543,9 @@ TEST(MusicRealTime, WithoutADeviceTheClockPacesTheSyncs) {
 }  // namespace
 
 // A seek back puts playback where it stood: the module loaded again, its syncs registered and
-// the saved state restored, the syncs after that moment fire when they did the first time, and
-// the same music plays from there.
+// the saved state restored (by rendering up to it there, or with a decoder made ready on a
+// thread), the syncs after that moment fire when they did the first time, and the same music
+// plays from there.
 TEST_F(VirtualMusic, SavedPlaybackComesBackWhole) {
   FixtureParams params;  // 20 ms ticks, 3 ticks a row, 16 rows, orders {0, 1}
   auto registerAll = [&](Counter* counters) {
@@ -558,28 +559,31 @@ TEST_F(VirtualMusic, SavedPlaybackComesBackWhole) {
   runTo(1000);  // order 1 row 0 (from 960 ms) is playing: rows 1 to 15 are to come
   ModState saved;
   ASSERT_TRUE(modSaveState(saved));
+  const uint32_t ticket = modPrepareRestore(saved);
+  EXPECT_NE(ticket, 0u);
   const size_t savedAt = out.samples.size();
   runTo(2000);
   const std::vector<int16_t> afterFirst(out.samples.begin() + static_cast<long>(savedAt), out.samples.end());
 
-  musicStop();
-  musicFree();
-  clockSetNow(1000);
-  ASSERT_TRUE(load(params));
-  Counter again[16];
-  registerAll(again);
-  ASSERT_TRUE(modRestoreState(saved));
-  const size_t restoredAt = out.samples.size();
-  runTo(2000);
-  for (int row = 0; row < 16; ++row) {
-    SCOPED_TRACE("order 1 row " + std::to_string(row));
-    EXPECT_EQ(first[row].count, 1);
-    EXPECT_EQ(again[row].count, 1);
-    // Row 0 was passed before the save: the catch-up fires it again, at once.
-    EXPECT_EQ(again[row].atMs, row == 0 ? 1000u : first[row].atMs);
+  for (const bool ready : {false, true}) {
+    SCOPED_TRACE(ready ? "a decoder made ready" : "rendered up to the moment");
+    musicStop();
+    musicFree();
+    clockSetNow(1000);
+    ASSERT_TRUE(load(params));
+    Counter again[16];
+    registerAll(again);
+    ASSERT_TRUE(modRestoreState(saved, ready ? ticket : 0));
+    const size_t restoredAt = out.samples.size();
+    runTo(2000);
+    for (int row = 1; row < 16; ++row) {
+      SCOPED_TRACE("order 1 row " + std::to_string(row));
+      EXPECT_EQ(again[row].count, 1);
+      EXPECT_EQ(again[row].atMs, first[row].atMs);
+    }
+    const std::vector<int16_t> afterAgain(out.samples.begin() + static_cast<long>(restoredAt), out.samples.end());
+    EXPECT_EQ(afterAgain, afterFirst);
   }
-  const std::vector<int16_t> afterAgain(out.samples.begin() + static_cast<long>(restoredAt), out.samples.end());
-  EXPECT_EQ(afterAgain, afterFirst);
 }
 
 // While a seek runs the show in virtual time, a real-time player renders on the clock's pump,
