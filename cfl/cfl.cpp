@@ -7,7 +7,9 @@
 #include "cfl/regularfile.h"
 
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -77,9 +79,12 @@ CFLRecord readRecord(FILE* f, int64_t position) {
 
 struct CFL::Source {
   Source* next = nullptr;
-  FILE* stream = nullptr;  // kept only for an archive attached with openStream
+  FILE* stream = nullptr;  // the archive's file, open from open/openStream until destruction
+  bool byPath = false;     // opened by path (memberStream then hands out a stream of its own)
   std::string path;        // for an archive opened by path
   int64_t start = 0;       // file position of the archive's first byte
+  int64_t directory = 0;   // file position of the directory's compression word
+  uint32_t directorySize = 0;
 };
 
 struct CFL::Entry {
@@ -127,10 +132,15 @@ const CFL::Entry* CFL::lookup(const char* name) const {
 }
 
 bool CFL::open(const char* path, int64_t offset) {
-  if (!path) return false;
+  m_error.clear();
+  if (!path) return m_error = "no file name", false;
   FILE* f = openRegularFile(path);
-  if (!f) return false;
-  return attach(f, path, offset, false);
+  if (!f) {
+    const int error = errno;
+    m_error = regularFileFault(path, error);
+    return false;
+  }
+  return attach(f, path, offset);
 }
 
 bool CFL::openStream(FILE* stream) {
@@ -140,18 +150,21 @@ bool CFL::openStream(FILE* stream) {
     fclose(stream);
     return false;
   }
-  return attach(stream, nullptr, here, true);
+  return attach(stream, nullptr, here);
 }
 
-bool CFL::attach(FILE* f, const char* path, int64_t offset, bool keepStream) {
+bool CFL::attach(FILE* f, const char* path, int64_t offset) {
   // Everything up to the merge works on locals, so a failure leaves the instance unchanged.
-  // The file is closed on every failure (openStream hands its stream over).
-  auto failed = [f]() {
+  // The file is closed on every failure (openStream hands its stream over) and kept open on
+  // success: every member is read from this one open file, so replacing or deleting the
+  // archive by name later changes nothing for this instance.
+  auto failed = [f, this](const char* why) {
+    m_error = why;
     fclose(f);
     return false;
   };
   const int64_t end = fileLength(f);
-  if (end < 0) return failed();
+  if (end < 0) return failed("its length cannot be read");
 
   int64_t start = offset;
   char magic[4];
@@ -160,29 +173,24 @@ bool CFL::attach(FILE* f, const char* path, int64_t offset, bool keepStream) {
     uint32_t length = 0;
     if (end < 8 || !seekTo(f, end - 8) || !readLE32(f, length) || !readBytes(f, magic, 4) ||
         memcmp(magic, kTrailerMagic, 4) != 0)
-      return failed();
-    if (int64_t(length) > end || length < 12) return failed();
+      return failed(end == 0 ? "the file is empty" : "it is not a CFL3 archive (no \"CFL3\" at its start, no trailer at its end)");
+    if (int64_t(length) > end || length < 12) return failed("its trailer gives a length that does not fit the file");
     start = end - length;
     if (!seekTo(f, start) || !readBytes(f, magic, 4) || memcmp(magic, kMagic, 4) != 0)
-      return failed();
+      return failed("its trailer does not lead to a \"CFL3\" header");
   }
 
   uint32_t dirOffset = 0, dirSize = 0, dirWord = 0;
-  if (!readLE32(f, dirOffset) || !readLE32(f, dirSize)) return failed();
+  if (!readLE32(f, dirOffset) || !readLE32(f, dirSize)) return failed("its header is cut short");
   const int64_t dirPosition = start + int64_t(dirOffset);
-  if (!seekTo(f, dirPosition) || !readLE32(f, dirWord)) return failed();
+  if (!seekTo(f, dirPosition) || !readLE32(f, dirWord)) return failed("its directory lies outside the file");
   CFLRecord packed = readRecord(f, dirPosition + 4);
-  if (!packed) return failed();
-  if (!keepStream) fclose(f);
+  if (!packed) return failed("its directory runs past the end of the file");
 
-  auto failedAfterClose = [f, keepStream]() {
-    if (keepStream) fclose(f);
-    return false;
-  };
   CFLRecord dir = cfl::decodeBlock(packed, dirWord);
   packed = {};
   // A directory that decodes short of its stated size is damaged.
-  if (!dir || dir.size < dirSize) return failedAfterClose();
+  if (!dir || dir.size < dirSize) return failed("its directory does not decode");
 
   struct Parsed {
     uint32_t size, offset, word;
@@ -192,22 +200,25 @@ bool CFL::attach(FILE* f, const char* path, int64_t offset, bool keepStream) {
   const uint8_t* d = dir.data.get();
   uint32_t pos = 0;
   while (pos < dirSize) {
-    if (dirSize - pos < kEntryFixedSize) return failedAfterClose();
+    if (dirSize - pos < kEntryFixedSize) return failed("its directory is damaged (an entry is cut short)");
     Parsed p;
     p.size = getLE32(d + pos);
     p.offset = getLE32(d + pos + 4);
     p.word = getLE32(d + pos + 8);
     p.nameLength = uint32_t(d[pos + 12]) | uint32_t(d[pos + 13]) << 8;
     p.nameAt = pos + kEntryFixedSize;
-    if (dirSize - p.nameAt < p.nameLength) return failedAfterClose();
+    if (dirSize - p.nameAt < p.nameLength) return failed("its directory is damaged (a name runs past its end)");
     parsed.push_back(p);
     pos = p.nameAt + p.nameLength;
   }
 
   Source* source = new Source;
-  source->stream = keepStream ? f : nullptr;
+  source->stream = f;
+  source->byPath = path != nullptr;
   if (path) source->path = path;
   source->start = start;
+  source->directory = dirPosition;
+  source->directorySize = dirSize;
   source->next = m_sources;
   m_sources = source;
 
@@ -261,10 +272,7 @@ uint8_t* CFL::loadMember(const char* name, uint32_t& size) {
   size = 0;
   const Entry* e = lookup(name);
   if (!e) return nullptr;
-  FILE* f = e->source->stream ? e->source->stream : openRegularFile(e->source->path.c_str());
-  if (!f) return nullptr;
-  CFLRecord packed = readRecord(f, e->source->start + int64_t(e->offset));
-  if (!e->source->stream) fclose(f);
+  CFLRecord packed = readRecord(e->source->stream, e->source->start + int64_t(e->offset));
   if (!packed) return nullptr;
 
   CFLRecord unpacked;
@@ -291,10 +299,19 @@ uint32_t CFL::read(const char* name, void* buffer, uint32_t capacity) {
 FILE* CFL::memberStream(const char* name) {
   const Entry* e = lookup(name);
   if (!e) return nullptr;
-  FILE* f = e->source->stream ? e->source->stream : openRegularFile(e->source->path.c_str());
-  if (!f) return nullptr;
+  FILE* f = e->source->stream;
+  if (e->source->byPath) {
+    // A stream of its own over the same open file (a duplicate descriptor: it shares the file
+    // position, which every read here sets first), for the caller to close.
+    const int fd = dup(fileno(e->source->stream));
+    f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+      if (fd >= 0) ::close(fd);
+      return nullptr;
+    }
+  }
   if (!seekTo(f, e->source->start + int64_t(e->offset) + 4)) {
-    if (!e->source->stream) fclose(f);
+    if (e->source->byPath) fclose(f);
     return nullptr;
   }
   return f;
@@ -304,11 +321,19 @@ bool CFL::packedSize(const char* name, uint32_t& packed) {
   packed = 0;
   const Entry* e = lookup(name);
   if (!e) return false;
-  FILE* f = e->source->stream ? e->source->stream : openRegularFile(e->source->path.c_str());
-  if (!f) return false;
-  const bool ok = seekTo(f, e->source->start + int64_t(e->offset)) && readLE32(f, packed);
-  if (!e->source->stream) fclose(f);
-  return ok;
+  FILE* f = e->source->stream;
+  return seekTo(f, e->source->start + int64_t(e->offset)) && readLE32(f, packed);
+}
+
+bool CFL::directoryRecord(uint32_t& word, uint32_t& size, CFLRecord& packed) {
+  word = size = 0;
+  packed = {};
+  if (!m_sources) return false;
+  FILE* f = m_sources->stream;
+  if (!seekTo(f, m_sources->directory) || !readLE32(f, word)) return false;
+  packed = readRecord(f, m_sources->directory + 4);
+  size = m_sources->directorySize;
+  return bool(packed);
 }
 
 const char* CFL::compressorDescription(const char* name) const {

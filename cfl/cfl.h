@@ -23,10 +23,14 @@ class CFL {
 
   // Opens the archive in the file at `path`, found at `offset` or, failing that, through the
   // trailer at the end of the file; merges its directory over what is already known (a later
-  // archive overrides members of the same name). The file is closed again; members are read by
-  // reopening it. Only a regular file is opened (a FIFO or a device is refused at once, without
-  // waiting on it). On failure the instance is left as it was.
+  // archive overrides members of the same name). The file stays open until the instance is
+  // destroyed and every member is read from it, so replacing or deleting the file by name
+  // changes nothing for this instance. Only a regular file is opened (a FIFO or a device is
+  // refused at once, without waiting on it). On failure the instance is left as it was.
   bool open(const char* path, int64_t offset = 0);
+  // Why the last open or openStream failed, in words for a message ("it is a folder", "the
+  // file is empty", "its directory does not decode").
+  const std::string& openError() const { return m_error; }
   // The same for a stream the caller has positioned at the archive. The stream is kept for all
   // later reads and closed by the destructor; it is also closed when no archive is found there.
   bool openStream(FILE* stream);
@@ -39,13 +43,16 @@ class CFL {
   // Copies min(size, capacity) bytes of the member into `buffer`; returns the count (0 on failure).
   uint32_t read(const char* name, void* buffer, uint32_t capacity);
   // A stream positioned at the member's first packed byte. For an archive opened by path this is
-  // a new stream the caller closes; for one opened with openStream it is that stream. Null if
-  // unknown.
+  // a new stream over the same open file, which the caller closes; for one opened with
+  // openStream it is that stream. Null if unknown.
   FILE* memberStream(const char* name);
   // Absolute file position of the member's record; -1 if unknown.
   int64_t memberPosition(const char* name) const;
   // The member's stored record length (read from the archive); false if unknown or unreadable.
   bool packedSize(const char* name, uint32_t& packed);
+  // The packed directory of the archive opened last, as stored (its compression word, its
+  // unpacked size and its packed bytes), for a strict check; false if unreadable or none open.
+  bool directoryRecord(uint32_t& word, uint32_t& size, CFLRecord& packed);
   // The member's compression word; 0 if unknown.
   uint32_t memberWord(const char* name) const;
 
@@ -67,11 +74,12 @@ class CFL {
   struct Source;
   struct Entry;
   const Entry* lookup(const char* name) const;
-  bool attach(FILE* file, const char* path, int64_t offset, bool keepStream);
+  bool attach(FILE* file, const char* path, int64_t offset);
 
   Source* m_sources = nullptr;  // newest first
   Entry* m_entries = nullptr;   // newest first
   size_t m_count = 0;
+  std::string m_error;
 };
 
 // Writes one archive. create() makes the object; finish() completes the file and deletes it.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 int openRegularFd(const char* path) {
   if (!path) {
@@ -42,4 +43,16 @@ FILE* openRegularFile(const char* path) {
     errno = error;
   }
   return f;
+}
+
+std::string regularFileFault(const char* path, int error) {
+  struct stat st {};
+  if (error == EISDIR) return "it is a folder";
+  if (error == EINVAL && path && stat(path, &st) == 0) {
+    if (S_ISFIFO(st.st_mode)) return "it is a FIFO, not a regular file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a regular file";
+    if (S_ISSOCK(st.st_mode)) return "it is a socket, not a regular file";
+    return "it is not a regular file";
+  }
+  return strerror(error);
 }

@@ -13,3 +13,10 @@
 int openRegularFd(const char* path);
 // The same as a stdio stream in "rb" mode, or null with errno set.
 FILE* openRegularFile(const char* path);
+
+#include <string>
+
+// Why openRegularFd refused `path` (with the errno it left), in words for a message: the
+// system's reason, or what the path is instead of a regular file ("it is a folder", "it is a
+// FIFO", "it is a device").
+std::string regularFileFault(const char* path, int error);

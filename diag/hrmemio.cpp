@@ -1,5 +1,7 @@
 #include "diag/hrmemio.h"
 
+#include "diag/fatal.h"
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +25,7 @@ void vreport(FILE* stream, const char* prefix, const char* fmt, va_list args) {
 [[noreturn]] void newFailed(size_t size, const char* file, int line, const char* description) {
   logError("\n memory new-allocation (%d bytes) error: \"%s\", file: %s, line: %d",
            static_cast<int>(size), description, file, line);
-  fflush(stdout);
-  exit(1);
+  endProgram();
 }
 
 void* allocateOrDie(size_t size, int wrapperLine, const char* wrapperDescription,
@@ -80,8 +81,7 @@ void fatalError(int kind, const char* description) {
   fputs("\n Fatal error occured!\n Quitting...", stream);
   fprintf(stream, fatalErrorFormat(kind), description ? description : "");
   fflush(stream);
-  fflush(stdout);
-  exit(1);
+  endProgram();
 }
 
 namespace {
@@ -179,6 +179,5 @@ void assertFailed(const char* file, int line, const char* text) {
     logMessage("\nASSERT(): File: %s, line: %d, '%s'", file, line, text);
   else
     logMessage("\nASSERT(): File: %s, line: %d", file, line);
-  fflush(stdout);
-  exit(1);
+  endProgram();
 }

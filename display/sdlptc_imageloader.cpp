@@ -5,12 +5,16 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "diag/outputfile.h"
+#include "diag/report.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "display/sdlptc_console.h"
 #include "platform/resources.h"
@@ -131,38 +135,36 @@ bool saveScreenshot(_qelPTC* console, _qelSurface& frame, const char* name) {
     snprintf(fileName, sizeof fileName, "image%02d.tga", g_nextNumber++);
     name = fileName;
   }
-  errno = 0;
-  if (writeTGA(console, frame, name)) {
+  std::string why;
+  if (writeTGA(console, frame, name, &why)) {
     printf("saved %s\n", printable(name).c_str());
     fflush(stdout);
     if (g_listener) g_listener(name);
     return true;
   }
   // The show goes on; the user learns once, in one line, that the picture is not there.
-  const int error = errno;
-  fprintf(stderr, "quillimar: cannot save screenshot %s: %s\n", printable(name).c_str(),
-          error == EINVAL ? "not a regular file" : error ? strerror(error) : "cannot convert the frame");
+  reportLine(std::string("cannot save screenshot ") + name, why);
   return false;
 }
 
-bool writeTGA(_qelPTC* console, _qelSurface& frame, const char* name) {
+bool writeTGA(_qelPTC* console, _qelSurface& frame, const char* name, std::string* why) {
+  std::string reason;
+  std::string& out = why ? *why : reason;
   _qelSurface copy;
   if (!copy.createOn(console, frame.width(), frame.height(), frame.format(), MEM_SYSTEM, 0) ||
       !frame.copyTo(copy, 0, 0) || !copy.convert(_qelFormat(FORMAT_RGB888)))
-    return false;
-  sbinfile file;
-  if (!file.open(name, sbinfile::OPEN_CREATE_TRUNC)) return false;
+    return out = "cannot convert the frame", false;
   const int w = copy.width(), h = copy.height();
-  uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                        static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
-                        static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), 24, 0x20};
-  bool ok = file.writeExact(header, sizeof header);
+  std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
+                                static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), 24, 0x20};
   const uint8_t* pixels = static_cast<const uint8_t*>(copy.lock());
-  for (int y = 0; ok && y < h; ++y)
-    ok = file.writeExact(pixels + static_cast<size_t>(y) * copy.pitch(), w * 3);
-  const int error = ok ? 0 : errno ? errno : ENOSPC;  // a short write without an error is a full disk
-  file.close();
+  if (!pixels) return out = "cannot convert the frame", false;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * copy.pitch();
+    bytes.insert(bytes.end(), row, row + w * 3);
+  }
   copy.unlock();
-  if (!ok) errno = error;
-  return ok;
+  // Whole or not at all: a full disk or an interruption leaves no half picture at `name`.
+  return writeWholeFile(name, bytes.data(), bytes.size(), out);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "display/sdlptc_surface.h"
 
@@ -24,16 +25,17 @@ bool readTGAFile(const char* path, _qelSurface& surface);
 // an empty one). The twelfth call of a run writes nothing, false. A saved file is named on
 // standard output ("saved image03.tga") and to the listener.
 // A file that cannot be written prints one line on standard error (the show goes on), false.
-// Files are created with mode 0666 less the umask; only a regular file is written over.
+// Files are written whole or not at all (diag/outputfile.h), with mode 0666 less the umask; a
+// folder, FIFO or device at the name is refused, a symbolic link replaced.
 bool saveScreenshot(_qelPTC* console, _qelSurface& frame, const char* name = nullptr);
 // Resets the run's screenshot counter and numbering (tests).
 void resetScreenshotCounter();
 // Called with the name of each screenshot saved (the viewer's display); null: none.
 using ScreenshotListener = void (*)(const char* name);
 void setScreenshotListener(ScreenshotListener listener);
-// The same file as a screenshot, under any name and outside the count; silent, false with errno
-// set when the file cannot be written.
-bool writeTGA(_qelPTC* console, _qelSurface& frame, const char* name);
+// The same file as a screenshot, under any name and outside the count; silent, false with the
+// reason in `why` (if given) when the file cannot be written.
+bool writeTGA(_qelPTC* console, _qelSurface& frame, const char* name, std::string* why = nullptr);
 
 // Writes a surface as PNG (8-bit surfaces as palette PNGs, the rest as RGB). For the tools.
 bool savePNG(const _qelSurface& surface, const char* path);

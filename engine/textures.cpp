@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "diag/fatal.h"
 #include "diag/hrmemio.h"
+#include "diag/printable.h"
 #include "files/frame.h"
 
 namespace {
@@ -37,8 +39,14 @@ void copyTexels(const uint8_t* pixels, int pitch, int width, int height, Texel* 
 }
 
 [[noreturn]] void readFailed(const char* path) {
-  logError("\n error reading file '%s'...", path ? path : "");
-  exit(1);
+  logError("\n error reading file '%s'...", printable(path ? path : "").c_str());
+  endProgram();
+}
+
+// A palette conversion that cannot be done: what failed, on the error stream, then the end.
+[[noreturn]] void paletteFailed(const char* why) {
+  logError("\n can't convert palette colours: %s!", why);
+  endProgram();
 }
 
 inline uint32_t average(uint32_t d, uint32_t s) {
@@ -100,16 +108,16 @@ void buildShadeTable(const _qelPalette& palette, uint32_t* table) {
 void loadShadedTexture(const char* path, uint8_t* destination, bool verbose) {
   _qelSurface* surface = readImageFile(path);
   if (surface->bits() != 8) {
-    logError("\nTexture '%s' in gouraud shading should have only 256 colors!", path);
+    logError("\nTexture '%s' in gouraud shading should have only 256 colors!", printable(path).c_str());
     delete surface;
-    exit(1);
+    endProgram();
   }
   _qelPalette* palette = new (kSource, __LINE__, "loadShadedTexture palette") _qelPalette();
   if (!surface->getPalette(*palette)) {
-    logError("\nCan't get palette from '%s'!", path);
+    logError("\nCan't get palette from '%s'!", printable(path).c_str());
     delete palette;
     delete surface;
-    exit(1);
+    endProgram();
   }
   const uint8_t* pixels = static_cast<const uint8_t*>(surface->lock());
   if (!pixels) {
@@ -127,11 +135,16 @@ void loadShadedTexture(const char* path, uint8_t* destination, bool verbose) {
 }
 
 void paletteToRgb(_qelSurface& destination, _qelSurface& source, const _qelPalette& palette) {
-  if (!palette.Data || destination.bits() != 32 || source.bits() != 8) exit(1);
+  if (!palette.Data) paletteFailed("the picture has no palette");
+  if (destination.bits() != 32 || source.bits() != 8)
+    paletteFailed("it converts 8-bit pixels into a 32-bit surface only");
   uint8_t* out = static_cast<uint8_t*>(destination.lock());
-  if (!out) exit(1);
+  if (!out) paletteFailed("the 32-bit surface cannot be locked");
   const uint8_t* in = static_cast<const uint8_t*>(source.lock());
-  if (!in) exit(1);
+  if (!in) {
+    destination.unlock();
+    paletteFailed("the 8-bit surface cannot be locked");
+  }
   const int width = std::min({kImageWidth, destination.width(), source.width()});
   const int height = std::min({kImageHeight, destination.height(), source.height()});
   const uint32_t* entries = palette.Data;
@@ -145,7 +158,7 @@ void paletteToRgb(_qelSurface& destination, _qelSurface& source, const _qelPalet
 }
 
 void paletteBufferToRgb(uint32_t* destination, const uint8_t* source, const _qelPalette& palette) {
-  if (!palette.Data) exit(1);
+  if (!palette.Data) paletteFailed("the picture has no palette");
   const uint32_t* entries = palette.Data;
   for (int k = 0; k < kImageWidth * kImageHeight; ++k) destination[k] = entries[source[k]];
 }

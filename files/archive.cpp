@@ -12,3 +12,9 @@ CFL& archive() {
 bool initDecruncher() { return lzo_init() == LZO_E_OK; }
 
 bool openArchive(const char* path) { return archive().open(path, 0); }
+
+const char* memberFault(const char* name) {
+  if (!name || !archive().exists(name)) return "the archive has no member of that name";
+  if (archive().memberSize(name) == 0) return "the member is empty";
+  return "the member is damaged (it does not decode)";
+}

@@ -29,6 +29,18 @@ constexpr bool operator==(const Point& a, const Point& b) {
          a.reader == b.reader;
 }
 
+// Whether a part waits for the music to reach `p`: every point but those no part reads and the
+// two the credits raise themselves when they start.
+constexpr bool partWaitsFor(const Point& p) {
+  return p.reader != Reader::None && p.reader != Reader::Credits;
+}
+
+// The part that reads a point, as --part names it ("none" for a point no part reads).
+constexpr const char* readerName(Reader r) {
+  constexpr const char* kNames[] = {"lights", "waves",  "planet", "translucent", "mirror",
+                                    "scene",  "tunnel", "credits", "none"};
+  return kNames[static_cast<int>(r)];
+}
 // How a part's pure logic asks whether the music has passed a point: the part hands it the
 // show's own question (syncSeen in src/toolkit/partlink.h), a test a list of passed points.
 using Seen = std::function<bool(const Point&)>;

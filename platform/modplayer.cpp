@@ -4,6 +4,7 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -83,6 +84,12 @@ struct Player {
   size_t sliceFrames = 110;
 
   openmpt_module* mod = nullptr;
+  std::vector<bool> reached;  // (order, row) -> order * 256 + row: what one pass plays
+  uint64_t passFrames = 0;    // frames in one pass of the song (0: unknown)
+  uint64_t playedFrames = 0;  // frames played since the load or the last position set
+  // Whether the music has played out (see modMusicPassEnded); read without the lock, since the
+  // parts ask it every frame while the audio thread may hold the lock for a whole buffer.
+  std::atomic<bool> passOver{true};
   bool playing = false;
   bool ended = false;
   uint32_t lastPosition = 0xFFFFFFFFu;  // none seen since load / restart
@@ -168,6 +175,7 @@ void playLocked(Player& p, float* mix, size_t frames, float g0, float step, std:
     const size_t got = openmpt_module_read_interleaved_float_stereo(p.mod, static_cast<int32_t>(p.rate), n,
                                                                     p.floatBuf.data());
     p.moduleFrames += got;
+    p.playedFrames += got;
     if (got > 0 && fired) checkPositionLocked(p, *fired);
     for (size_t i = 0; i < got; ++i) {
       if (p.rampDir != 0) p.rampPos = static_cast<uint32_t>(static_cast<int>(p.rampPos) + p.rampDir);
@@ -183,26 +191,37 @@ void playLocked(Player& p, float* mix, size_t frames, float g0, float step, std:
     } else if (p.rampPos == 0) {  // a stop has faded out
       p.playing = false;
     }
+    if (p.ended || (p.passFrames > 0 && p.playedFrames > p.passFrames + p.rate))
+      p.passOver.store(true, std::memory_order_release);
   }
 }
 
-// Drops the module. One that still sounds (playing, or fading out after a stop) plays its fade
-// first: it is rendered now into the tail, which the next frames mix in.
+// A module that still sounds (playing, or fading out after a stop) is about to lose what it
+// plays: its fade to silence is rendered now into the tail, which the next frames mix in, and
+// playback stops as after a stop.
+void fadeIntoTailLocked(Player& p) {
+  if (!p.mod || !p.playing) return;
+  const size_t frames = p.rampPos;
+  std::vector<float> fade(2 * frames, 0.0f);
+  p.rampDir = -1;
+  playLocked(p, fade.data(), frames, p.gain, 0.0f, nullptr);
+  // A tail not yet played out goes on under the new one.
+  const size_t left = p.tail.size() - p.tailPos;
+  if (fade.size() < left) fade.resize(left, 0.0f);
+  for (size_t i = 0; i < left; ++i) fade[i] += p.tail[p.tailPos + i];
+  p.tail = std::move(fade);
+  p.tailPos = 0;
+}
+
+// Drops the module; one that still sounds plays its fade first.
 void freeModuleLocked(Player& p) {
-  if (p.mod && p.playing) {
-    const size_t frames = p.rampPos;
-    std::vector<float> fade(2 * frames, 0.0f);
-    p.rampDir = -1;
-    playLocked(p, fade.data(), frames, p.gain, 0.0f, nullptr);
-    // A tail not yet played out goes on under the new one.
-    const size_t left = p.tail.size() - p.tailPos;
-    if (fade.size() < left) fade.resize(left, 0.0f);
-    for (size_t i = 0; i < left; ++i) fade[i] += p.tail[p.tailPos + i];
-    p.tail = std::move(fade);
-    p.tailPos = 0;
-  }
+  fadeIntoTailLocked(p);
   if (p.mod) openmpt_module_destroy(p.mod);
   p.mod = nullptr;
+  p.reached.clear();
+  p.passFrames = 0;
+  p.playedFrames = 0;
+  p.passOver.store(true, std::memory_order_release);
   p.playing = false;
   p.ended = false;
   p.syncs.clear();
@@ -361,6 +380,59 @@ size_t xmExtent(const uint8_t* d, size_t size) {
   return static_cast<size_t>(off);
 }
 
+// The rows one pass of the song plays, from order 0 row 0, as playback goes: row after row,
+// a pattern break (D) to its row of the next order, a position jump (B) to row 0 of its order
+// (or to the break's row when both stand on one row; the rightmost of each kind counts), an
+// order whose pattern has no rows passed over. The pass ends at the end of the order list or
+// where it comes back to a row it has played (the song's loop). Pattern loops (E6x) only repeat
+// rows within a pattern and add none.
+std::vector<bool> walkSong(openmpt_module* mod) {
+  const int32_t orders = openmpt_module_get_num_orders(mod);
+  const int32_t patterns = openmpt_module_get_num_patterns(mod);
+  const int32_t channels = openmpt_module_get_num_channels(mod);
+  std::vector<bool> reached(static_cast<size_t>(std::max(orders, 0)) * 256, false);
+  auto rowsOf = [&](int32_t order) {
+    const int32_t pattern = openmpt_module_get_order_pattern(mod, order);
+    if (pattern < 0 || pattern >= patterns) return 0;
+    return std::min(openmpt_module_get_pattern_num_rows(mod, pattern), 256);
+  };
+  int32_t order = 0, row = 0;
+  while (order >= 0 && order < orders) {
+    const int32_t rows = rowsOf(order);
+    if (rows == 0) {  // an order without a pattern's rows plays nothing
+      ++order;
+      row = 0;
+      continue;
+    }
+    if (row >= rows) row = 0;  // a break past the pattern's end lands on its first row
+    const size_t at = static_cast<size_t>(order) * 256 + static_cast<size_t>(row);
+    if (reached[at]) break;
+    reached[at] = true;
+    const int32_t pattern = openmpt_module_get_order_pattern(mod, order);
+    int32_t jumpTo = -1, breakTo = -1;
+    for (int32_t ch = 0; ch < channels; ++ch) {
+      if (!openmpt_module_get_pattern_row_channel_command(mod, pattern, row, ch, OPENMPT_MODULE_COMMAND_EFFECT))
+        continue;
+      const char* text = openmpt_module_format_pattern_row_channel_command(mod, pattern, row, ch,
+                                                                            OPENMPT_MODULE_COMMAND_EFFECT);
+      const char letter = text ? text[0] : 0;
+      openmpt_free_string(text);
+      const uint8_t param = openmpt_module_get_pattern_row_channel_command(mod, pattern, row, ch,
+                                                                          OPENMPT_MODULE_COMMAND_PARAMETER);
+      if (letter == 'B') jumpTo = param;
+      if (letter == 'D') breakTo = param;
+    }
+    if (jumpTo >= 0 || breakTo >= 0) {
+      order = jumpTo >= 0 ? jumpTo : order + 1;
+      row = breakTo >= 0 ? breakTo : 0;
+    } else if (++row >= rows) {
+      ++order;
+      row = 0;
+    }
+  }
+  return reached;
+}
+
 // A decoder for the XM in data[0, extent), set up as the load flags say; null when it is none.
 openmpt_module* createModule(const uint8_t* data, size_t extent, uint32_t flags) {
   int error = 0;
@@ -390,6 +462,9 @@ bool loadLocked(Player& p, const uint8_t* data, size_t size, uint32_t flags) {
   p.mod = mod;
   p.source.assign(data, data + extent);
   p.loadFlags = flags;
+  p.reached = walkSong(mod);
+  p.passFrames = static_cast<uint64_t>(openmpt_module_get_duration_seconds(mod) * p.rate);
+  p.passOver.store(false, std::memory_order_release);
   return true;
 }
 
@@ -433,6 +508,10 @@ std::unique_ptr<Prepared> takePrepared(uint32_t ticket) {
 }
 
 }  // namespace
+
+size_t modXmExtent(const void* data, size_t size) {
+  return data ? xmExtent(static_cast<const uint8_t*>(data), size) : 0;
+}
 
 uint32_t modGetVersion() {
   std::lock_guard<std::mutex> lock(g_player.mu);
@@ -662,6 +741,8 @@ bool modMusicPlay() {
   if (p.ended) {  // a module that ran out starts again from the top
     openmpt_module_set_position_order_row(p.mod, 0, 0);
     p.ended = false;
+    p.playedFrames = 0;
+    p.passOver.store(false, std::memory_order_release);
     p.lastPosition = 0xFFFFFFFFu;
     p.anchor = 0;
     p.moduleFrames = 0;
@@ -710,9 +791,20 @@ bool modMusicSetPosition(uint32_t position) {
   if (pattern < 0 || pattern >= openmpt_module_get_num_patterns(p.mod) ||
       row >= openmpt_module_get_pattern_num_rows(p.mod, pattern))
     return false;
+  // What sounds before the move fades out under the new position, which plays on at full level
+  // if playback was going on (not stopping).
+  const bool resume = p.playing && p.rampDir >= 0;
+  fadeIntoTailLocked(p);
   openmpt_module_set_position_order_row(p.mod, order, row);
+  if (resume) {
+    p.playing = true;
+    p.rampPos = p.rampFrames;
+    p.rampDir = 0;
+  }
   if (openmpt_module_get_current_order(p.mod) != order || openmpt_module_get_current_row(p.mod) != row) return false;
   p.ended = false;
+  p.playedFrames = 0;
+  p.passOver.store(false, std::memory_order_release);
   p.lastPosition = 0xFFFFFFFFu;
   p.anchor = position;
   p.moduleFrames = 0;
@@ -790,6 +882,8 @@ bool modRestoreState(const ModState& s, uint32_t ticket) {
     prepared->mod = nullptr;
     p.anchor = s.anchor;
     p.moduleFrames = s.moduleFrames;
+    p.playedFrames = s.moduleFrames;
+    p.passOver.store(s.ended || (p.passFrames > 0 && p.playedFrames > p.passFrames + p.rate), std::memory_order_release);
     p.playing = s.playing;
     p.ended = s.ended;
     p.deviceFrames = s.deviceFrames;
@@ -839,6 +933,15 @@ bool modRestoreState(const ModState& s, uint32_t ticket) {
   fire(fired);
   return true;
 }
+
+bool modMusicReaches(uint32_t position) {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  const size_t order = position & 0xFFFF, row = position >> 16;
+  const size_t at = order * 256 + row;
+  return g_player.mod && row < 256 && at < g_player.reached.size() && g_player.reached[at];
+}
+
+bool modMusicPassEnded() { return g_player.passOver.load(std::memory_order_acquire); }
 
 double modMusicGetLength() {
   std::lock_guard<std::mutex> lock(g_player.mu);

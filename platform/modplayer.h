@@ -45,6 +45,11 @@ using ModSink = void (*)(const int16_t* frames, size_t frameCount, void* user);
 
 uint32_t modGetVersion();
 
+// The length of the XM module at the start of `data`: its headers walked, every pattern,
+// instrument and sample they announce lying inside `size` bytes. 0 for anything else (another
+// format, a cut or damaged module), which modMusicLoad refuses.
+size_t modXmExtent(const void* data, size_t size);
+
 // device -1 (or 1): the default output; device 0: no output, the module rendered on the clock
 // alone; rate 8000..192000; flags must be 0. Fails when already initialised or, in real time
 // with device -1 or 1, when no audio device opens.
@@ -66,7 +71,7 @@ bool modMusicLoad(bool fromMemory, const void* file, uint32_t offset, uint32_t l
 // Stopping never cuts the waveform: a stop fades the output to silence over 5 ms and halts
 // playback at the end of the fade (the position kept is where it ends; its rows fire their
 // syncs); a resume fades in over the same time; a module dropped (freed or replaced) while it
-// sounds plays its fade out under whatever the device renders next.
+// sounds, or moved elsewhere, plays its fade out under whatever the device renders next.
 bool modMusicPlay();   // starts, or resumes after modMusicStop
 bool modMusicStop();   // pauses after the fade; the position is kept
 void modMusicFree();   // drops the module and its syncs
@@ -75,11 +80,20 @@ int modMusicIsActive();  // kModPlaying or kModStopped (also when ended or none 
 uint32_t modMusicGetPosition();
 // Moves playback to the start of (order, row), given as order | (row << 16), with the tempo,
 // speed and global volume the module has there when played from the top; notes sounding before
-// are cut. The syncs of that row fire when it is next rendered. False without a module or for a
+// are cut, their sound fading out over 5 ms under what plays from there. The syncs of that row fire when it is next rendered. False without a module or for a
 // position the module does not have.
 bool modMusicSetPosition(uint32_t position);
 // Seconds of one pass through the song (0 without a module).
 double modMusicGetLength();
+// Whether one pass of the loaded module from the top plays (order, row), given as
+// order | (row << 16): its order list, pattern breaks and position jumps lead there before the
+// song ends or loops. Playback of a pass reaches exactly these positions, so a sync elsewhere
+// never fires. False without a module.
+bool modMusicReaches(uint32_t position);
+// Whether the music has played out: a module that does not loop has ended, or playback since
+// the load (or the last modMusicSetPosition) has lasted longer than one pass of the song plus a
+// second, so every position it reaches has come by. True without a module.
+bool modMusicPassEnded();
 
 // Output volume 0..100 (linear gain); values above 100 are refused. GetVolume gives -1 when
 // not initialised.

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/modplayer.h"
 #include "platform/random.h"
+#include "src/archivecheck.h"
 #include "src/checkpoints.h"
 #include "src/configdialog.h"
 #include "src/driver.h"
@@ -110,6 +111,9 @@ void playSequence(ShowPart from, bool resumed = false) {
                                          members::kModule2.packed))
       failConsole("\nFatal error loading xm module!");
     if (!pollQuit() && !setSyncsModule2()) failConsole("\nFatal error loading xm module!");
+    if (!pollQuit())
+      if (const std::string unreached = unreachedSyncText(2); !unreached.empty())
+        failConsole(("\nFatal error loading xm module!" + unreached).c_str());
     // 30.
     if (!pollQuit()) fadeStep(ds0, ds2, ds1, 3);
     if (!pollQuit() && !musicPlay()) failConsoleThenLog("\n could not play module!");
@@ -199,9 +203,12 @@ int demoMain() {
   // 10. The archive.
   const std::string dataPath = dataFilePath(g_options);
   if (!openArchive(dataPath.c_str())) {
-    logMessage("Couldn't open data file '%s'!\n", printable(dataPath).c_str());
-    exit(1);
+    // The fixed line, then why: missing, a folder, a FIFO, empty, or no archive inside.
+    logMessage("Couldn't open data file '%s'!\n %s\n", printable(dataPath).c_str(),
+               printable(archive().openError()).c_str());
+    endProgram();
   }
+  checkArchiveWhole(dataPath);
   // 11. From here on every exit runs the shutdown routine.
   clearQuit();
   atexit(shutdownRoutine);
@@ -217,11 +224,14 @@ int demoMain() {
   setModuleLoader(loadModuleIntoPlayer);
   if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1())
     failLog("\nFatal error loading xm module!");
+  if (const std::string unreached = unreachedSyncText(1); !unreached.empty())
+    failLog("\nFatal error loading xm module!%s", unreached.c_str());
   // 15-19. Video: console, display surfaces, caption and icon, presenter, black fills.
   int outWidth = 0, outHeight = 0, desktopWidth = 0, desktopHeight = 0;
   theConsole.desktopSize(desktopWidth, desktopHeight);
   dialog.outputSize(desktopWidth, desktopHeight, outWidth, outHeight);
   setupVideo(outWidth, outHeight, dialog.force16(), dialog.fullScreen());
+  checkArchiveImages(dataPath);
   // The viewer's controls; show time 0 is now (a --part run counts from its part's place in a
   // full run); --start runs the show unseen up to its time.
   const ShowPart from = g_options.startPart;

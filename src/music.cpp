@@ -210,6 +210,22 @@ bool isFading() { return g_fading.load(std::memory_order_acquire) != 0; }
 bool setSyncsModule1() { return setSyncs(kModule1Syncs, kModule1SyncCount, syncFlags1); }
 bool setSyncsModule2() { return setSyncs(kModule2Syncs, kModule2SyncCount, syncFlags2); }
 
+std::string unreachedSyncText(int module) {
+  const SyncPoint* table = module == 1 ? kModule1Syncs : kModule2Syncs;
+  const int count = module == 1 ? kModule1SyncCount : kModule2SyncCount;
+  for (int i = 0; i < count; ++i) {
+    const SyncPoint& p = table[i];
+    if (!syncs::partWaitsFor(p) || modMusicReaches(static_cast<uint32_t>(p.order) | static_cast<uint32_t>(p.row) << 16))
+      continue;
+    return "\nmodule " + std::to_string(module) + " never reaches order " + std::to_string(p.order) +
+           " row " + std::to_string(p.row) + ", where the " + syncs::readerName(p.reader) +
+           " part waits!";
+  }
+  return {};
+}
+
+bool musicPlayedOut() { return modMusicPassEnded(); }
+
 SyncPoint startPosition(const PartStart& start) {
   if (start.after) return *start.after;
   return SyncPoint{static_cast<uint8_t>(start.module), 0, 0, 0, syncs::Reader::None};

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "files/syncs.h"
 
@@ -67,6 +68,16 @@ inline constexpr const SyncPoint (&kModule2Syncs)[kModule2SyncCount] = syncs::kM
 // registration that fails, leaving the rest unregistered.
 bool setSyncsModule1();
 bool setSyncsModule2();
+
+// For a module just loaded with its syncs registered: empty when playback of one pass reaches
+// every position of its table that a part waits for (syncs::partWaitsFor), else the line that
+// names the first one it never reaches ("\nmodule 2 never reaches order 24 row 32, where the
+// mirror part waits!"), which the driver prints after "\nFatal error loading xm module!". The
+// registration itself accepts any position.
+std::string unreachedSyncText(int module);
+// Whether the music feeding the syncs has played out (platform/modplayer.h): a part waiting for
+// a flag then stops waiting, so no wait outlasts the music.
+bool musicPlayedOut();
 
 struct PartStart;
 // Where a part begins in its module: its start point, or (order 0, row 0) for the top.

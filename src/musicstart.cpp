@@ -17,6 +17,8 @@ void positionMusicAt(const PartStart& start) {
     if (!loadModule(members::kModule2.name, members::kModule2.unpacked, members::kModule2.packed) ||
         !setSyncsModule2())
       failLog("\nFatal error loading xm module!");
+    if (const std::string unreached = unreachedSyncText(2); !unreached.empty())
+      failLog("\nFatal error loading xm module!%s", unreached.c_str());
     table = kModule2Syncs;
     count = kModule2SyncCount;
     flags = syncFlags2;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "diag/printable.h"
+#include "diag/report.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ const char kUsage[] =
 
 // The offending argument is echoed with its control characters escaped.
 ParseResult bad(const char* fmt, const char* arg) {
-  fputs("quillimar: ", stderr);
+  fprintf(stderr, "%s: ", programName());
   fprintf(stderr, fmt, printable(arg).c_str());
   fputs("\n", stderr);
   fputs(kUsage, stderr);

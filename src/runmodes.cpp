@@ -10,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "diag/fatal.h"
 #include "diag/printable.h"
+#include "diag/report.h"
 #include "display/sdlptc_imageloader.h"
 #include "display/sdlptc_surface.h"
 #include "files/frame.h"
@@ -46,13 +48,11 @@ void writeScreen(uint32_t timeMs, int nth = 0) {
     snprintf(name, sizeof name, "frame-%u-%d.tga", timeMs, nth);
   else
     snprintf(name, sizeof name, "frame-%u.tga", timeMs);
-  errno = 0;
+  std::string why = "cannot convert the frame";
   if (frame.createFrom(g_screen.data(), kFrameWidth, kFrameHeight, kFramePitch, _qelFormat(FORMAT_XRGB8888)) &&
-      writeTGA(&theConsole, frame, name))
+      writeTGA(&theConsole, frame, name, &why))
     return;
-  const int error = errno;
-  fprintf(stderr, "quillimar: cannot write %s: %s\n", name,
-          error == EINVAL ? "not a regular file" : error ? strerror(error) : "cannot convert the frame");
+  reportLine(std::string("cannot write ") + name, why);
   g_frameFailed = true;
 }
 
@@ -113,8 +113,8 @@ void startRunModes(const Options& o) {
   if (!o.timelinePath.empty() || o.bench || !o.capturePath.empty()) {
     std::string why;
     if (!timelineStart(o.timelinePath, o.bench, why)) {
-      fprintf(stderr, "quillimar: %s\n", printable(why).c_str());
-      exit(1);
+      reportLine(why);
+      endProgram();
     }
   }
   const bool frameKeys = std::any_of(o.keys.begin(), o.keys.end(), [](const KeyPress& k) {
@@ -134,14 +134,14 @@ void finishRunModes() {
   if (captureActive()) finishCapture();
   std::string why;
   if (!timelineFinish(why)) {
-    fprintf(stderr, "quillimar: %s\n", printable(why).c_str());
-    exit(1);
+    reportLine(why);
+    endProgram();
   }
   if (g_bench) {
     benchReport(stdout);
     viewerSeekReport(stdout);
   }
-  if (g_frameFailed) exit(1);
+  if (g_frameFailed) endProgram();
 }
 
 void notePresented(const _qelSurface& frame) {

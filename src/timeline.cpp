@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "diag/outputfile.h"
 #include "platform/clock.h"
 #include "platform/modplayer.h"
 #include "src/music.h"
@@ -17,6 +18,9 @@ namespace {
 
 bool g_active = false;
 bool g_bench = false;
+// Written whole or not at all: the lines go to a file beside the timeline's name, which takes
+// the name only when the run finishes and every line is written.
+OutputFile g_output;
 FILE* g_file = nullptr;
 std::string g_path;
 int g_writeError = 0;  // errno of the first failed write, 0 while all went well
@@ -64,11 +68,11 @@ bool timelineStart(const std::string& path, bool bench, std::string& why) {
   g_bench = bench;
   g_path = path;
   if (!path.empty()) {
-    g_file = fopen(path.c_str(), "w");
-    if (!g_file) {
-      why = "cannot write timeline '" + path + "': " + strerror(errno);
+    if (!g_output.open(path.c_str())) {
+      why = "cannot write timeline '" + path + "': " + g_output.why();
       return false;
     }
+    g_file = g_output.file();
   }
   g_runStart = std::chrono::steady_clock::now();
   g_runStartVirtual = timeGetTime();
@@ -77,11 +81,14 @@ bool timelineStart(const std::string& path, bool bench, std::string& why) {
 
 bool timelineFinish(std::string& why) {
   if (!g_file) return true;
-  errno = 0;
-  if (fclose(g_file) != 0 && !g_writeError) g_writeError = errno ? errno : EIO;
   g_file = nullptr;
-  if (!g_writeError) return true;
-  why = "cannot write timeline '" + g_path + "': " + strerror(g_writeError);
+  if (g_writeError) {
+    g_output.abandon();
+    why = "cannot write timeline '" + g_path + "': " + strerror(g_writeError);
+    return false;
+  }
+  if (g_output.commit()) return true;
+  why = "cannot write timeline '" + g_path + "': " + g_output.why();
   return false;
 }
 
@@ -132,7 +139,9 @@ void partEnd() {
 bool syncFlag(int module, int flag) {
   bool set = module == 1 ? syncReached1(flag) : syncReached2(flag);
   if (set && g_active && g_inPart) g_part.flagsSeen.emplace(std::make_pair(module, flag), timeGetTime());
-  return set;
+  // Music that has played out brings no more syncs: the wait for this one ends (not noted as
+  // seen, since the music never passed it).
+  return set || musicPlayedOut();
 }
 
 void raiseSyncFlag(int module, int flag) {

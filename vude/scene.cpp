@@ -388,6 +388,8 @@ const char* VudeErrorText(int code) {
     case VUDE_ERR_SINGULAR: return "cannot inverse singular matrix";
     case VUDE_ERR_BAD_ID: return "bad object id";
     case VUDE_ERR_EXISTS: return "object already exist";
+    // The readers' lookups of names the file itself uses: a data fault, not the program's.
+    case VUDE_ERR_NOT_FOUND: return "undefined name in file";
     default: return "internal error";
   }
 }

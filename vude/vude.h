@@ -40,7 +40,8 @@ enum VudeError : int {
   VUDE_ERR_SINGULAR = 13,       // "cannot inverse singular matrix"
   VUDE_ERR_BAD_ID = 14,         // "bad object id"
   VUDE_ERR_EXISTS = 15,         // "object already exist"
-  VUDE_ERR_NOT_FOUND = 256,     // a name lookup of the readers found nothing ("internal error")
+  VUDE_ERR_NOT_FOUND = 256,     // "undefined name in file": a name the file uses (a material, a
+                                // node's record, a morph target) is defined nowhere in it
 };
 
 // Behaviour flags for VudeSetup.

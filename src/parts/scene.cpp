@@ -6,14 +6,17 @@
 #include "src/parts/scene.h"
 
 #include <cstdint>
+#include <string>
 
 #include "diag/hrmemio.h"
+#include "diag/printable.h"
 #include "display/sdlptc_console.h"
 #include "display/sdlptc_imageloader.h"
 #include "engine/clip.h"
 #include "engine/render.h"
 #include "engine/rendertarget.h"
 #include "engine/textures.h"
+#include "files/archive.h"
 #include "files/cflfile.h"
 #include "files/frame.h"
 #include "platform/clock.h"
@@ -38,13 +41,20 @@ constexpr uint32_t kBehaviour = VUDE_HIERARCHY | VUDE_NORMALS | VUDE_MORPH | VUD
 
 constexpr FrameTail kSceneTail{FrameTail::kPollThenPresent, true};
 
-// One pass of the scene file into the scene; 3 when the member does not open.
+// One pass of the scene file into the scene. A member that cannot be had ends the program,
+// named, with why.
 template <typename Pass>
 int readPass(VudeScene* scene, Pass pass) {
   CFLFile file;
-  const int code = file.open(kSceneFile) ? pass(&file.file(), scene) : VUDE_ERR_CORRUPTED;
+  if (!file.open(kSceneFile)) failLog("\n could not open scene file: '%s'!\n %s", kSceneFile, memberFault(kSceneFile));
+  const int code = pass(&file.file(), scene);
   file.close();
   return code;
+}
+
+// A pass the scene reader refused: its error text, then what it found and where.
+[[noreturn]] void sceneRefused(const char* format, int code) {
+  failLog(format, (std::string(VudeErrorText(code)) + "\n " + printable(VudeErrorReason())).c_str());
 }
 
 bool showEmblems(const SceneCues& cues) {
@@ -95,9 +105,9 @@ void scenePart() {
   VudeScene* scene = nullptr;
   int code = VudeNewScene(&scene);
   if (code == VUDE_OK) code = readPass(scene, VudeReadWorld);
-  if (code != VUDE_OK) failLog("error(after):%s\n", VudeErrorText(code));
+  if (code != VUDE_OK) sceneRefused("error(after):%s\n", code);
   code = readPass(scene, VudeReadMotion);
-  if (code != VUDE_OK) failLog("error(after): %s\n", VudeErrorText(code));
+  if (code != VUDE_OK) sceneRefused("error(after): %s\n", code);
   VudeSelectScene(scene);
   if (!newSceneSortTable(scene)) endProgram();  // checkedCalloc has reported it
 

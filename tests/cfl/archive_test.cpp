@@ -207,6 +207,28 @@ TEST(Reader, FindsArchivesByOffsetOrThroughTheTrailer) {
   EXPECT_EQ(ftello(stream), int64_t(prefix.size()) + 16);
 }
 
+// The archive is opened once: members come from the open file whatever happens to its name.
+TEST(Reader, ReadsFromTheFileItOpenedAfterItsNameIsReplacedOrRemoved) {
+  const std::string path = build("kept", {{"a", text("first archive"), cfl::kZlib},
+                                          {"b", text("stored as is"), cfl::kNone}});
+  CFL cfl;
+  ASSERT_TRUE(cfl.open(path.c_str()));
+  // A rebuild writes a new file and renames it over the name; an uninstall removes it.
+  const std::string rebuilt = build("rebuilt", {{"a", text("second archive"), cfl::kLZO1X}});
+  ASSERT_EQ(rename(rebuilt.c_str(), path.c_str()), 0);
+  EXPECT_EQ(load(cfl, "a"), text("first archive"));
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  EXPECT_EQ(load(cfl, "b"), text("stored as is"));
+  uint32_t packed = 0;
+  ASSERT_TRUE(cfl.packedSize("b", packed));
+  EXPECT_EQ(packed, 12u);
+  // The member stream is the caller's own, over the same file: closing it leaves the archive's.
+  FILE* f = cfl.memberStream("a");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  EXPECT_EQ(load(cfl, "a"), text("first archive"));
+}
+
 TEST(Writer, AppendsToAnExistingFile) {
   const std::string path = tempPath("host");
   const Bytes host = text("ELF-ish host bytes");
@@ -321,13 +343,6 @@ TEST(Damage, MissingFilesAndStreamsWithoutAnArchive) {
   EXPECT_FALSE(cfl.open(path.c_str()));
   EXPECT_FALSE(cfl.openStream(fopen(path.c_str(), "rb")));  // closes the stream it was given
   EXPECT_EQ(cfl.memberCount(), 0u);
-  // An archive whose file vanished after opening: members can't be had.
-  const std::string gone = build("gone", {{"m", text("x"), 0}});
-  ASSERT_TRUE(cfl.open(gone.c_str()));
-  unlink(gone.c_str());
-  uint32_t size = 0;
-  EXPECT_EQ(cfl.loadMember("m", size), nullptr);
-  EXPECT_EQ(cfl.memberStream("m"), nullptr);
 }
 
 // A FIFO would block a plain open until a writer came: it, a folder and a device are refused at
@@ -363,12 +378,12 @@ TEST(Damage, OnlyRegularFilesOpenAndNothingWaits) {
   close(fd);
   CFL cfl;
   ASSERT_TRUE(cfl.open(plain.c_str()));
-  // The archive's file replaced by a FIFO after opening: members are refused, not waited for.
+  // The archive's name replaced by a FIFO after opening: members still come from the file
+  // opened, and nothing waits on the FIFO.
   unlink(plain.c_str());
   ASSERT_EQ(mkfifo(plain.c_str(), 0600), 0);
   alarm(20);
-  uint32_t size = 0;
-  EXPECT_EQ(cfl.loadMember("m", size), nullptr);
+  EXPECT_EQ(load(cfl, "m"), text("member"));
   alarm(0);
   unlink(plain.c_str());
   unlink(fifo.c_str());

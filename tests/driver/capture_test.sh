@@ -28,8 +28,17 @@ run "$real_path" --timeline "$work/missing/t.json"
 check "timeline into a missing folder: status 1 (got $rc)" '[ $rc -eq 1 ]'
 check "timeline into a missing folder: one line ($err)" 'one_line && [[ "$err" == *"cannot write timeline"* ]]'
 run "$real_path" --timeline /dev/full
-check "timeline to a full device: status 1 (got $rc)" '[ $rc -eq 1 ]'
-check "timeline to a full device: one line ($err)" 'one_line && [[ "$err" == *"No space left"* ]]'
+check "timeline to a device: status 1 (got $rc)" '[ $rc -eq 1 ]'
+check "timeline to a device: refused in one line ($err)" 'one_line && [[ "$err" == *"is a device, not a regular file"* ]]'
+# A full disk (a file-size limit stands in for it): status 1 and no timeline, not half of one.
+(cd "$work" && trap '' XFSZ && ulimit -f 1 && exec "$bin" --headless --virtual-time --seed 7 --data "$data" \
+   --timeline full.json >/dev/null 2>"$work/err")
+rc=$?
+err=$(cat "$work/err")
+check "timeline on a full disk: status 1 (got $rc)" '[ $rc -eq 1 ]'
+check "timeline on a full disk: one line ($err)" 'one_line && [[ "$err" == *"cannot write timeline"*"File too large"* ]]'
+check "timeline on a full disk: nothing left behind" '[ -z "$(ls -A "$work" | grep full.json)" ]'
+
 
 # An encoder that fails.
 run "$work/fake" --size 8x6 --capture "$work/out/show.mp4"

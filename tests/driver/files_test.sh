@@ -21,11 +21,18 @@ run() {  # run FOLDER ARGS...: headless in FOLDER, ended after 60 s; $rc, $out, 
 # 1. A FIFO would hold open() until a writer came; it, a folder and a device are refused at once.
 mkfifo "$work/fifo"
 mkdir "$work/folder"
-for bad in fifo folder /dev/null; do
+: >"$work/empty"
+echo "some text, no archive in it" >"$work/text"
+head -c 12 "$data" >"$work/header"
+# The fixed line names the file; the next says why, telling each kind of failure apart.
+for c in "fifo|it is a FIFO, not a regular file" "folder|it is a folder" \
+         "/dev/null|it is a device, not a regular file" "missing|No such file or directory" \
+         "empty|the file is empty" "text|it is not a CFL3 archive" "header|its directory lies outside the file"; do
+  bad=${c%%|*} why=${c#*|}
   path=$bad; [[ $bad == /* ]] || path="$work/$bad"
   run data --data "$path"
   check "--data $bad: status 1 at once (got $rc)" '[ $rc -eq 1 ]'
-  check "--data $bad: the usual message" '[[ "$out" == *"Couldn'"'"'t open data file '"'"'$path'"'"'!"* ]]'
+  check "--data $bad: the usual message and why" '[[ "$out" == *"Couldn'"'"'t open data file '"'"'$path'"'"'!"$'"'"'\n '"'"'"$why"* ]]'
 done
 # A control character in the echoed path is escaped.
 run data --data $'no\033[2Jne.dat'
@@ -50,7 +57,7 @@ done
 mkdir -p "$work/shotfail/image01.tga"
 run shotfail --data "$data" --keys 8000:s,8500:s,9000:escape
 check "failed screenshot: status 0 (got $rc)" '[ $rc -eq 0 ]'
-check "failed screenshot: one line ($err)" '[ "$err" = "quillimar: cannot save screenshot image01.tga: Is a directory" ]'
+check "failed screenshot: one line ($err)" '[ "$err" = "quillimar: cannot save screenshot image01.tga: is a folder" ]'
 check "failed screenshot: the next one is written" '[ -f "$work/shotfail/image02.tga" ]'
 check "failed screenshot: the show ran to its end" '[[ "$out" == *"thanks for watching"* ]]'
 if [ "$(id -u)" != 0 ]; then  # root writes into a read-only folder
@@ -65,7 +72,7 @@ fi
 mkdir -p "$work/framefail/frame-8500.tga"
 run framefail --data "$data" --keys 8500:frame,8800:frame,9000:escape
 check "failed frame: status 1 (got $rc)" '[ $rc -eq 1 ]'
-check "failed frame: one line ($err)" '[ "$err" = "quillimar: cannot write frame-8500.tga: Is a directory" ]'
+check "failed frame: one line ($err)" '[ "$err" = "quillimar: cannot write frame-8500.tga: is a folder" ]'
 check "failed frame: the later frame is written" '[ -f "$work/framefail/frame-8800.tga" ]'
 
 # 5. No sound device: the fixed message, then a line naming --no-sound; status 1.

@@ -23,13 +23,15 @@ run() {  # run ARCHIVE: stdout to $out, status to $rc
 archive nomodule other.bin 16
 run nomodule.dat
 check "a missing module ends with status 1 (got $rc)" '[ $rc -eq 1 ]'
-want=$'setting up audio...ok!\n could not open module file: \'dat\\part1.pak\'!'
-check "after audio, with the missing member's name" '[[ "$out" == *"$want" ]]'
+want=$'setting up audio...ok!\n could not open module file: \'dat\\part1.pak\'!\n the archive has no member of that name'
+check "after audio, with the missing member's name and why" '[[ "$out" == *"$want" ]]'
 
+# A module that cannot unpack is damaged data, refused when the archive is checked at start,
+# before audio is set up.
 archive badmodule part1.pak 5000
 run badmodule.dat
 check "a module that does not unpack ends with status 1 (got $rc)" '[ $rc -eq 1 ]'
-want=$'setting up audio...ok!\n decompression failed!'
-check "with the unpacker's line" '[[ "$out" == *"$want" ]]'
+want="Damaged data file 'badmodule.dat': member 'dat\\part1.pak': is 5000 bytes, the show reads exactly 295937!"
+check "with the member and the fault" '[[ "$out" == *"$want"* && "$out" != *"setting up audio"* ]]'
 
 exit $fail

@@ -184,7 +184,7 @@ TEST_F(Members, LoadPackedEndsTheProcessOnBadData) {
         messagesToStderr();
         loadPacked(dest.data(), 256000, "tex\\nope.pak", packed);
       },
-      testing::ExitedWithCode(1), "^\n could not open module file: 'tex.nope.pak'!$");
+      testing::ExitedWithCode(1), "^\n could not open packed file: 'tex.nope.pak'!\n the archive has no member of that name$");
 }
 
 struct Captured {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "diag/report.h"
 #include "tools/mkdata/mkdata.h"
 #include "tools/mkdata/music/score.h"
 
@@ -43,6 +44,7 @@ TEST(MkdataErrors, ABadArgumentGivesStatus2AndTheUsage) {
 
 // A generator that gives up is reported under its member, and the others still run.
 TEST(MkdataErrors, AFailingJobIsReportedUnderItsMember) {
+  setProgramName("mkdata");  // as mkdata's main does
   mkdata::Registry registry;
   registry.addJob("tex\\broken.tga", 0, "", []() -> mkdata::Bytes { mkdata::fail("", "no pixels"); });
   registry.addJob("tex\\lost.tga", 0, "", []() -> mkdata::Bytes { throw std::bad_alloc(); });

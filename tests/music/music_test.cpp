@@ -119,6 +119,76 @@ TEST_F(VirtualMusic, SharedUnreachableAndSkippedPositions) {
   EXPECT_EQ(landing.load(), 1);
 }
 
+// What the module player says one pass reaches, against what playback actually plays: a
+// sync at every row of every order, the module played until the player says it has played out.
+TEST_F(VirtualMusic, ReachedPositionsAreThoseOnePassPlays) {
+  struct Jump {
+    int order, row, channel;
+    uint8_t effect, param;
+  };
+  const struct {
+    const char* name;
+    std::vector<Jump> jumps;
+  } cases[] = {
+      {"straight through", {}},
+      {"break into the next order", {{1, 5, 1, xm::kPatternBreak, 0x10}}},  // BCD 10
+      {"jump over an order", {{0, 8, 2, xm::kPositionJump, 2}}},
+      {"jump back to the top", {{1, 3, 0, xm::kPositionJump, 0}}},
+      {"jump and break on one row", {{0, 2, 1, xm::kPositionJump, 2}, {0, 2, 3, xm::kPatternBreak, 0x04}}},
+      {"the rightmost break counts", {{0, 6, 0, xm::kPatternBreak, 0x02}, {0, 6, 2, xm::kPatternBreak, 0x09}}},
+      {"break past the pattern's end", {{0, 4, 1, xm::kPatternBreak, 0x20}}},
+  };
+  const FixtureParams params{.speed = 1, .tempo = 250, .patterns = 3, .orders = {0, 1, 2}};  // 10 ms rows
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    xm::Module m = makeFixtureModule(params);
+    for (const Jump& j : c.jumps) m.patterns[static_cast<size_t>(j.order)].at(j.row, j.channel) = {0, 0, 0, j.effect, j.param};
+    std::string error;
+    ASSERT_TRUE(xm::writeXm(m, bytes, &error)) << error;
+    ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
+    EXPECT_FALSE(modMusicPassEnded());
+    std::vector<Counter> rows(3 * 16);
+    for (int i = 0; i < 48; ++i)
+      ASSERT_NE(modMusicSetSync(kModSyncPos | kModSyncOnetime, static_cast<uint32_t>(i / 16) | ((i % 16) << 16),
+                                Counter::proc, &rows[static_cast<size_t>(i)]), 0u);
+    ASSERT_TRUE(musicPlay());
+    const uint32_t start = timeGetTime();
+    while (!modMusicPassEnded() && timeGetTime() - start < 10000) spinStep();
+    // One pass is at most 480 ms; the player waits a second more before it calls it over.
+    EXPECT_GT(timeGetTime() - start, 1000u);
+    EXPECT_LT(timeGetTime() - start, 1500u);
+    std::string played, reached;
+    for (int i = 0; i < 48; ++i) {
+      played += rows[static_cast<size_t>(i)].count ? 'x' : '.';
+      reached += modMusicReaches(static_cast<uint32_t>(i / 16) | ((i % 16) << 16)) ? 'x' : '.';
+    }
+    EXPECT_EQ(reached, played);
+    EXPECT_NE(played.find('x'), std::string::npos);
+    EXPECT_FALSE(modMusicReaches(3));  // no order 3
+    // A new start position starts a new pass.
+    ASSERT_TRUE(modMusicSetPosition(0));
+    EXPECT_FALSE(modMusicPassEnded());
+  }
+  musicFree();
+  EXPECT_TRUE(modMusicPassEnded());  // no music: nothing to wait for
+  EXPECT_FALSE(modMusicReaches(0));
+}
+
+// The show's check: a module that never reaches a position its parts wait for is named with
+// the first such position; one that reaches them all passes.
+TEST_F(VirtualMusic, TheShowNamesTheFirstPositionItsModuleNeverReaches) {
+  ASSERT_TRUE(load(FixtureParams{.rows = 64, .patterns = 1, .orders = std::vector<uint8_t>(48, 0)}));
+  EXPECT_EQ(unreachedSyncText(2), "");
+  EXPECT_EQ(unreachedSyncText(1), "");
+  // Module 1 stands in for module 2: it ends after order 21.
+  ASSERT_TRUE(load(FixtureParams{.rows = 64, .patterns = 1, .orders = std::vector<uint8_t>(22, 0)}));
+  EXPECT_EQ(unreachedSyncText(1), "");
+  EXPECT_EQ(unreachedSyncText(2), "\nmodule 2 never reaches order 22 row 32, where the mirror part waits!");
+  // 32-row patterns: the planet's (3, 62) is the first position a part waits for that none has.
+  ASSERT_TRUE(load(FixtureParams{.rows = 32, .patterns = 1, .orders = std::vector<uint8_t>(48, 0)}));
+  EXPECT_EQ(unreachedSyncText(2), "\nmodule 2 never reaches order 3 row 62, where the planet part waits!");
+}
+
 // One pump across many rows (a long wait) still sees every row: the audio is rendered in
 // slices shorter than a tick.
 TEST_F(VirtualMusic, EveryRowFiresWhenOnePumpSpansManyRows) {
@@ -212,13 +282,14 @@ int largestStep(const Collected& c, size_t from, size_t to) {
   return step;
 }
 
-// Stopping, resuming, dropping the module while it plays, loading another over it and shutting
-// the player down all fade the held level to or from silence: no step above 1% of full scale.
-TEST_F(VirtualMusic, StopsResumesDropsAndShutdownFadeWithoutAStep) {
+// Stopping, resuming, dropping the module while it plays, loading another over it, moving it
+// elsewhere and shutting the player down all fade the held level to or from silence: no step
+// above 1% of full scale.
+TEST_F(VirtualMusic, StopsMovesDropsAndShutdownFadeWithoutAStep) {
   constexpr int kOnePercent = 328;
   bytes = heldLevelXm();
-  enum class End { StopResume, Free, Replace, Shutdown };
-  for (End end : {End::StopResume, End::Free, End::Replace, End::Shutdown}) {
+  enum class End { StopResume, Free, Replace, Seek, Shutdown };
+  for (End end : {End::StopResume, End::Free, End::Replace, End::Seek, End::Shutdown}) {
     SCOPED_TRACE(static_cast<int>(end));
     out.samples.clear();
     ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
@@ -243,6 +314,11 @@ TEST_F(VirtualMusic, StopsResumesDropsAndShutdownFadeWithoutAStep) {
       case End::Replace:
         ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
         waitUntil(timeGetTime() + 100);
+        break;
+      case End::Seek:  // to a row without a note: the held one is cut
+        ASSERT_TRUE(modMusicSetPosition(0 | (8u << 16)));
+        waitUntil(timeGetTime() + 100);
+        EXPECT_TRUE(musicIsPlaying());
         break;
       case End::Shutdown:
         musicShutdown();

@@ -159,6 +159,14 @@ double edge(const std::vector<int16_t>& pcm, double fromMs, double toMs) {
   return e / double(std::max<size_t>(b - a, 1));
 }
 
+// RMS level (dBFS) of both channels over [fromMs, toMs).
+double levelDb(const std::vector<int16_t>& pcm, double fromMs, double toMs) {
+  const size_t a = 2 * static_cast<size_t>(fromMs * kRate / 1000.0), b = 2 * static_cast<size_t>(toMs * kRate / 1000.0);
+  double e = 0;
+  for (size_t i = a; i < b && i < pcm.size(); ++i) e += double(pcm[i]) * pcm[i];
+  return dbfs(std::sqrt(e / double(std::max<size_t>(b - a, 1))) / 32768.0);
+}
+
 uint32_t firedAt(const Playback& p, const ModuleCase& c, const SyncPoint& point) {
   for (int i = 0; i < c.count; ++i)
     if (c.table[i] == point) return p.fired[static_cast<size_t>(i)].firstMs;
@@ -183,6 +191,12 @@ void checkModule(const ModuleCase& c, double extraSeconds, const SyncPoint& last
   EXPECT_LT(l.peak, 32767) << c.member << " clips";
   EXPECT_GT(l.quietest, -36.0) << c.member << " near-silent around " << l.quietestAt << " s";
   EXPECT_LT(l.loudest, -10.0) << c.member << " too loud";
+
+  // A module the show stops where its last part ends has rung out by then: the stop cuts nothing.
+  if (c.member == kModule1.member) {
+    const double t = firedAt(p, c, last);
+    EXPECT_LT(levelDb(p.pcm, t - 300, t + 30), -70.0) << c.member << " still sounds where the show stops it";
+  }
 
   for (const SyncPoint& hit : hits) {
     const double t = firedAt(p, c, hit);
@@ -292,5 +306,44 @@ TEST(MusicContent, LoopsJoinCleanly) {
         EXPECT_LE(wrap, steepest) << in.name;
         EXPECT_GT(steepest, 0.0) << in.name << " loops silence";
       }
+  }
+}
+
+// The mixing desk scales every volume a channel sets (the volume column, a note's sample volume
+// where it has none, a set-volume effect), clamps at 64, rides rows on top, and pans only notes
+// that carry no effect of their own.
+TEST(MusicContent, MixDeskScalesVolumesAndPansFreeNotes) {
+  using namespace mkdata::music;
+  xm::Module mod;
+  xm::Instrument ins;
+  ins.samples.resize(1);
+  ins.samples[0].pcm8 = {0, 1};
+  ins.samples[0].volume = 40;
+  mod.instruments.push_back(ins);
+  Score s(2, 1);
+  s.note(0, 0, 60, 1, 30);        // column 30 x 2 = 60
+  s.note(1, 0, 60, 1);            // no column: the sample's 40 x 2 clamps at 64
+  s.note(2, 0, 60, 1, 50);        // 50 x 2 clamps at 64
+  s.effect(3, 0, xm::kSetVolume, 20);
+  s.note(4, 0, 60, 1, 10);
+  s.effect(4, 0, xm::kExtended, 0x93);  // keeps its effect: not panned
+  s.note(8, 0, 60, 1, 40);        // ridden down 6 dB more
+  s.note(0, 1, 60, 1, 40);        // another channel, untouched
+  s.mix(0, 6.0206, 30);           // x 2
+  s.ride(8, 9, -6.0206);          // x 0.5
+  s.toModule(mod);
+  const xm::Pattern& p = mod.patterns[0];
+  struct Want {
+    int row, channel, volume, effect, param;
+  };
+  const Want wants[] = {{0, 0, 60, xm::kSetPanning, 30}, {1, 0, 64, xm::kSetPanning, 30},
+                        {2, 0, 64, xm::kSetPanning, 30},           {3, 0, 0, xm::kSetVolume, 40},
+                        {4, 0, 20, xm::kExtended, 0x93},           {8, 0, 40, xm::kSetPanning, 30},
+                        {0, 1, 40, 0, 0}};
+  for (const Want& w : wants) {
+    const xm::Cell& c = p.cells[static_cast<size_t>(w.row * 2 + w.channel)];
+    EXPECT_EQ(c.volume, w.volume ? xm::volumeColumn(w.volume) : 0) << "row " << w.row << " channel " << w.channel;
+    EXPECT_EQ(c.effect, w.effect) << "row " << w.row;
+    EXPECT_EQ(c.param, w.param) << "row " << w.row;
   }
 }

@@ -43,7 +43,7 @@ TEST(ScenePartDeathTest, RefusesScenesItCannotPlay) {
     const std::vector<uint8_t>* scene;
     const char* message;
   } cases[] = {
-      {"no scene member", nullptr, "error\\(after\\):corrupted file"},
+      {"no scene member", nullptr, "could not open scene file: .dat.1\\.3ds.!\n the archive has no member of that name"},
       {"damaged scene", &damaged, "error\\(after\\):corrupted file"},
       {"no camera Camera01 or rolli", &noCamera, "no camera 'Camera01' or 'rolli'"},
       {"no keyframer frames", &noFrames, "error\\(after\\): no frames in keyframer"},

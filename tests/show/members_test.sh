@@ -3,8 +3,9 @@
 # picture of the right size at a depth the part cannot use (or, for a part that converts any
 # depth, the same picture at another depth), and the member cut to half its length. Each case
 # runs the part that reads the member, headless in virtual time, and must either be refused
-# with that part's fixed report and status 1, or, where the show does not need the member in
-# that form, play exactly the frames of the unchanged archive with status 0.
+# with that part's fixed report and status 1 (or, for a member whose damage the check of the
+# archive at start proves, that check's "Damaged data file" line), or, where the show does not
+# need the member in that form, play exactly the frames of the unchanged archive with status 0.
 #   members_test.sh QUILLIMAR ARCHIVE CFL IMGCONV
 set -u
 bin=$(realpath "$1") data=$(realpath "$2") cfl=$(realpath "$3") imgconv=$(realpath "$4")
@@ -35,21 +36,21 @@ declare -A keys=(
 #   none  a member the show does not need: any bytes play the same show
 # and the report of a refusal (the file's name stands for itself in it).
 members=(
-  'dat\part1.pak|lights|data|decompression failed!'
-  'tex\mirelle_6tga.pak|lights|data|decompression failed!'
+  'dat\part1.pak|lights|data|Damaged data file'
+  'tex\mirelle_6tga.pak|lights|data|Damaged data file'
   'tex\cloud.tga|waves|p8|error reading file '\''tex\cloud.tga'\''...'
   'tex\mirelle.tga|waves|p8|error reading file '\''tex\mirelle.tga'\''...'
   'tex\mirelle0.tga|waves|p8|error reading file '\''tex\mirelle0.tga'\''...'
-  'dat\part2.pak|planet|data|decompression failed!'
+  'dat\part2.pak|planet|data|Damaged data file'
   'tex\splink.tga|planet|rgb|error reading file '\''tex\splink.tga'\''...'
   'tex\planet.tga|planet|rgb|error reading file '\''tex\planet.tga'\''...'
   'tex\moon.tga|planet|rgb|error reading file '\''tex\moon.tga'\''...'
-  'anim\agedbw10.pak|planet|data|decompression failed!'
-  'anim\hnd1an30.pak|translucent|data|decompression failed!'
-  'tex\mirelle_2tga.pak|translucent|data|decompression failed!'
+  'anim\agedbw10.pak|planet|data|Damaged data file'
+  'anim\hnd1an30.pak|translucent|data|Damaged data file'
+  'tex\mirelle_2tga.pak|translucent|data|Damaged data file'
   'tex\gourtex1.tga|translucent|rgb|error reading file '\''tex\gourtex1.tga'\''...'
-  'anim\pijkan30.pak|mirror|data|decompression failed!'
-  'tex\mirelle_3tga.pak|mirror|data|decompression failed!'
+  'anim\pijkan30.pak|mirror|data|Damaged data file'
+  'tex\mirelle_3tga.pak|mirror|data|Damaged data file'
   'tex\thing4x4.tga|mirror|p8|can'\''t read file '\''tex\thing4x4.tga'\''!'
   'dat\1.3ds|scene|data|error(after):'
   'tex\floor.tga|scene|rgb|textures loading failed!'
@@ -60,12 +61,12 @@ members=(
   'tex\layer0.tga|tunnel|p8|error reading file '\''tex\layer0.tga'\''...'
   'tex\layer1.tga|tunnel|p8|error reading file '\''tex\layer1.tga'\''...'
   'tex\layer2.tga|tunnel|p8|error reading file '\''tex\layer2.tga'\''...'
-  'tex\mirelle_1tga.pak|credits|data|decompression failed!'
+  'tex\mirelle_1tga.pak|credits|data|Damaged data file'
   'tex\greetz.tga|credits|rgb|coudn'\''t read file '\''tex\greetz.tga'\''!'
   'tex\credits2.tga|credits|rgb|coudn'\''t read file '\''tex\credits2.tga'\''!'
-  'anim\chpsan30.pak|credits|none|'
+  'anim\chpsan30.pak|credits|data|Damaged data file'
   'res\vantorlogo.bmp|credits|none|'
-  'dat\ansi.txt|credits|none|'
+  'dat\ansi.txt|credits|data|Damaged data file'
 )
 
 # Every member of the archive is in the table (a new member must say how it is checked).
@@ -127,11 +128,14 @@ for entry in "${members[@]}"; do
   variants="tiny cut"
   [ "$kind" = p8 ] || [ "$kind" = rgb ] && variants="$variants depth"
   for variant in $variants; do
-    expect=refused
+    expect=refused want=$report
     [ "$kind" = none ] && expect=same
     case $variant in
       tiny) tga8 1 1 >"$tree/$file" ;;
-      cut) head -c $(($(stat -c %s "$keep") / 2)) "$keep" >"$tree/$file" ;;
+      cut) head -c $(($(stat -c %s "$keep") / 2)) "$keep" >"$tree/$file"
+        # A cut picture is no image at all: the show's readers refuse it at start, whichever
+        # part would read it.
+        [[ $file == *.tga || $file == *.bmp ]] && expect=refused want="Damaged data file" ;;
       depth)
         if [ "$kind" = p8 ]; then
           read -r w h <<<"$(cp "$keep" "$tree/$file" && size_of "$member")"
@@ -153,8 +157,8 @@ for entry in "${members[@]}"; do
     if [ "$expect" = refused ]; then
       if [ $rc -ne 1 ]; then
         echo "FAIL: $what: status $rc, not 1"; fail=1
-      elif ! grep -qF -- "$report" "$work/$name.out"; then
-        echo "FAIL: $what: no \"$report\" in: $(tail -c 200 "$work/$name.out")"; fail=1
+      elif ! grep -qF -- "$want" "$work/$name.out"; then
+        echo "FAIL: $what: no \"$want\" in: $(tail -c 200 "$work/$name.out")"; fail=1
       fi
     else
       if [ $rc -ne 0 ]; then

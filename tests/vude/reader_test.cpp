@@ -914,7 +914,7 @@ TEST_F(VudeTest, LifecycleCodes) {
   EXPECT_TRUE(reasonHolds("cannot open it: No such file or directory"));
   EXPECT_STREQ(VudeErrorText(VUDE_ERR_CORRUPTED), "corrupted file");
   EXPECT_STREQ(VudeErrorText(VUDE_ERR_EXISTS), "object already exist");
-  EXPECT_STREQ(VudeErrorText(VUDE_ERR_NOT_FOUND), "internal error");
+  EXPECT_STREQ(VudeErrorText(VUDE_ERR_NOT_FOUND), "undefined name in file");  // the file's fault
   EXPECT_STREQ(VudeErrorText(-1), "internal error");
 }
 

@@ -19,6 +19,7 @@
 #include "cfl/check.h"
 #include "cfl/regularfile.h"
 #include "cfl/sha256.h"
+#include "cfl/verify.h"
 #include "diag/printable.h"
 
 namespace {
@@ -504,148 +505,39 @@ int cmdCat(int argc, char** argv) {
 
 // --- verify ---
 
-// Reads the member's record and decodes it strictly (cfl/check.h).
-CFLRecord checkMember(CFL& archive, const char* name, std::string& why) {
-  uint32_t packed = 0;
-  if (!archive.packedSize(name, packed)) return why = "record unreadable", CFLRecord{};
-  FILE* f = archive.memberStream(name);
-  if (!f) return why = "record unreadable", CFLRecord{};
-  // The stream is a fresh one for an archive opened by path.
-  struct stat st {};
-  const off_t here = ftello(f);
-  if (fstat(fileno(f), &st) != 0 || here < 0 || int64_t(packed) > int64_t(st.st_size) - here) {
-    fclose(f);
-    return why = "record runs past the end of the file", CFLRecord{};
-  }
-  std::unique_ptr<uint8_t[]> bytes(new uint8_t[packed]);
-  const bool read = fread(bytes.get(), 1, packed, f) == packed;
-  fclose(f);
-  if (!read) return why = "record unreadable", CFLRecord{};
-  return cfl::checkBlock(bytes.get(), packed, archive.memberWord(name), archive.memberSize(name), why);
-}
-
-bool isDigest(const std::string& text) {
-  if (text.size() != 64) return false;
-  for (char c : text)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
-
-// Reads ARCHIVE.sha256: '<64 lower-case hex digits>  <member name>' per line. False (with the
-// reason) when the file is there but cannot be read or has a line of another form; `present`
-// tells whether there is a file at all.
-bool readDigests(const std::string& path, std::map<std::string, std::string>& digests,
-                 bool& present, std::string& why) {
-  present = false;
-  FILE* f = openRegularFile(path.c_str());
-  if (!f) {
-    if (errno == ENOENT) return true;
-    return why = "cannot read '" + path + "': " + (errno == EINVAL ? "not a regular file" : strerror(errno)), false;
-  }
-  present = true;
-  std::string text;
-  char chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-  const bool readOk = !ferror(f);
-  fclose(f);
-  if (!readOk) return why = "cannot read '" + path + "'", false;
-  size_t lineNo = 0;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    ++lineNo;
-    if (line.size() < 67 || !isDigest(line.substr(0, 64)) || line.compare(64, 2, "  ") != 0) {
-      why = "line " + std::to_string(lineNo) + " of '" + path + "' is not '<SHA-256>  <name>'";
-      return false;
-    }
-    if (!digests.emplace(line.substr(66), line.substr(0, 64)).second) {
-      why = "line " + std::to_string(lineNo) + " of '" + path + "' repeats a member";
-      return false;
-    }
-  }
-  return true;
-}
-
-// Checks the packed directory as strictly as the members: the reader (like the show's) takes
-// it as leniently as a member. Finds the archive as the reader does: at the start of the file,
-// else through the trailer.
-bool checkDirectory(const char* path, std::string& why) {
-  FILE* f = openRegularFile(path);
-  if (!f) return why = strerror(errno), false;
-  auto le32 = [](const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  };
-  uint8_t b[12];
-  int64_t start = 0;
-  bool ok = fread(b, 1, 4, f) == 4;
-  if (ok && memcmp(b, "CFL3", 4) != 0) {
-    ok = fseeko(f, -8, SEEK_END) == 0 && fread(b, 1, 8, f) == 8 && memcmp(b + 4, "3CFL", 4) == 0;
-    const int64_t end = ok ? int64_t(ftello(f)) : 0;
-    start = end - int64_t(le32(b));
-    ok = ok && start >= 0;
-  }
-  uint8_t head[8];
-  ok = ok && fseeko(f, off_t(start + 4), SEEK_SET) == 0 && fread(head, 1, 8, f) == 8;
-  const uint32_t dirOffset = ok ? le32(head) : 0, dirSize = ok ? le32(head + 4) : 0;
-  ok = ok && fseeko(f, off_t(start + dirOffset), SEEK_SET) == 0 && fread(b, 1, 8, f) == 8;
-  const uint32_t word = ok ? le32(b) : 0, packed = ok ? le32(b + 4) : 0;
-  struct stat st {};
-  ok = ok && fstat(fileno(f), &st) == 0 && int64_t(packed) <= int64_t(st.st_size) - ftello(f);
-  std::unique_ptr<uint8_t[]> bytes(new uint8_t[ok ? packed : 0]);
-  ok = ok && fread(bytes.get(), 1, packed, f) == packed;
-  fclose(f);
-  if (!ok) return why = "directory unreadable", false;
-  return bool(cfl::checkBlock(bytes.get(), packed, word, dirSize, why));
-}
-
 int cmdVerify(int argc, char** argv) {
   if (argc == 1 && isHelp(argv[0])) return fputs(kVerifyUsage, stdout), 0;
   if (argc != 1) return usageError(kVerifyUsage, "verify takes one archive");
   CFL archive;
   if (!openArchive(archive, argv[0])) return failure("'%s' is not a readable CFL3 archive", argv[0]);
   const std::string digestPath = std::string(argv[0]) + ".sha256";
-  std::map<std::string, std::string> digests;
-  bool haveDigests = false;
+  cfl::ArchiveCheck check;
   std::string why;
-  if (!readDigests(digestPath, digests, haveDigests, why)) return failure("%s", why.c_str());
+  if (!check.loadDigests(digestPath, why)) return failure("%s", why.c_str());
 
   size_t bad = 0;
-  const bool directoryWhole = checkDirectory(argv[0], why);
+  const bool directoryWhole = cfl::checkDirectory(archive, why);
   if (!directoryWhole) printf("FAILED  the directory: %s\n", why.c_str());
   const std::vector<Member> list = members(archive);
   for (const Member& m : list) {
     why.clear();
-    const CFLRecord decoded = checkMember(archive, m.name.c_str(), why);
-    if (decoded && haveDigests) {
-      const auto listed = digests.find(m.name);
-      if (listed == digests.end()) {
-        why = "not listed in " + digestPath;
-      } else {
-        if (cfl::sha256Hex(decoded.data.get(), decoded.size) != listed->second)
-          why = "SHA-256 differs from " + digestPath;
-        digests.erase(listed);
-      }
-    } else if (haveDigests) {
-      digests.erase(m.name);
-    }
+    check.member(archive, m.name.c_str(), why);
     if (why.empty()) {
-      printf("ok      %s\n", m.name.c_str());
+      printf("ok      %s\n", printable(m.name).c_str());
     } else {
-      printf("FAILED  %s: %s\n", m.name.c_str(), why.c_str());
+      printf("FAILED  %s: %s\n", printable(m.name).c_str(), printable(why).c_str());
       ++bad;
     }
   }
   const size_t badMembers = bad;
   // Names the digest file lists but the archive lacks.
-  for (const auto& [name, digest] : digests) {
-    printf("FAILED  %s: listed in %s but not in the archive\n", name.c_str(), digestPath.c_str());
+  for (const std::string& name : check.unseen()) {
+    printf("FAILED  %s: listed in %s but not in the archive\n", printable(name).c_str(),
+           printable(digestPath).c_str());
     ++bad;
   }
   printf("%zu of %zu members pass%s\n", list.size() - badMembers, list.size(),
-         haveDigests ? ", digests checked" : "");
+         check.haveDigests() ? ", digests checked" : "");
   return bad || !directoryWhole ? 1 : 0;
 }
 

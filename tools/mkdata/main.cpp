@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "cfl/cfl.h"
+#include "diag/fatal.h"
+#include "diag/report.h"
 #include "tools/mkdata/mkdata.h"
 
 #if __has_include("tools/mkdata/music/music.h")
@@ -41,7 +43,7 @@ int run(int argc, char** argv) {
       if (i + 1 >= argc) {
         mkdata::report(a, std::string("needs ") + what);
         usage(stderr);
-        std::exit(2);
+        endProgram(2);
       }
       return argv[++i];
     };
@@ -114,6 +116,7 @@ int run(int argc, char** argv) {
 // Arguments that make no sense end with status 2 and the usage; every other error with one
 // line and status 1.
 int main(int argc, char** argv) {
+  setProgramName("mkdata");
   try {
     return run(argc, argv);
   } catch (const mkdata::Failure& f) {

@@ -7,15 +7,14 @@
 
 #include "cfl/cfl.h"
 #include "cfl/sha256.h"
+#include "diag/report.h"
 #include "tools/mkdata/mkdata.h"
 
 namespace mkdata {
 
 void fail(std::string what, std::string why) { throw Failure{std::move(what), std::move(why)}; }
 
-void report(const std::string& what, const std::string& why) {
-  std::fprintf(stderr, "mkdata: %s: %s\n", what.c_str(), why.c_str());
-}
+void report(const std::string& what, const std::string& why) { reportLine(what, why); }
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tools/mkdata/mkdata.h"
+#include "tools/mkdata/mkmath.h"
 
 namespace mkdata::music {
 
@@ -125,7 +126,43 @@ bool Harmony::changesAt(int row) const {
 }
 
 Score::Score(int channels, int orders)
-    : m_channels(channels), m_cells(static_cast<size_t>(channels) * at(orders)) {}
+    : m_channels(channels), m_cells(static_cast<size_t>(channels) * at(orders)),
+      m_gain(static_cast<size_t>(channels), 1.0), m_panning(static_cast<size_t>(channels), -1),
+      m_ride(static_cast<size_t>(at(orders)), 1.0) {}
+
+void Score::ride(int from, int to, double db) {
+  const double g = m::pow(10.0, db / 20.0);
+  for (int r = std::max(0, from); r < std::min(to, rows()); ++r) m_ride[static_cast<size_t>(r)] *= g;
+}
+
+void Score::mix(int channel, double db, int panning) {
+  if (channel < 0 || channel >= m_channels) bad("channel", std::to_string(channel));
+  m_gain[static_cast<size_t>(channel)] = m::pow(10.0, db / 20.0);
+  m_panning[static_cast<size_t>(channel)] = panning < 0 ? -1 : std::min(panning, 255);
+}
+
+xm::Cell Score::mixed(const xm::Cell& in, int row, int channel, const xm::Module& module) const {
+  xm::Cell c = in;
+  const double g = m_gain[static_cast<size_t>(channel)] * m_ride[static_cast<size_t>(row)];
+  const bool struck = c.note >= 1 && c.note <= 96 && c.instrument >= 1 &&
+                      c.instrument <= static_cast<int>(module.instruments.size());
+  auto scaled = [&](int v) { return std::clamp(static_cast<int>(m::floor(v * g + 0.5)), 0, 64); };
+  if (g != 1.0) {
+    if (c.volume >= 0x10 && c.volume <= 0x50) {
+      c.volume = xm::volumeColumn(scaled(c.volume - 0x10));
+    } else if (struck && c.volume == 0) {
+      const auto& samples = module.instruments[static_cast<size_t>(c.instrument - 1)].samples;
+      if (!samples.empty()) c.volume = xm::volumeColumn(scaled(samples[0].volume));
+    }
+    if (c.effect == xm::kSetVolume) c.param = static_cast<uint8_t>(scaled(c.param));
+  }
+  const int pan = m_panning[static_cast<size_t>(channel)];
+  if (pan >= 0 && struck && c.effect == 0 && c.param == 0) {
+    c.effect = xm::kSetPanning;
+    c.param = static_cast<uint8_t>(pan);
+  }
+  return c;
+}
 
 xm::Cell& Score::cell(int row, int channel) {
   if (row < 0 || row >= rows() || channel < 0 || channel >= m_channels) bad("cell", std::to_string(row));
@@ -175,7 +212,7 @@ void Score::toModule(xm::Module& module) const {
   for (int o = 0; o < orders; ++o) {
     xm::Pattern p(kRows, m_channels);
     for (int r = 0; r < kRows; ++r)
-      for (int ch = 0; ch < m_channels; ++ch) p.at(r, ch) = cell(at(o, r), ch);
+      for (int ch = 0; ch < m_channels; ++ch) p.at(r, ch) = mixed(cell(at(o, r), ch), at(o, r), ch, module);
     int found = -1;
     for (size_t i = 0; i < module.patterns.size() && found < 0; ++i) {
       const auto& q = module.patterns[i].cells;

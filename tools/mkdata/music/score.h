@@ -61,12 +61,25 @@ class Score {
   void effect(int row, int channel, int effect, int param);
   bool free(int row, int channel) const;
 
-  // Cuts the song into 64-row patterns, sharing identical ones.
+  // The mixing desk: a level in dB for every volume the channel's cells set (the volume
+  // column, or the sample's own volume where a note has none; clamped at 64) and a panning
+  // (0..255) for every note that carries no effect of its own. Applied when the song is cut
+  // into patterns, so a composition writes its parts at their written levels and is mixed once.
+  void mix(int channel, double db, int panning = -1);
+  // The master fader: `db` more for every volume set in rows [from, to), on top of the desk.
+  void ride(int from, int to, double db);
+
+  // Cuts the song into 64-row patterns, sharing identical ones; `module`'s instruments give
+  // the samples' own volumes for the desk.
   void toModule(xm::Module& module) const;
 
  private:
   int m_channels;
   std::vector<xm::Cell> m_cells;
+  std::vector<double> m_gain;    // per channel, linear
+  std::vector<int> m_panning;    // per channel, -1: none
+  std::vector<double> m_ride;    // per row, linear
+  xm::Cell mixed(const xm::Cell& c, int row, int channel, const xm::Module& module) const;
 };
 
 // Drum line: `steps` is one character per row, repeated from `from` to `to`:

@@ -175,6 +175,18 @@ double lowpass(double f, double fc, int poles = 2) {
   return 1.0 / m::sqrt(1.0 + p * p);
 }
 
+// Rounds off the rare peaks where many partials meet in phase: a soft clip at `crest` times
+// the RMS level. Memoryless, so a looped tone stays looped; it lowers the peak for the same
+// loudness, which the mix spends on level.
+void tame(Voice& v, double crest) {
+  double e = 0;
+  for (float x : v.pcm) e += double(x) * x;
+  const double ceiling = crest * m::sqrt(e / double(std::max<size_t>(1, v.pcm.size())));
+  if (ceiling <= 0) return;
+  // softClip is about linear well below 1 and reaches its ceiling of 1 at 3.
+  for (float& x : v.pcm) x = static_cast<float>(ceiling * softClip(x / ceiling));
+}
+
 Voice oneShot(double seconds, double rate, const Tuning& t) {
   Voice v;
   v.pcm.assign(static_cast<size_t>(seconds * rate), 0.0f);
@@ -216,19 +228,22 @@ void normalize(Voice& v, double peak) {
 Voice synthKick(const KitOptions& o) {
   const Tuning tu = tuneFixed(o.kickRelNote);
   const double rate = tu.rateAt(kC4);
-  Voice v = oneShot(0.36, rate, tu);
+  // The deep kick: a lower, slower sweep that rings about twice as long, with half the click.
+  const double low = o.deep ? 41.0 : 47.0, sweep = o.deep ? 0.045 : 0.030;
+  const double decay = o.deep ? 0.30 : 0.17, click = o.deep ? 0.3 : 0.6;
+  Voice v = oneShot(o.deep ? 0.62 : 0.36, rate, tu);
   Noise noise(o.seed * 7 + 1);
-  Svf click;
-  click.set(4500, 0.7, rate);
+  Svf clickFilter;
+  clickFilter.set(o.deep ? 3000 : 4500, 0.7, rate);
   Osc body;
   for (size_t n = 0; n < v.pcm.size(); ++n) {
     const double t = n / rate;
-    const double f = 47.0 + 150.0 * m::exp(-t / 0.030) + 90.0 * m::exp(-t / 0.004);
-    const double amp = t < 0.012 ? 1.0 : m::exp(-(t - 0.012) / 0.17);
-    const double c = click.run(noise()).lp * m::exp(-t / 0.003);
-    v.pcm[n] = static_cast<float>(softClip(1.7 * (body.sine(f, rate) * amp + 0.6 * c)));
+    const double f = low + 150.0 * m::exp(-t / sweep) + 90.0 * m::exp(-t / 0.004);
+    const double amp = t < 0.012 ? 1.0 : m::exp(-(t - 0.012) / decay);
+    const double c = clickFilter.run(noise()).lp * m::exp(-t / 0.003);
+    v.pcm[n] = static_cast<float>(softClip(1.7 * (body.sine(f, rate) * amp + click * c)));
   }
-  fadeTail(v.pcm, rate, 0.03);
+  fadeTail(v.pcm, rate, o.deep ? 0.06 : 0.03);
   normalize(v);
   return v;
 }
@@ -236,20 +251,23 @@ Voice synthKick(const KitOptions& o) {
 Voice synthSnare(const KitOptions& o) {
   const Tuning tu = tuneFixed(o.drumRelNote);
   const double rate = tu.rateAt(kC4);
-  Voice v = oneShot(0.30, rate, tu);
+  // The tight snare: a higher tuned body that holds a little longer, and shorter noise.
+  const double f1 = o.deep ? 228 : 183, f2 = o.deep ? 412 : 332;
+  const double bodyDecay = o.deep ? 0.075 : 0.055, noiseDecay = o.deep ? 0.065 : 0.10;
+  Voice v = oneShot(o.deep ? 0.24 : 0.30, rate, tu);
   Noise noise(o.seed * 7 + 2);
   Svf hp, bp;
-  hp.set(1400, 0.7, rate);
+  hp.set(o.deep ? 1900 : 1400, 0.7, rate);
   bp.set(5200, 1.2, rate);
   Osc a, b;
   for (size_t n = 0; n < v.pcm.size(); ++n) {
     const double t = n / rate;
     const double drop = 1.0 + 0.45 * m::exp(-t / 0.012);
-    const double body = (0.6 * a.sine(183 * drop, rate) + 0.4 * b.sine(332 * drop, rate)) *
-                        m::exp(-t / 0.055);
+    const double body = (0.6 * a.sine(f1 * drop, rate) + 0.4 * b.sine(f2 * drop, rate)) *
+                        m::exp(-t / bodyDecay);
     const double w = noise();
     const double nz = (hp.run(w).hp + 0.6 * bp.run(w).bp) *
-                      (0.75 * m::exp(-t / 0.10) + 0.5 * m::exp(-t / 0.012));
+                      (0.75 * m::exp(-t / noiseDecay) + 0.5 * m::exp(-t / 0.012));
     v.pcm[n] = static_cast<float>(softClip(1.3 * (0.62 * body + 0.7 * nz)));
   }
   fadeTail(v.pcm, rate, 0.04);
@@ -295,10 +313,11 @@ Voice synthHat(const KitOptions& o, bool open) {
   Osc osc[6];
   for (size_t n = 0; n < v.pcm.size(); ++n) {
     const double t = n / rate;
-    const double src = metal(osc, 1.75, rate) + 0.45 * noise();
+    const double src = o.deep ? metal(osc, 2.4, rate) + 1.2 * noise() : metal(osc, 1.75, rate) + 0.45 * noise();
     const double s = hp2.run(hp1.run(src).hp).hp + 0.4 * bp.run(src).bp;
+    const double closedDecay = o.deep ? 0.011 : 0.016;
     const double env = open ? (0.8 * m::exp(-t / 0.14) + 0.2 * m::exp(-t / 0.01))
-                            : (0.7 * m::exp(-t / 0.016) + 0.3 * m::exp(-t / 0.004));
+                            : (0.7 * m::exp(-t / closedDecay) + 0.3 * m::exp(-t / 0.004));
     v.pcm[n] = static_cast<float>(s * env);
   }
   fadeTail(v.pcm, rate, open ? 0.08 : 0.015);
@@ -442,11 +461,17 @@ Voice synthPad(const KitOptions& o) {
   constexpr int kPeriod = 128;  // C-4 at about 33.5 kHz
   const double rate = tuneForPeriod(kPeriod).rateAt(kC4);
   const int k = o.padCycles & ~1;
-  const double fc = 2300.0 * o.brightness;
-  Voice v = detunedLoop(kPeriod * k, kPeriod, rate,
-                        {{k - 2, 0.55, false}, {k - 1, 0.8, false}, {k, 1.0, false},
-                         {k + 1, 0.8, false}, {k + 2, 0.55, false}, {k / 2, 0.6, true}},
-                        9000.0, [&](double f) { return lowpass(f, fc); }, o.seed * 31 + 1);
+  // The string pad: seven saws spread wider, darker, and an octave below instead of a square.
+  const double fc = (o.deep ? 1500.0 : 2300.0) * o.brightness;
+  const std::vector<Partial> oscs =
+      o.deep ? std::vector<Partial>{{k - 3, 0.45, false}, {k - 2, 0.6, false}, {k - 1, 0.8, false},
+                                    {k, 1.0, false}, {k + 1, 0.8, false}, {k + 2, 0.6, false},
+                                    {k + 3, 0.45, false}, {k / 2, 0.35, false}}
+             : std::vector<Partial>{{k - 2, 0.55, false}, {k - 1, 0.8, false}, {k, 1.0, false},
+                                    {k + 1, 0.8, false}, {k + 2, 0.55, false}, {k / 2, 0.6, true}};
+  Voice v = detunedLoop(kPeriod * k, kPeriod, rate, oscs, 9000.0,
+                        [&](double f) { return lowpass(f, fc); }, o.seed * 31 + 1);
+  tame(v, 2.5);
   normalize(v);
   return v;
 }
@@ -455,10 +480,14 @@ Voice synthLead(const KitOptions& o) {
   constexpr int kPeriod = 64;  // C-5 at about 33.5 kHz
   const double rate = tuneForPeriod(kPeriod).rateAt(kC4 + 12);
   constexpr int k = 120;
-  const double fc = 4200.0 * o.brightness;
-  Voice v = detunedLoop(kPeriod * k, kPeriod, rate,
-                        {{k, 1.0, false}, {k + 1, 0.75, true}, {k - 1, 0.45, false}}, 10500.0,
+  // The hollow lead: two squares a cycle apart and a quiet saw an octave up.
+  const double fc = (o.deep ? 5200.0 : 4200.0) * o.brightness;
+  const std::vector<Partial> oscs =
+      o.deep ? std::vector<Partial>{{k, 1.0, true}, {k + 1, 0.8, true}, {2 * k - 1, 0.25, false}}
+             : std::vector<Partial>{{k, 1.0, false}, {k + 1, 0.75, true}, {k - 1, 0.45, false}};
+  Voice v = detunedLoop(kPeriod * k, kPeriod, rate, oscs, 10500.0,
                         [&](double f) { return lowpass(f, fc); }, o.seed * 31 + 2);
+  tame(v, 2.5);
   normalize(v);
   return v;
 }
@@ -503,6 +532,7 @@ Voice synthStab(const KitOptions& o) {
                         {{k - 1, 0.9, false}, {k, 1.0, false}, {k + 1, 0.9, false},
                          {2 * k, 0.3, true}},
                         11000.0, [&](double f) { return lowpass(f, fc); }, o.seed * 31 + 5);
+  tame(v, 2.5);
   normalize(v);
   return v;
 }
@@ -526,6 +556,7 @@ Voice synthChoir(const KitOptions& o) {
   Voice v = detunedLoop(kPeriod * k, kPeriod, rate,
                         {{k - 1, 0.8, false}, {k, 1.0, false}, {k + 1, 0.8, false}}, 6000.0,
                         shape, o.seed * 31 + 6);
+  tame(v, 2.5);
   normalize(v);
   return v;
 }

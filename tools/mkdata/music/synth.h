@@ -48,6 +48,10 @@ struct KitOptions {
   bool noiseEightBit = true;  // cymbals, open hat and riser as 8-bit
   int padCycles = 150;        // pad loop length in periods of its base note
   double brightness = 1.0;    // scales filter cut-offs of the tonal voices
+  // The second module's own sound: a deeper, longer kick with a soft click, a tight snare with
+  // a tuned body (its backbeat), brighter and noisier hats, a hollow square lead and a warm
+  // string pad of many slowly beating saws.
+  bool deep = false;
   uint32_t seed = 1;
 };
 
