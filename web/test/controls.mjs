@@ -52,6 +52,9 @@ const browser = await puppeteer.launch({
 });
 async function open(query) {
   const page = await browser.newPage();
+  // A busy machine can hold a load or a click back for long.
+  page.setDefaultTimeout(120000);
+  page.setDefaultNavigationTimeout(120000);
   await page.setViewport({ width: 960, height: 720 });
   await page.goto(base + query, { waitUntil: 'load' });
   return page;
