@@ -46,7 +46,12 @@ void pausedIdle(void*) {
     quitRequested = 1;
     clockSetPaused(false);
   }
-  if (isScreenshotKey(code)) g_screenshotPending = true;
+  // A screenshot while paused is of the frame on the screen, saved at once.
+  if (isScreenshotKey(code)) {
+    _qelSurface frame;
+    if (CMirelleSurface::shownFrame(frame)) saveScreenshot(&theConsole, frame);
+    else g_screenshotPending = true;
+  }
   static std::string shown;
   const std::string text = viewerOverlayText(SDL_GetTicks());
   if (text != shown) {

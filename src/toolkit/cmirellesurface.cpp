@@ -214,6 +214,11 @@ bool CMirelleSurface::present(_qelSurface& frame) {
   return show(frame, nullptr, false);
 }
 
+bool CMirelleSurface::shownFrame(_qelSurface& frame) {
+  return !s_shown.empty() &&
+         frame.createFrom(s_shown.data(), s_shownWidth, s_shownHeight, s_shownWidth * 4, _qelFormat(FORMAT_XRGB8888));
+}
+
 bool CMirelleSurface::presentAgain() {
   if (s_shown.empty()) return false;
   _qelSurface frame;

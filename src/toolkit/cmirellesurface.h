@@ -41,6 +41,9 @@ class CMirelleSurface {
   // Shows again what the screen last received (a window uncovered, a pause, a seek's end, the
   // display changed); false before the first present.
   static bool presentAgain();
+  // Points `frame` at what the screen last received (the presenter's copy, at the frame's size);
+  // false before the first present.
+  static bool shownFrame(_qelSurface& frame);
 
   // Scales the frame into the picture area of destSurface through tmpSurface (false for an
   // empty frame or one without 4-byte pixels).
