@@ -247,8 +247,13 @@ int _qelPTC::pollKey(_qelMouse* mouse, int* leftButton, int* rightButton) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_KEYDOWN: key = e.key.keysym.sym; break;
+      case SDL_KEYDOWN:
+        if (!m_keyFilter || !m_keyFilter(e.key.keysym.sym)) key = e.key.keysym.sym;
+        break;
       case SDL_QUIT: key = 27; break;
+      case SDL_VIDEOEXPOSE:
+        if (m_exposeHook) m_exposeHook();
+        break;
       case SDL_MOUSEMOTION:
         if (mouse) {
           mouse->x = e.motion.x;
@@ -271,6 +276,14 @@ int _qelPTC::pollKey(_qelMouse* mouse, int* leftButton, int* rightButton) {
     }
   }
   return key;
+}
+
+bool _qelPTC::toggleFullScreen() {
+#ifdef __EMSCRIPTEN__
+  return false;  // the page has its own full-screen control
+#else
+  return m_open && m_screen && SDL_WM_ToggleFullScreen(m_screen) != 0;
+#endif
 }
 
 bool _qelPTC::anyKeyOrQuit() {

@@ -101,6 +101,15 @@ class _qelPTC {
   int showCursor(bool show);
   void warpMouse(uint16_t x, uint16_t y);
   bool enableKeyRepeat(int delay, int interval);
+  // Full screen on and off on an open window; false where the platform cannot.
+  bool toggleFullScreen();
+  // Keys for a listener of their own: pollKey offers each key press to the filter first, and
+  // one it takes is not returned. The expose hook is called when the window needs its picture
+  // again (uncovered). Null: none.
+  using KeyFilter = bool (*)(int sym);
+  using ExposeHook = void (*)();
+  void setKeyFilter(KeyFilter filter) { m_keyFilter = filter; }
+  void setExposeHook(ExposeHook hook) { m_exposeHook = hook; }
   bool disableKeyRepeat() { return enableKeyRepeat(0, 0); }
   // Drains every pending event; the key code of the last key press (27 for a close request),
   // or 0. The one place the program reads input.
@@ -123,6 +132,8 @@ class _qelPTC {
   SDL_Surface* m_screen = nullptr;
   _qelPalette m_palette;
   bool m_open = false;
+  KeyFilter m_keyFilter = nullptr;
+  ExposeHook m_exposeHook = nullptr;
   bool m_videoStarted = false;
 };
 

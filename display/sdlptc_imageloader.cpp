@@ -2,6 +2,9 @@
 // screenshot writer.
 #include "display/sdlptc_imageloader.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include "diag/outputfile.h"
 #include "diag/report.h"
 
@@ -92,18 +95,53 @@ namespace {
 int g_screenshots = 0;
 }
 
-void resetScreenshotCounter() { g_screenshots = 0; }
+// The number the next screenshot takes: found at the first save of a run, one above the
+// highest imageNN.tga already in the folder, so that a new run adds to what is there.
+int g_nextNumber = 0;
+ScreenshotListener g_listener = nullptr;
+
+int firstFreeNumber() {
+  int highest = 0;
+  if (DIR* dir = opendir(".")) {
+    while (const dirent* e = readdir(dir)) {
+      unsigned n = 0;
+      int used = 0;
+      // Digits only between "image" and ".tga", two at least, as the program writes them.
+      if (sscanf(e->d_name, "image%u%n", &n, &used) == 1 && used >= 7 && !strcmp(e->d_name + used, ".tga") &&
+          isdigit(static_cast<unsigned char>(e->d_name[5])) && n < 100000000u && static_cast<int>(n) > highest) {
+        // A picture already saved (a file, or a link to one); a folder of that name is not one.
+        struct stat st;
+        if (lstat(e->d_name, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) highest = static_cast<int>(n);
+      }
+    }
+    closedir(dir);
+  }
+  return highest + 1;
+}
+
+void resetScreenshotCounter() {
+  g_screenshots = 0;
+  g_nextNumber = 0;
+}
+
+void setScreenshotListener(ScreenshotListener listener) { g_listener = listener; }
 
 bool saveScreenshot(_qelPTC* console, _qelSurface& frame, const char* name) {
   if (g_screenshots > 10) return false;
   ++g_screenshots;
   char fileName[32];
   if (!name) {
-    snprintf(fileName, sizeof fileName, "image%02d.tga", g_screenshots);
+    if (g_nextNumber == 0) g_nextNumber = firstFreeNumber();
+    snprintf(fileName, sizeof fileName, "image%02d.tga", g_nextNumber++);
     name = fileName;
   }
   std::string why;
-  if (writeTGA(console, frame, name, &why)) return true;
+  if (writeTGA(console, frame, name, &why)) {
+    printf("saved %s\n", printable(name).c_str());
+    fflush(stdout);
+    if (g_listener) g_listener(name);
+    return true;
+  }
   // The show goes on; the user learns once, in one line, that the picture is not there.
   reportLine(std::string("cannot save screenshot ") + name, why);
   return false;

@@ -20,14 +20,19 @@ bool readPNGFile(const char* path, _qelSurface& surface);
 bool readBMPFile(const char* path, _qelSurface& surface);
 bool readTGAFile(const char* path, _qelSurface& surface);
 
-// Saves `frame` as an uncompressed 24-bit top-down TGA; without a name, "image%02d.tga" with the
-// run's counter (image01.tga .. image11.tga). The twelfth call of a run writes nothing, false.
+// Saves `frame` as an uncompressed 24-bit top-down TGA; without a name, "image%02d.tga", numbered
+// on from the highest imageNN.tga in the current folder when the run first saves (image01.tga in
+// an empty one). The twelfth call of a run writes nothing, false. A saved file is named on
+// standard output ("saved image03.tga") and to the listener.
 // A file that cannot be written prints one line on standard error (the show goes on), false.
 // Files are written whole or not at all (diag/outputfile.h), with mode 0666 less the umask; a
 // folder, FIFO or device at the name is refused, a symbolic link replaced.
 bool saveScreenshot(_qelPTC* console, _qelSurface& frame, const char* name = nullptr);
-// Resets the run's screenshot counter (tests).
+// Resets the run's screenshot counter and numbering (tests).
 void resetScreenshotCounter();
+// Called with the name of each screenshot saved (the viewer's display); null: none.
+using ScreenshotListener = void (*)(const char* name);
+void setScreenshotListener(ScreenshotListener listener);
 // The same file as a screenshot, under any name and outside the count; silent, false with the
 // reason in `why` (if given) when the file cannot be written.
 bool writeTGA(_qelPTC* console, _qelSurface& frame, const char* name, std::string* why = nullptr);

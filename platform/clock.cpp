@@ -12,6 +12,11 @@ namespace {
 ClockMode g_mode = ClockMode::Real;
 std::atomic<uint32_t> g_virtualNow{0};
 uint32_t g_realOffset = 0;
+// While paused (real time), the reading every call returns.
+bool g_paused = false;
+uint32_t g_pausedAt = 0;
+ClockIdleHook g_idleHook = nullptr;
+void* g_idleUser = nullptr;
 
 // Pump hooks and wait hooks share one kind of list; handles are unique across both.
 int g_nextHandle = 1;
@@ -56,7 +61,19 @@ uint64_t monotonicNs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-uint32_t realReading() { return static_cast<uint32_t>(monotonicNs() / 1000000ull) + g_realOffset; }
+uint32_t realReading() {
+  if (g_paused) return g_pausedAt;
+  return static_cast<uint32_t>(monotonicNs() / 1000000ull) + g_realOffset;
+}
+
+// A real-time wait while paused: the idle hook (keys, the window) until the pause ends.
+void holdWhilePaused() {
+  while (g_paused && g_mode == ClockMode::Real) {
+    if (g_idleHook) g_idleHook(g_idleUser);
+    if (!g_paused) break;
+    hostSleep(10);
+  }
+}
 
 void advanceVirtual(uint32_t to) {
   g_virtualNow.store(to, std::memory_order_relaxed);
@@ -74,6 +91,32 @@ void callWaitHooks() {
 void clockSetMode(ClockMode mode) { g_mode = mode; }
 ClockMode clockMode() { return g_mode; }
 
+void clockSwitchMode(ClockMode mode) {
+  if (mode == g_mode) return;
+  const uint32_t now = timeGetTime();
+  g_mode = mode;
+  clockSetNow(now);
+}
+
+void clockSetPaused(bool paused) {
+  if (paused == g_paused) return;
+  if (paused) {
+    g_pausedAt = realReading();
+    g_paused = true;
+    return;
+  }
+  g_paused = false;
+  g_realOffset = 0;
+  g_realOffset = g_pausedAt - realReading();
+}
+
+bool clockPaused() { return g_paused; }
+
+void clockSetIdleHook(ClockIdleHook hook, void* user) {
+  g_idleHook = hook;
+  g_idleUser = user;
+}
+
 uint32_t timeGetTime() {
   if (g_mode == ClockMode::Virtual) return g_virtualNow.load(std::memory_order_relaxed);
   return realReading();
@@ -87,6 +130,7 @@ static void waitOnce(uint32_t deadline) {
     hostVirtualStep();
     return;
   }
+  holdWhilePaused();
   for (bool handedOver = false;;) {
     const int32_t left = static_cast<int32_t>(deadline - realReading());
     if (left > kHostWaits.spinMs + kHostWaits.shortestSleepMs) {
@@ -108,6 +152,7 @@ static void spinOnce() {
     advanceVirtual(g_virtualNow.load(std::memory_order_relaxed) + 1);
     return;
   }
+  holdWhilePaused();
   hostWaitForFlag();
 }
 
@@ -132,6 +177,10 @@ void clockRemoveWaitHook(int handle) { g_waitHooks.remove(handle); }
 void clockSetNow(uint32_t value) {
   if (g_mode == ClockMode::Virtual) {
     g_virtualNow.store(value, std::memory_order_relaxed);
+    return;
+  }
+  if (g_paused) {
+    g_pausedAt = value;
     return;
   }
   g_realOffset = 0;

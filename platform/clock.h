@@ -19,6 +19,19 @@ enum class ClockMode { Real, Virtual };
 void clockSetMode(ClockMode mode);
 ClockMode clockMode();
 
+// Changes the mode of a running clock without a jump: the next reading in the new mode is the
+// last reading of the old one. A viewer's seek runs the show in virtual time up to its target
+// and goes back to real time from there.
+void clockSwitchMode(ClockMode mode);
+
+// Pause (real time only; ignored in virtual time): the reading stops where it is and a wait
+// that has not reached its deadline holds, calling the idle hook every few milliseconds, until
+// the pause ends; the reading then goes on from where it stopped.
+void clockSetPaused(bool paused);
+bool clockPaused();
+using ClockIdleHook = void (*)(void* user);
+void clockSetIdleHook(ClockIdleHook hook, void* user);
+
 // Current reading.
 uint32_t timeGetTime();
 

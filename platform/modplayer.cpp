@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -78,6 +80,8 @@ struct Player {
   bool deviceOpen = false;  // real time: the SDL audio device
   bool clockThread = false; // real time without a device: the render thread runs
   int pumpHandle = 0;       // virtual time: the clock hook
+  int seekPumpHandle = 0;   // real time, while a seek runs the show in virtual time
+  bool pumped = false;      // the clock hook renders (the device and the render thread do not)
   uint32_t rate = kShowSampleRate;
   size_t sliceFrames = 110;
 
@@ -91,10 +95,13 @@ struct Player {
   bool playing = false;
   bool ended = false;
   uint32_t lastPosition = 0xFFFFFFFFu;  // none seen since load / restart
+  uint32_t anchor = 0;        // the position rendering of this module began from
+  uint64_t moduleFrames = 0;  // frames of the module rendered since
   std::vector<Sync> syncs;
   uint32_t nextHandle = 1;
 
   int volume = 100;
+  int master = 100;  // the viewer's volume, over the show's own
   float gain = 1.0f;  // gain reached at the end of the last slice; volume changes ramp to it
 
   // The stop fade: rampPos runs from 0 (silent) to rampFrames (full level); rampDir is -1
@@ -114,6 +121,9 @@ struct Player {
   uint64_t deviceFrames = 0;
   uint64_t elapsedMs = 0;
   uint32_t lastNow = 0;
+
+  std::vector<uint8_t> source;  // the module's bytes, for decoders made ready for a restore
+  uint32_t loadFlags = 0;
 
   uint32_t versionOverride = 0;
   std::vector<float> floatBuf;
@@ -166,6 +176,7 @@ void playLocked(Player& p, float* mix, size_t frames, float g0, float step, std:
     const size_t n = std::min(frames - done, p.floatBuf.size() / 2);
     const size_t got = openmpt_module_read_interleaved_float_stereo(p.mod, static_cast<int32_t>(p.rate), n,
                                                                     p.floatBuf.data());
+    p.moduleFrames += got;
     p.playedFrames += got;
     if (got > 0 && fired) checkPositionLocked(p, *fired);
     for (size_t i = 0; i < got; ++i) {
@@ -217,6 +228,8 @@ void freeModuleLocked(Player& p) {
   p.ended = false;
   p.syncs.clear();
   p.lastPosition = 0xFFFFFFFFu;
+  p.anchor = 0;
+  p.moduleFrames = 0;
   p.rampPos = p.rampFrames;
   p.rampDir = 0;
 }
@@ -227,7 +240,7 @@ size_t tailFramesLocked(const Player& p) { return (p.tail.size() - p.tailPos) / 
 // Renders `frames` frames of device output: the module (or silence when nothing plays) with
 // the tail of a dropped one mixed in.
 void renderLocked(Player& p, int16_t* out, size_t frames, std::vector<Fired>& fired) {
-  const float target = static_cast<float>(p.volume) / 100.0f;
+  const float target = static_cast<float>(p.volume * p.master) / 10000.0f;
   size_t done = 0;
   while (done < frames) {
     const size_t n = std::min(frames - done, p.sliceFrames);
@@ -307,7 +320,7 @@ void clockRenderBody() {
     {
       std::lock_guard<std::mutex> playerLock(g_player.mu);
       // The reading is taken with the lock held, so no render runs ahead of a play.
-      if (g_player.initialized) renderToLocked(g_player, timeGetTime(), fired);
+      if (g_player.initialized && !g_player.pumped) renderToLocked(g_player, timeGetTime(), fired);
     }
     fire(fired);
     lock.lock();
@@ -422,21 +435,19 @@ std::vector<bool> walkSong(openmpt_module* mod) {
   return reached;
 }
 
-bool loadLocked(Player& p, const uint8_t* data, size_t size, uint32_t flags) {
-  freeModuleLocked(p);
-  const size_t extent = xmExtent(data, size);
-  if (extent == 0) return false;
+// A decoder for the XM in data[0, extent), set up as the load flags say; null when it is none.
+openmpt_module* createModule(const uint8_t* data, size_t extent, uint32_t flags) {
   int error = 0;
   openmpt_module* mod = openmpt_module_create_from_memory2(data, extent, openmpt_log_func_silent, nullptr,
                                                            openmpt_error_func_ignore, nullptr, &error,
                                                            nullptr, nullptr);
-  if (!mod) return false;
+  if (!mod) return nullptr;
   const char* type = openmpt_module_get_metadata(mod, "type");
   const bool isXm = type && strcmp(type, "xm") == 0;
   openmpt_free_string(type);
   if (!isXm || openmpt_module_get_num_orders(mod) < 1) {
     openmpt_module_destroy(mod);
-    return false;
+    return nullptr;
   }
   openmpt_module_set_repeat_count(mod, (flags & kModLoop) ? -1 : 0);
   // Every setting the sound depends on, each at the value the show was made with (libopenmpt
@@ -454,11 +465,61 @@ bool loadLocked(Player& p, const uint8_t* data, size_t size, uint32_t flags) {
   // A jump to an order and row (--part, a seek) starts the notes there without replaying the
   // samples that would still sound; later libraries default to replaying them.
   openmpt_module_ctl_set_boolean(mod, "seek.sync_samples", 0);
+  return mod;
+}
+
+bool loadLocked(Player& p, const uint8_t* data, size_t size, uint32_t flags) {
+  freeModuleLocked(p);
+  const size_t extent = xmExtent(data, size);
+  if (extent == 0) return false;
+  openmpt_module* mod = createModule(data, extent, flags);
+  if (!mod) return false;
   p.mod = mod;
+  p.source.assign(data, data + extent);
+  p.loadFlags = flags;
   p.reached = walkSong(mod);
   p.passFrames = static_cast<uint64_t>(openmpt_module_get_duration_seconds(mod) * p.rate);
   p.passOver.store(false, std::memory_order_release);
   return true;
+}
+
+// Moves a decoder to `anchor` and reads `frames` frames from there in the slices playback reads,
+// so that it stands where playback stood; false when the module has no such position or ends.
+bool catchUp(openmpt_module* mod, uint32_t rate, uint32_t anchor, uint64_t frames, size_t slice) {
+  const int32_t order = static_cast<int32_t>(anchor & 0xFFFF), row = static_cast<int32_t>(anchor >> 16);
+  openmpt_module_set_position_order_row(mod, order, row);
+  if (openmpt_module_get_current_order(mod) != order || openmpt_module_get_current_row(mod) != row) return false;
+  std::vector<float> buf(2 * slice);
+  for (uint64_t done = 0; done < frames;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(frames - done, slice));
+    const size_t got = openmpt_module_read_interleaved_float_stereo(mod, static_cast<int32_t>(rate), n, buf.data());
+    if (got < n) return false;
+    done += got;
+  }
+  return true;
+}
+
+// A decoder made ready on a thread of its own for a restore of `state` (modPrepareRestore).
+struct Prepared {
+  std::thread thread;
+  openmpt_module* mod = nullptr;  // set by the thread when ready
+  ModState state;
+  ~Prepared() {
+    if (thread.joinable()) thread.join();
+    if (mod) openmpt_module_destroy(mod);
+  }
+};
+std::mutex g_preparedMu;
+std::map<uint32_t, std::unique_ptr<Prepared>> g_prepared;
+uint32_t g_nextTicket = 1;
+
+std::unique_ptr<Prepared> takePrepared(uint32_t ticket) {
+  std::lock_guard<std::mutex> lock(g_preparedMu);
+  auto it = g_prepared.find(ticket);
+  if (it == g_prepared.end()) return nullptr;
+  std::unique_ptr<Prepared> taken = std::move(it->second);
+  g_prepared.erase(it);
+  return taken;
 }
 
 }  // namespace
@@ -495,6 +556,7 @@ bool modInit(int device, uint32_t rate, uint32_t flags) {
     p.mixBuf.assign(2 * p.sliceFrames, 0.0f);
     p.pumpBuf.assign(2 * kPumpBlockFrames, 0);
     p.volume = 100;
+    p.master = 100;
     p.gain = 1.0f;
     p.deviceFrames = 0;
     p.elapsedMs = 0;
@@ -550,10 +612,12 @@ void modFree() {
     if (!p.initialized) return;
     closeDevice = p.deviceOpen;
     stopThread = p.clockThread;
-    pumpHandle = p.pumpHandle;
+    pumpHandle = p.pumpHandle ? p.pumpHandle : p.seekPumpHandle;
     p.deviceOpen = false;
     p.clockThread = false;
     p.pumpHandle = 0;
+    p.seekPumpHandle = 0;
+    p.pumped = false;
     if (closeDevice) {
       // The device plays the module's fade, what is left of a tail and some silence first.
       const uint64_t fade = p.mod && p.playing ? p.rampPos : 0;
@@ -584,6 +648,13 @@ void modFree() {
     g_clockRender.thread.join();
   }
   if (pumpHandle) clockRemovePumpHook(pumpHandle);
+  {
+    std::map<uint32_t, std::unique_ptr<Prepared>> prepared;
+    {
+      std::lock_guard<std::mutex> lock(g_preparedMu);
+      prepared.swap(g_prepared);
+    }
+  }  // their threads are joined here
   std::lock_guard<std::mutex> lock(p.mu);
   freeModuleLocked(p);
   // Virtual time: the fade goes to the sink at once, past the clock's reading (nothing follows).
@@ -598,6 +669,45 @@ void modFree() {
   p.tail.clear();
   p.tailPos = 0;
   p.initialized = false;
+}
+
+void modSetPumped(bool pumped) {
+  Player& p = g_player;
+  bool device = false;
+  int handle = 0;
+  {
+    std::lock_guard<std::mutex> lock(p.mu);
+    if (!p.initialized || p.pumpHandle || p.pumped == pumped) return;
+    p.pumped = pumped;
+    p.lastNow = timeGetTime();
+    device = p.deviceOpen;
+    handle = p.seekPumpHandle;
+    p.seekPumpHandle = 0;
+  }
+  // Outside the lock: pausing the device waits for its callback, which takes the lock.
+  if (pumped) {
+    if (device) SDL_PauseAudio(1);
+    const int h = clockAddPumpHook(pumpHook, nullptr);
+    std::lock_guard<std::mutex> lock(p.mu);
+    p.seekPumpHandle = h;
+    return;
+  }
+  if (handle) clockRemovePumpHook(handle);
+  if (device) SDL_PauseAudio(0);
+}
+
+void modRestartClock() {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  g_player.elapsedMs = 0;
+  g_player.deviceFrames = 0;
+  g_player.lastNow = timeGetTime();
+}
+
+bool modSetMasterVolume(uint32_t volume) {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  if (!g_player.initialized || volume > 100) return false;
+  g_player.master = static_cast<int>(volume);
+  return true;
 }
 
 bool modIsInitialized() {
@@ -649,6 +759,8 @@ bool modMusicPlay() {
     p.playedFrames = 0;
     p.passOver.store(false, std::memory_order_release);
     p.lastPosition = 0xFFFFFFFFu;
+    p.anchor = 0;
+    p.moduleFrames = 0;
   }
   // After a stop (faded out, or still fading) playback fades back in from where it is.
   if (p.rampPos < p.rampFrames) p.rampDir = 1;
@@ -709,6 +821,131 @@ bool modMusicSetPosition(uint32_t position) {
   p.playedFrames = 0;
   p.passOver.store(false, std::memory_order_release);
   p.lastPosition = 0xFFFFFFFFu;
+  p.anchor = position;
+  p.moduleFrames = 0;
+  return true;
+}
+
+bool modSaveState(ModState& s) {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  const Player& p = g_player;
+  if (!p.mod) return false;
+  s.playing = p.playing;
+  s.ended = p.ended;
+  s.anchor = p.anchor;
+  s.moduleFrames = p.moduleFrames;
+  s.deviceFrames = p.deviceFrames;
+  s.elapsedMs = p.elapsedMs;
+  s.lastNow = p.lastNow;
+  s.lastPosition = p.lastPosition;
+  s.volume = p.volume;
+  s.gain = p.gain;
+  s.rampPos = p.rampPos;
+  s.rampDir = p.rampDir;
+  return true;
+}
+
+uint32_t modPrepareRestore(const ModState& s) {
+#ifdef __EMSCRIPTEN__
+  (void)s;
+  return 0;  // no threads: a restore catches up where it is asked for
+#else
+  std::vector<uint8_t> bytes;
+  uint32_t flags = 0, rate = 0;
+  size_t slice = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_player.mu);
+    if (!g_player.mod || g_player.source.empty()) return 0;
+    bytes = g_player.source;
+    flags = g_player.loadFlags;
+    rate = g_player.rate;
+    slice = g_player.sliceFrames;
+  }
+  auto prepared = std::make_unique<Prepared>();
+  prepared->state = s;
+  Prepared* raw = prepared.get();
+  try {
+    raw->thread = std::thread([raw, bytes = std::move(bytes), flags, rate, slice] {
+      openmpt_module* mod = createModule(bytes.data(), bytes.size(), flags);
+      if (mod && catchUp(mod, rate, raw->state.anchor, raw->state.moduleFrames, slice)) raw->mod = mod;
+      else if (mod) openmpt_module_destroy(mod);
+    });
+  } catch (const std::system_error&) {
+    return 0;
+  }
+  std::lock_guard<std::mutex> lock(g_preparedMu);
+  const uint32_t ticket = g_nextTicket++;
+  g_prepared[ticket] = std::move(prepared);
+  return ticket;
+#endif
+}
+
+bool modRestoreState(const ModState& s, uint32_t ticket) {
+  std::unique_ptr<Prepared> prepared = ticket ? takePrepared(ticket) : nullptr;
+  if (prepared && prepared->thread.joinable()) prepared->thread.join();
+  if (prepared && prepared->mod && prepared->state.anchor == s.anchor &&
+      prepared->state.moduleFrames == s.moduleFrames) {
+    std::lock_guard<std::mutex> lock(g_player.mu);
+    Player& p = g_player;
+    if (!p.mod) return false;
+    // The decoder made ready stands where the saved one stood; the syncs registered stay. What
+    // the module dropped before left sounding ends here, as rendering up to the moment ends it.
+    openmpt_module_destroy(p.mod);
+    p.tail.clear();
+    p.tailPos = 0;
+    p.mod = prepared->mod;
+    prepared->mod = nullptr;
+    p.anchor = s.anchor;
+    p.moduleFrames = s.moduleFrames;
+    p.playedFrames = s.moduleFrames;
+    p.passOver.store(s.ended || (p.passFrames > 0 && p.playedFrames > p.passFrames + p.rate), std::memory_order_release);
+    p.playing = s.playing;
+    p.ended = s.ended;
+    p.deviceFrames = s.deviceFrames;
+    p.elapsedMs = s.elapsedMs;
+    p.lastNow = s.lastNow;
+    p.lastPosition = s.lastPosition;
+    p.volume = s.volume;
+    p.gain = s.gain;
+    p.rampPos = s.rampPos;
+    p.rampDir = s.rampDir;
+    return true;
+  }
+  std::vector<Fired> fired;
+  {
+    std::lock_guard<std::mutex> lock(g_player.mu);
+    Player& p = g_player;
+    if (!p.mod) return false;
+    const int32_t order = static_cast<int32_t>(s.anchor & 0xFFFF), row = static_cast<int32_t>(s.anchor >> 16);
+    openmpt_module_set_position_order_row(p.mod, order, row);
+    if (openmpt_module_get_current_order(p.mod) != order || openmpt_module_get_current_row(p.mod) != row) return false;
+    p.anchor = s.anchor;
+    p.moduleFrames = 0;
+    p.lastPosition = 0xFFFFFFFFu;
+    // The same slices as playback renders, so that the module's state at the end is the one saved.
+    p.playing = true;
+    p.ended = false;
+    p.rampPos = p.rampFrames;
+    p.rampDir = 0;
+    const int volume = p.volume;
+    p.volume = 0;
+    while (p.moduleFrames < s.moduleFrames && p.playing) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(s.moduleFrames - p.moduleFrames, kPumpBlockFrames));
+      renderLocked(p, p.pumpBuf.data(), n, fired);
+    }
+    p.volume = volume;
+    p.playing = s.playing;
+    p.ended = s.ended;
+    p.deviceFrames = s.deviceFrames;
+    p.elapsedMs = s.elapsedMs;
+    p.lastNow = s.lastNow;
+    p.lastPosition = s.lastPosition;
+    p.volume = s.volume;
+    p.gain = s.gain;
+    p.rampPos = s.rampPos;
+    p.rampDir = s.rampDir;
+  }
+  fire(fired);
   return true;
 }
 

@@ -101,6 +101,43 @@ bool modMusicPassEnded();
 bool modSetVolume(uint32_t volume);
 int modGetVolume();
 
+// The viewer's volume 0..100, applied over the output volume (the show's fades keep their
+// course under it); values above 100 are refused.
+bool modSetMasterVolume(uint32_t volume);
+
+// Real time: while `pumped`, the clock's pump renders the music as in virtual time (the device
+// or the render thread stop rendering), so that a seek can run the show in virtual time with
+// its music; false gives the rendering back from the clock's reading on. No effect in virtual
+// time.
+void modSetPumped(bool pumped);
+// Counts the device's frames from zero again at the clock's reading, as modInit does: a show
+// started over in virtual time renders its music on the same frame boundaries as the first time.
+void modRestartClock();
+
+// Where playback stands, to come back to it: the module's start (the top, or the position last
+// set) and the frames rendered from there, the device's counts and the volume ramp.
+struct ModState {
+  bool playing = false, ended = false;
+  uint32_t anchor = 0;  // order | (row << 16) rendering began from
+  uint64_t moduleFrames = 0;
+  uint64_t deviceFrames = 0, elapsedMs = 0;
+  uint32_t lastNow = 0, lastPosition = 0xFFFFFFFFu;
+  int volume = 100;
+  float gain = 1.0f;
+  uint32_t rampPos = 0;
+  int rampDir = 0;
+};
+bool modSaveState(ModState& state);  // false without a module
+// Starts making a decoder of the loaded module ready, on a thread of its own, at `state`; the
+// ticket hands it to modRestoreState. 0 when none can be made (no module, no threads: the
+// browser build).
+uint32_t modPrepareRestore(const ModState& state);
+// With the same module loaded again and its syncs registered: takes the saved place and counts.
+// The decoder of `ticket` (waited for if not yet ready) is put in; without one, playback renders
+// from the anchor to the saved frame, unheard (the syncs passed fire). False when the module
+// has no such position.
+bool modRestoreState(const ModState& state, uint32_t ticket = 0);
+
 // Returns a non-zero handle, or 0 when no module is loaded or the type is unknown.
 uint32_t modMusicSetSync(uint32_t type, uint32_t param, ModSyncProc proc, void* user);
 bool modMusicRemoveSync(uint32_t handle);

@@ -46,3 +46,15 @@ Generator theGenerator;
 void randomSeed(uint32_t seed) { theGenerator.seed(seed); }
 
 int32_t randomNext() { return static_cast<int32_t>(theGenerator.step() >> 1); }
+
+RandomState randomSave() {
+  RandomState s{};
+  for (int i = 0; i < kRing; ++i) s.ring[i] = theGenerator.ring[i];
+  s.next = theGenerator.next;
+  return s;
+}
+
+void randomRestore(const RandomState& s) {
+  for (int i = 0; i < kRing; ++i) theGenerator.ring[i] = s.ring[i];
+  theGenerator.next = s.next % kRing;
+}

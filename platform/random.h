@@ -14,3 +14,11 @@ constexpr int32_t kRandomMax = 0x7FFFFFFF;
 void randomSeed(uint32_t seed);
 // The next number, 0 to kRandomMax. Before any randomSeed the sequence is that of seed 1.
 int32_t randomNext();
+
+// The generator's whole state, so that a show can go back to a moment it has passed.
+struct RandomState {
+  uint32_t ring[34];
+  int next;
+};
+RandomState randomSave();
+void randomRestore(const RandomState& state);

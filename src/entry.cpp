@@ -18,9 +18,11 @@
 #include "files/members.h"
 #include "files/packed.h"
 #include "platform/clock.h"
+#include "platform/modplayer.h"
 #include "platform/random.h"
 #include "platform/sdlcalls.h"
 #include "src/archivecheck.h"
+#include "src/checkpoints.h"
 #include "src/configdialog.h"
 #include "src/driver.h"
 #include "src/input.h"
@@ -43,6 +45,7 @@
 #include "src/toolkit/images.h"
 #include "src/toolkit/multable.h"
 #include "src/toolkit/transitions.h"
+#include "src/viewer.h"
 
 namespace {
 
@@ -50,88 +53,17 @@ Options g_options;
 
 bool loadModuleIntoPlayer(const void* block, uint32_t size) { return musicLoadMemory(block, size); }
 
-int demoMain() {
-  // Every presented frame passes the run modes (the capture samples them).
-  CMirelleSurface::setPresentHook(notePresented);
-  // 1. New-handler: failed allocations give up at once.
-  installNewHandler();
-  // 2. Both report streams on standard output.
-  setMessageStream(stdout);
-  setErrorStream(stdout);
-  // 3. Random seed: the one given; without one, a run in virtual time (a capture, a bench,
-  // injected keys) takes seed 0, so that it is the same run whenever and wherever it is made;
-  // a show played live takes the wall clock.
-  const bool fixedSeed = g_options.seedGiven || g_options.virtualTime;
-  randomSeed(fixedSeed ? g_options.seed : static_cast<uint32_t>(time(nullptr)));
-  // 4. Memory test.
-  if (!memoryTest()) endProgram();  // memoryTest has reported it
-  // 5. Floating point back to its defaults.
-  fesetenv(FE_DFL_ENV);
-  // 6. Banner.
-  printBanner();
-  // 7. The dialog; cancelling it ends the program before anything is opened.
-  CConfigDialog dialog;
-  CConfigDialog::applyPresets(g_options);
-  if (!g_options.noDialog && !dialog.show()) return dialog.failed() ? 1 : 0;
-  // 8. The brightness table.
-  setupMulTable();
-  // 9. The decruncher.
-  if (!initDecruncher()) failLog("\n can't initialize data decruncher!");
-  // 10. The archive.
-  const std::string dataPath = dataFilePath(g_options);
-  if (!openArchive(dataPath.c_str())) {
-    // The fixed line, then why: missing, a folder, a FIFO, empty, or no archive inside.
-    logMessage("Couldn't open data file '%s'!\n %s\n", printable(dataPath).c_str(),
-               printable(archive().openError()).c_str());
-    endProgram();
-  }
-  checkArchiveWhole(dataPath);
-  // 11. From here on every exit runs the shutdown routine.
-  clearQuit();
-  atexit(shutdownRoutine);
-  startRunModes(g_options);
-  // 12. Audio.
-  logMessage("\nsetting up audio...");
-  if (!musicInit(!g_options.noSound)) {
-    if (!g_options.noSound) {
-      logMessage("..failed!\n--no-sound plays the show without sound.\n");
-      // Started from the desktop, nobody reads standard error: the person who answered the
-      // dialog is told in a window.
-      if (!g_options.noDialog)
-        showMessageWindow("Quillimar 2.0 by Vantor",
-                          "No sound device could be opened, so the show cannot play with sound.\n"
-                          "quillimar --no-sound plays it without sound.");
-      endProgram();
-    }
-    failLog("..failed!");
-  }
-  logMessage("ok!");
-  // 13, 14. Module 1 and its sync points.
-  setModuleLoader(loadModuleIntoPlayer);
-  if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1())
-    failLog("\nFatal error loading xm module!");
-  if (const std::string unreached = unreachedSyncText(1); !unreached.empty())
-    failLog("\nFatal error loading xm module!%s", unreached.c_str());
-  // 15-19. Video: console, display surfaces, caption and icon, presenter, black fills.
-  int outWidth = 0, outHeight = 0, desktopWidth = 0, desktopHeight = 0;
-  theConsole.desktopSize(desktopWidth, desktopHeight);
-  dialog.outputSize(desktopWidth, desktopHeight, outWidth, outHeight);
-  // Full screen at a size the screen cannot switch to fills the desktop instead, the frame at
-  // 4:3 in the middle, as full screen at the dialog's first size does.
-  if (dialog.fullScreen() && desktopWidth >= 320 && desktopHeight >= 200 &&
-      !theConsole.hasFullScreenMode(outWidth, outHeight)) {
-    outWidth = desktopWidth;
-    outHeight = desktopHeight;
-  }
-  setupVideo(outWidth, outHeight, dialog.force16(), dialog.fullScreen());
-  checkArchiveImages(dataPath);
+// Steps 20 to 33: the opening pause, the music, and the sequence from the part `from`.
+// `resumed`: the state of the group's start has been put back (a seek), music included.
+void playSequence(ShowPart from, bool resumed = false) {
   // 20. The opening pause (a run started at a later part goes straight to it).
-  const ShowPart from = g_options.startPart;
-  if (!pollQuit() && from == ShowPart::Lights) waitTicks(200);
+  if (!resumed && !pollQuit() && from == ShowPart::Lights) waitTicks(200);
   // 21. Module 1 starts, or the module of the part the run starts at, where that part begins.
-  if (from != ShowPart::Lights) positionMusicAt(partStart(from));
-  if (!musicPlay()) failLog("\n could not play module!");
-  logMessage("\n\n\n");
+  if (!resumed) {
+    if (from != ShowPart::Lights) positionMusicAt(partStart(from));
+    if (!musicPlay()) failLog("\n could not play module!");
+    logMessage("\n\n\n");
+  }
 
   _qelSurface& ds0 = displaySurface[0];
   _qelSurface& ds1 = displaySurface[1];
@@ -141,9 +73,11 @@ int demoMain() {
   // error ends the program inside it (src/toolkit/fatal.h), and a part that gives up (the waves
   // or the planet without their off-screen surface) has reported it and the show goes on with
   // the next group.
+  // Each group's start is kept for a seek back (src/checkpoints.h), unless the show is ending.
   auto plays = [from](ShowPart group) {
     if (group < from) return false;
     enterGroup(group);  // the capture encodes a group's parts at its quality
+    if (!quitRequested) checkpointNote(group, showTimeMs());
     return true;
   };
   if (plays(ShowPart::Lights)) {
@@ -224,6 +158,117 @@ int demoMain() {
   if (plays(ShowPart::Credits)) {
     // 33, continued: the credits.
     if (!pollQuit()) creditsPart();
+  }
+}
+
+// A seek back: the sequence starts over from the top with the state start-up left: the clock at
+// show time 0, module 1 loaded with its syncs and no flag set, the seed, black pages.
+void startOver(uint32_t origin, uint32_t seed) {
+  musicStartOver();
+  clockSetNow(origin);
+  modRestartClock();
+  if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1())
+    failLog("\nFatal error loading xm module!");
+  randomSeed(seed);
+  for (_qelSurface& page : displaySurface) fillSurface(page, 0x000000);
+  drawPage = &displaySurface[1];
+  shownPage = &displaySurface[2];
+}
+
+int demoMain() {
+  // Every presented frame passes the run modes (the capture samples them).
+  CMirelleSurface::setPresentHook(notePresented);
+  // 1. New-handler: failed allocations give up at once.
+  installNewHandler();
+  // 2. Both report streams on standard output.
+  setMessageStream(stdout);
+  setErrorStream(stdout);
+  // 3. Random seed: the one given; without one, a run in virtual time (a capture, a bench,
+  // injected keys) takes seed 0, so that it is the same run whenever and wherever it is made;
+  // a show played live takes the wall clock.
+  const bool fixedSeed = g_options.seedGiven || g_options.virtualTime;
+  const uint32_t seed = fixedSeed ? g_options.seed : static_cast<uint32_t>(time(nullptr));
+  randomSeed(seed);
+  // 4. Memory test.
+  if (!memoryTest()) endProgram();  // memoryTest has reported it
+  // 5. Floating point back to its defaults.
+  fesetenv(FE_DFL_ENV);
+  // 6. Banner.
+  printBanner();
+  // 7. The dialog; cancelling it ends the program before anything is opened.
+  CConfigDialog dialog;
+  CConfigDialog::applyPresets(g_options);
+  if (!g_options.noDialog && !dialog.show()) return dialog.failed() ? 1 : 0;
+  // 8. The brightness table.
+  setupMulTable();
+  // 9. The decruncher.
+  if (!initDecruncher()) failLog("\n can't initialize data decruncher!");
+  // 10. The archive.
+  const std::string dataPath = dataFilePath(g_options);
+  if (!openArchive(dataPath.c_str())) {
+    // The fixed line, then why: missing, a folder, a FIFO, empty, or no archive inside.
+    logMessage("Couldn't open data file '%s'!\n %s\n", printable(dataPath).c_str(),
+               printable(archive().openError()).c_str());
+    endProgram();
+  }
+  checkArchiveWhole(dataPath);
+  // 11. From here on every exit runs the shutdown routine.
+  clearQuit();
+  atexit(shutdownRoutine);
+  startRunModes(g_options);
+  // 12. Audio.
+  logMessage("\nsetting up audio...");
+  if (!musicInit(!g_options.noSound)) {
+    if (!g_options.noSound) {
+      logMessage("..failed!\n--no-sound plays the show without sound.\n");
+      // Started from the desktop, nobody reads standard error: the person who answered the
+      // dialog is told in a window.
+      if (!g_options.noDialog)
+        showMessageWindow("Quillimar 2.0 by Vantor",
+                          "No sound device could be opened, so the show cannot play with sound.\n"
+                          "quillimar --no-sound plays it without sound.");
+      endProgram();
+    }
+    failLog("..failed!");
+  }
+  logMessage("ok!");
+  // 13, 14. Module 1 and its sync points.
+  setModuleLoader(loadModuleIntoPlayer);
+  if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1())
+    failLog("\nFatal error loading xm module!");
+  if (const std::string unreached = unreachedSyncText(1); !unreached.empty())
+    failLog("\nFatal error loading xm module!%s", unreached.c_str());
+  // 15-19. Video: console, display surfaces, caption and icon, presenter, black fills.
+  int outWidth = 0, outHeight = 0, desktopWidth = 0, desktopHeight = 0;
+  theConsole.desktopSize(desktopWidth, desktopHeight);
+  dialog.outputSize(desktopWidth, desktopHeight, outWidth, outHeight);
+  // Full screen at a size the screen cannot switch to fills the desktop instead, the frame at
+  // 4:3 in the middle, as full screen at the dialog's first size does.
+  if (dialog.fullScreen() && desktopWidth >= 320 && desktopHeight >= 200 &&
+      !theConsole.hasFullScreenMode(outWidth, outHeight)) {
+    outWidth = desktopWidth;
+    outHeight = desktopHeight;
+  }
+  setupVideo(outWidth, outHeight, dialog.force16(), dialog.fullScreen());
+  checkArchiveImages(dataPath);
+  // The viewer's controls; show time 0 is now (a --part run counts from its part's place in a
+  // full run); --start runs the show unseen up to its time.
+  const ShowPart from = g_options.startPart;
+  startInput();
+  const uint32_t origin = timeGetTime();
+  viewerStart(from == ShowPart::Lights ? 0 : partStartShowMs(from));
+  if (!g_options.capturePath.empty()) viewerDisableSeeks();
+  if (g_options.startGiven) viewerSeek(g_options.startMs);
+  playSequence(from);
+  for (int group = -1; viewerTakeRestart(group);) {
+    if (group < 0) {
+      startOver(origin, seed);
+      viewerResumeAt(0);
+      playSequence(ShowPart::Lights);
+    } else {
+      viewerResumeAt(checkpointRestore(group));
+      playSequence(static_cast<ShowPart>(group), true);
+    }
   }
 
   // 34. Shutdown.

@@ -16,6 +16,10 @@ enum {
 bool isQuitKey(int code);
 bool isScreenshotKey(int code);
 
+// Hands every key but the show's six to the viewer's controls (src/viewer.h), holds paused
+// waits on the keys and the window, and puts the on-screen display over the presented picture.
+void startInput();
+
 // Clears quitRequested.
 void clearQuit();
 // pollQuit (sets quitRequested on a quit key and returns it), pollScreenshot (a quit key it

@@ -156,6 +156,18 @@ void musicShutdown() {
   modFree();
 }
 
+void musicStartOver() {
+  g_fade.stop();
+  g_stepped.cancel();
+  g_fading.store(0, std::memory_order_release);
+  modMusicStop();
+  modMusicFree();
+  for (auto& f : syncFlags1) f.store(0, std::memory_order_release);
+  for (auto& f : syncFlags2) f.store(0, std::memory_order_release);
+  modRestartClock();
+  modSetVolume(static_cast<uint32_t>(g_volume.load()));
+}
+
 bool musicIsPlaying() { return modMusicIsActive() == kModPlaying; }
 
 void setVolume(int volume) {

@@ -20,6 +20,9 @@ bool musicPlay();
 void musicStop();
 void musicFree();
 void musicShutdown();  // harmless to call twice
+// For a show that starts over (a seek back): any fade cut short, the module dropped, every sync
+// flag cleared, the player's frame count begun again at the clock's reading, the volume back.
+void musicStartOver();
 bool musicIsPlaying();
 
 void setVolume(int volume);  // clamped to 0..100 and remembered

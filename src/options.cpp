@@ -20,6 +20,7 @@ const char kUsage[] =
     "\n"
     "  --help             this text\n"
     "  --version          version and build date\n"
+    "  --chapters         the parts and the show time each begins at, and the show's length\n"
     "  --mode WxH         output size: 320x200, 640x480, 800x600 (presets for the dialog) or\n"
     "                     any size from 320x200 up; the picture keeps its 4:3 shape\n"
     "  --mode desktop     the desktop's own size\n"
@@ -48,7 +49,17 @@ const char kUsage[] =
     "  --lossless         capture every frame exactly, for archiving (a much larger file)\n"
     "  --quiet            no progress line while capturing\n"
     "  --part NAME        start at a part, its music where the part begins: lights, waves,\n"
-    "                     planet, translucent, mirror, scene, tunnel or credits\n";
+    "                     planet, translucent, mirror, scene, tunnel or credits\n"
+    "  --start T          start at show time T (seconds, or m:ss.s), showing exactly the frame\n"
+    "                     a whole run shows then\n"
+    "\n"
+    "Keys while the show plays: Enter, Escape, Space or q end it, S saves a screenshot;\n"
+    "p pause, . one frame while paused, Left/Right 5 s back/on, Down/Up 30 s, Page Up/Down\n"
+    "(or b/n) the start of this part/the next (twice quickly: the part before), Home the start,\n"
+    "m mute, 9/0 volume down/up, f full screen, o the time and part on screen.\n"
+    "\n"
+    "Warning: the show has full-screen flashes and, in the planet part (about 3:23 to 3:29),\n"
+    "light and dark alternating about 7.5 times a second.\n";
 
 // The offending argument is echoed with its control characters escaped.
 ParseResult bad(const char* fmt, const char* arg) {
@@ -103,6 +114,15 @@ int keyCode(std::string name) {
   if (name == "close") return -1;
   if (name == "frame") return KEY_FRAME;
   if (name == "presents") return KEY_PRESENTS;
+  // The viewer's keys, by their SDL key symbols.
+  if (name == "." || name == "period") return 46;
+  if (name == "up") return 273;
+  if (name == "down") return 274;
+  if (name == "right") return 275;
+  if (name == "left") return 276;
+  if (name == "home") return 278;
+  if (name == "pageup") return 280;
+  if (name == "pagedown") return 281;
   return 0;
 }
 
@@ -132,6 +152,11 @@ bool parseKeyList(const char* text, std::vector<KeyPress>& out) {
 
 const char* usageText() { return kUsage; }
 
+void printChapters(FILE* out) {
+  for (const Chapter& c : kChapters) fprintf(out, "%-8s %6u  %s\n", showTimeText(c.firstMs).c_str(), c.firstMs, c.name);
+  fprintf(out, "%-8s %6u  end\n", showTimeText(kShowLengthMs).c_str(), kShowLengthMs);
+}
+
 ParseResult parseOptions(int argc, char** argv, Options& out) {
   const char* captureOnly = nullptr;  // the last option given that only a capture takes
   const char* sizeText = nullptr;
@@ -144,6 +169,9 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
     };
     if (!strcmp(arg, "--help")) {
       fputs(kUsage, stdout);
+      return ParseResult::ExitOk;
+    } else if (!strcmp(arg, "--chapters")) {
+      printChapters(stdout);
       return ParseResult::ExitOk;
     } else if (!strcmp(arg, "--version")) {
       printf("quillimar %s (built %s %s)\n", QUILLIMAR_VERSION, __DATE__, __TIME__);
@@ -221,6 +249,17 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
       if (!start)
         return bad("unknown part '%s' (lights, waves, planet, translucent, mirror, scene, tunnel or credits)", v);
       out.startPart = start->part;
+    } else if (!strcmp(arg, "--start")) {
+      const char* v = value(arg);
+      if (!v) return bad("%s needs a value", arg);
+      uint32_t ms = 0;
+      if (!parseShowTime(v, ms))
+        return bad(("bad value for --start: '%s' (seconds or m:ss.s, from 0 to the show's length, " +
+                    showTimeText(kShowLengthMs) + ")").c_str(), v);
+      if (ms > kShowLengthMs)
+        return bad(("--start '%s' is past the end of the show (" + showTimeText(kShowLengthMs) + ")").c_str(), v);
+      out.startGiven = true;
+      out.startMs = ms;
     } else {
       return bad("unknown option '%s'", arg);
     }
@@ -233,5 +272,10 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
     const std::string problem = containerProblem(out.capturePath, out.captureLossless);
     if (!problem.empty()) return bad(("--capture '%s': " + problem).c_str(), out.capturePath.c_str());
   }
+  if (out.startGiven && !out.capturePath.empty())
+    return bad("--start and --capture '%s' do not go together (a capture records from the top or from a --part)",
+               out.capturePath.c_str());
+  if (out.startGiven && out.startPart != ShowPart::Lights)
+    return bad("--start and --part '%s' do not go together", partStart(out.startPart).name);
   return ParseResult::Run;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,13 @@ struct Options {
   bool captureLossless = false;   // --lossless: every frame kept exactly
   bool quiet = false;             // --quiet: no capture progress
   ShowPart startPart = ShowPart::Lights;  // --part: the part the sequence starts at
+  bool startGiven = false;   // --start T: the show runs unseen up to show time T
+  uint32_t startMs = 0;
 };
+
+// Prints the show's chapters, one a line: the show time of the first frame (m:ss.s and ms)
+// and the name, then the show's length (for --chapters).
+void printChapters(FILE* out);
 
 // Parses "T:KEY,..." (T in virtual ms; KEY a letter or digit, escape, enter, space, close or
 // frame, in any case).

@@ -22,6 +22,7 @@
 #include "src/toolkit/displaystate.h"
 #include "src/options.h"
 #include "src/timeline.h"
+#include "src/viewer.h"
 
 namespace {
 
@@ -136,7 +137,10 @@ void finishRunModes() {
     reportLine(why);
     endProgram();
   }
-  if (g_bench) benchReport(stdout);
+  if (g_bench) {
+    benchReport(stdout);
+    viewerSeekReport(stdout);
+  }
   if (g_frameFailed) endProgram();
 }
 

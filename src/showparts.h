@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "files/syncs.h"
 #include "src/capture/encoding.h"
@@ -23,9 +24,6 @@ struct PartStart {
   // The capture's encoder quality for the frames of the group's parts (the frames between parts
   // keep the quality of the part before them).
   EncoderQuality quality;
-  // Virtual ms at which the group's first part (the animation before the translucent and the
-  // mirror parts) shows its first frame in a full run; tests/driver holds these to a full run.
-  uint32_t fullRunMs;
 };
 
 // The capture's quality before the first part, and the virtual ms of the credits' last frame in
@@ -43,3 +41,24 @@ const PartStart& partStart(ShowPart part);  // part must not be ShowPart::Pictur
 // The group the driver runs now (set as each group begins).
 void enterGroup(ShowPart group);
 ShowPart runningGroup();
+// The show's chapters for the viewer: each part as the timeline names it, and the show time of
+// its first frame in a full run (headless, virtual time). The show test compares these with a
+// full run's timeline, as it does the stored frames.
+struct Chapter {
+  const char* name;
+  uint32_t firstMs;
+};
+constexpr int kChapterCount = 10;
+extern const Chapter kChapters[kChapterCount];
+// Show time at which a full run ends (its last wait done).
+constexpr uint32_t kShowLengthMs = 569800;
+// The chapter on screen at show time `ms` (the last one begun; 0 before the first).
+int chapterAt(uint32_t ms);
+// Show time in a full run of the first frame of a --part start.
+uint32_t partStartShowMs(ShowPart part);
+
+// "3:12.4" for 192400 ms (tenths rounded).
+std::string showTimeText(uint32_t ms);
+// Parses a show time: seconds ("192.4") or minutes and seconds ("3:12.4"), to the millisecond;
+// false for anything else (a sign, an exponent, 60 seconds or more after a colon).
+bool parseShowTime(const char* text, uint32_t& ms);

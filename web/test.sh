@@ -24,3 +24,4 @@ native=${QUILLIMAR_WEB_NATIVE:-$top/build/quillimar}
 data=${QUILLIMAR_WEB_DATA:-$top/build/quillimar20.dat}
 QUILLIMAR_NODE_MODULES=$node_dir node "$top/web/test/browser.mjs" "$top/build-web/site" \
   "$native" "$data" --report "$top/build-web/browser-report.txt"
+QUILLIMAR_NODE_MODULES=$node_dir node "$top/web/test/controls.mjs" "$top/build-web/site"

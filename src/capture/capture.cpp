@@ -432,7 +432,7 @@ void startCapture(const Options& o, const uint32_t* screen) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
-  g_cap.restMs = kFullRunEndMs - partStart(o.startPart).fullRunMs;
+  g_cap.restMs = kFullRunEndMs - partStartShowMs(o.startPart);
   g_progress.start(!o.quiet, isatty(STDOUT_FILENO) != 0, g_cap.restMs);
   atexit(captureCleanup);
   if (g_cap.ffmpeg) startVideo();

@@ -1,5 +1,6 @@
 #include "src/toolkit/cmirellesurface.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "diag/hrmemio.h"
@@ -18,6 +19,10 @@ _qelSurface* CMirelleSurface::s_tmpSurface = nullptr;
 _qelPTC* CMirelleSurface::s_console = nullptr;
 std::vector<uint32_t> CMirelleSurface::s_columns, CMirelleSurface::s_rows;
 int CMirelleSurface::s_tableWidth = 0, CMirelleSurface::s_tableHeight = 0;
+CMirelleSurface::OverlayPainter CMirelleSurface::s_overlay = nullptr;
+bool CMirelleSurface::s_held = false;
+std::vector<uint32_t> CMirelleSurface::s_shown;
+int CMirelleSurface::s_shownWidth = 0, CMirelleSurface::s_shownHeight = 0;
 
 namespace {
 
@@ -144,21 +149,82 @@ bool CMirelleSurface::scale(_qelSurface& frame) {
   return true;
 }
 
-bool CMirelleSurface::present(_qelSurface& frame) {
-  if (s_presentHook) s_presentHook(frame);
+void CMirelleSurface::remember(_qelSurface& frame, const Rect& rect) {
+  if (frame.empty() || frame.bytes() != 4) return;
+  const int w = frame.width(), h = frame.height();
+  if (w != s_shownWidth || h != s_shownHeight) {
+    s_shown.assign(static_cast<size_t>(w) * h, 0);
+    s_shownWidth = w;
+    s_shownHeight = h;
+  }
+  const int x0 = std::max(0, rect.x), y0 = std::max(0, rect.y);
+  const int x1 = std::min(w, rect.x + rect.w), y1 = std::min(h, rect.y + rect.h);
+  if (x0 >= x1 || y0 >= y1) return;
+  const uint8_t* px = static_cast<const uint8_t*>(frame.lock());
+  if (!px) return;
+  for (int y = y0; y < y1; ++y)
+    memcpy(&s_shown[static_cast<size_t>(y) * w + x0], px + static_cast<size_t>(y) * frame.pitch() + x0 * 4,
+           static_cast<size_t>(x1 - x0) * 4);
+  frame.unlock();
+}
+
+bool CMirelleSurface::show(_qelSurface& frame, const Rect* frameRect, bool ownCopy) {
   if (s_active) {
     scale(frame);
-    if (s_destSurface && !s_destSurface->empty() && s_destSurface->console()) {
-      Rect r{0, 0, s_destWidth, s_destHeight};
-      return s_destSurface->blitToConsole(s_destSurface->console(), r, r);
+    if (!s_destSurface || s_destSurface->empty() || !s_destSurface->console()) return false;
+    Rect r = frameRect ? scaledRect(*frameRect, frame.width(), frame.height(), s_picture)
+                       : Rect{0, 0, s_destWidth, s_destHeight};
+    if (s_overlay) {
+      if (uint8_t* px = static_cast<uint8_t*>(s_destSurface->lock())) {
+        const int pitch = s_destSurface->pitch();
+        uint32_t* area = reinterpret_cast<uint32_t*>(px + static_cast<size_t>(s_picture.y) * pitch) + s_picture.x;
+        const bool painted = s_overlay(area, s_picture.w, s_picture.h, pitch);
+        s_destSurface->unlock();
+        if (painted) r = Rect{0, 0, s_destWidth, s_destHeight};
+      }
     }
+    return s_destSurface->blitToConsole(s_destSurface->console(), r, r);
+  }
+  if (frame.empty()) return false;
+  // A frame of no console goes nowhere; the presenter's own copy (presentAgain) to its console.
+  _qelPTC* console = frame.console() ? frame.console() : ownCopy ? s_console : nullptr;
+  if (!console) return false;
+  const Rect whole{0, 0, frame.width(), frame.height()};
+  const Rect r = frameRect ? *frameRect : whole;
+  if (s_overlay && frame.bytes() == 4) {
+    // The overlay goes on a copy: the frame itself is the show's.
+    _qelSurface copy;
+    if (copy.createOn(console, frame.width(), frame.height(), frame.format(), MEM_SYSTEM, 0) &&
+        frame.copyTo(copy, 0, 0)) {
+      bool painted = false;
+      if (uint8_t* px = static_cast<uint8_t*>(copy.lock())) {
+        painted = s_overlay(reinterpret_cast<uint32_t*>(px), copy.width(), copy.height(), copy.pitch());
+        copy.unlock();
+      }
+      if (painted) return copy.blitToConsole(console, whole, whole);
+    }
+  }
+  return frame.blitToConsole(console, r, r);
+}
+
+bool CMirelleSurface::present(_qelSurface& frame) {
+  if (s_presentHook) s_presentHook(frame);
+  remember(frame, Rect{0, 0, frame.width(), frame.height()});
+  if (s_held) return true;
+  return show(frame, nullptr, false);
+}
+
+bool CMirelleSurface::shownFrame(_qelSurface& frame) {
+  return !s_shown.empty() &&
+         frame.createFrom(s_shown.data(), s_shownWidth, s_shownHeight, s_shownWidth * 4, _qelFormat(FORMAT_XRGB8888));
+}
+
+bool CMirelleSurface::presentAgain() {
+  if (s_shown.empty()) return false;
+  _qelSurface frame;
+  if (!frame.createFrom(s_shown.data(), s_shownWidth, s_shownHeight, s_shownWidth * 4, _qelFormat(FORMAT_XRGB8888)))
     return false;
-  }
-  if (!frame.empty() && frame.console()) {
-    Rect r{0, 0, frame.width(), frame.height()};
-    return frame.blitToConsole(frame.console(), r, r);
-  }
-  return false;
+  return show(frame, nullptr, true);
 }
 
 Rect CMirelleSurface::scaledRect(const Rect& r, int frameW, int frameH, const Rect& area) {
@@ -184,13 +250,7 @@ Rect CMirelleSurface::scaledRect(const Rect& r, int frameW, int frameH, const Re
 
 bool CMirelleSurface::presentRect(_qelSurface& frame, const Rect& rect) {
   if (s_presentHook) s_presentHook(frame);
-  if (s_active) {
-    Rect scaled = scaledRect(rect, frame.width(), frame.height(), s_picture);
-    scale(frame);
-    if (s_destSurface && s_destSurface->console())
-      return s_destSurface->blitToConsole(s_destSurface->console(), scaled, scaled);
-    return false;
-  }
-  if (frame.console()) return frame.blitToConsole(frame.console(), rect, rect);
-  return false;
+  remember(frame, rect);
+  if (s_held) return true;
+  return show(frame, &rect, false);
 }

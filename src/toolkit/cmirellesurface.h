@@ -29,6 +29,22 @@ class CMirelleSurface {
   using PresentHook = void (*)(const _qelSurface& frame);
   static void setPresentHook(PresentHook hook) { s_presentHook = hook; }
 
+  // The viewer's on-screen display, painted over the screen's picture after scaling (never into
+  // the frame): called with the picture area's pixels before each present reaches the screen;
+  // it returns false when it has nothing to show. Null: none.
+  using OverlayPainter = bool (*)(uint32_t* pixels, int width, int height, int pitch);
+  static void setOverlayPainter(OverlayPainter painter) { s_overlay = painter; }
+  // While held, present and presentRect still call the present hook and remember the frame, but
+  // nothing reaches the screen (a seek runs the show on without showing it).
+  static void setHeld(bool held) { s_held = held; }
+  static bool held() { return s_held; }
+  // Shows again what the screen last received (a window uncovered, a pause, a seek's end, the
+  // display changed); false before the first present.
+  static bool presentAgain();
+  // Points `frame` at what the screen last received (the presenter's copy, at the frame's size);
+  // false before the first present.
+  static bool shownFrame(_qelSurface& frame);
+
   // Scales the frame into the picture area of destSurface through tmpSurface (false for an
   // empty frame or one without 4-byte pixels).
   static bool scale(_qelSurface& frame);
@@ -55,6 +71,15 @@ class CMirelleSurface {
  private:
   static bool s_active;
   static PresentHook s_presentHook;
+  static OverlayPainter s_overlay;
+  static bool s_held;
+  // What the screen shows, at the frame's size: present copies the frame, presentRect its
+  // rectangle.
+  static std::vector<uint32_t> s_shown;
+  static int s_shownWidth, s_shownHeight;
+  static void remember(_qelSurface& frame, const Rect& rect);
+  // Scales (or copies) the frame, paints the overlay, and hands `rect` of the screen over.
+  static bool show(_qelSurface& frame, const Rect* frameRect, bool ownCopy);
   static int s_destWidth;
   static int s_destHeight;
   static Rect s_picture;

@@ -1,6 +1,6 @@
 // The capture's pure pieces: what each encoder run is asked, the lists it reads, which names the
 // capture can make, the progress line and the scaler; the encoder's filter as the real ffmpeg
-// runs it; and the table of where each group begins in a full run, held to a real one.
+// runs it; and the table of where each part begins in a full run, held to a real one.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -187,7 +187,7 @@ TEST(SegmentFilter, KeepsEveryChangeAndDropsRepeats) {
   }
 }
 
-// Where each group's first part shows its first frame in a full run, and where the credits show
+// Where each part shows its first frame in a full run (the chapters), and where the credits show
 // their last: the table the capture's progress counts the show's length by, held to a full run
 // of the program. A change to the show's timing that moves them more than a second fails here,
 // with the values to write into src/showparts.cpp.
@@ -215,13 +215,10 @@ TEST(ShowLength, TheTableMatchesAFullRun) {
   }
   unlink(timeline.c_str());
   rmdir(folder);
-  for (const PartStart& p : kPartStarts) {
-    const std::string opens = p.part == ShowPart::Translucent ? "animation 1"
-                              : p.part == ShowPart::Mirror    ? "animation 2"
-                                                              : p.name;
-    ASSERT_TRUE(parts.count(opens)) << opens;
-    EXPECT_NEAR(static_cast<double>(p.fullRunMs), static_cast<double>(parts[opens].first), 1000.0)
-        << p.name << "'s group opens with " << opens << " at " << parts[opens].first << " ms in a full run";
+  for (const Chapter& c : kChapters) {
+    ASSERT_TRUE(parts.count(c.name)) << c.name;
+    EXPECT_NEAR(static_cast<double>(c.firstMs), static_cast<double>(parts[c.name].first), 1000.0)
+        << c.name << " opens at " << parts[c.name].first << " ms in a full run";
   }
   ASSERT_TRUE(parts.count("credits"));
   EXPECT_NEAR(static_cast<double>(kFullRunEndMs), static_cast<double>(parts["credits"].second), 1000.0)

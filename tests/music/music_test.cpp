@@ -617,3 +617,75 @@ TEST(MusicRealTime, WithoutADeviceTheClockPacesTheSyncs) {
 }
 
 }  // namespace
+
+// A seek back puts playback where it stood: the module loaded again, its syncs registered and
+// the saved state restored (by rendering up to it there, or with a decoder made ready on a
+// thread), the syncs after that moment fire when they did the first time, and the same music
+// plays from there.
+TEST_F(VirtualMusic, SavedPlaybackComesBackWhole) {
+  FixtureParams params;  // 20 ms ticks, 3 ticks a row, 16 rows, orders {0, 1}
+  auto registerAll = [&](Counter* counters) {
+    for (int row = 0; row < 16; ++row)
+      ASSERT_NE(modMusicSetSync(kModSyncPos | kModSyncOnetime, 1 | (row << 16), Counter::proc, &counters[row]), 0u);
+  };
+  ASSERT_TRUE(load(params));
+  Counter first[16];
+  registerAll(first);
+  ASSERT_TRUE(musicPlay());
+  runTo(1000);  // order 1 row 0 (from 960 ms) is playing: rows 1 to 15 are to come
+  ModState saved;
+  ASSERT_TRUE(modSaveState(saved));
+  const uint32_t ticket = modPrepareRestore(saved);
+  EXPECT_NE(ticket, 0u);
+  const size_t savedAt = out.samples.size();
+  runTo(2000);
+  const std::vector<int16_t> afterFirst(out.samples.begin() + static_cast<long>(savedAt), out.samples.end());
+
+  for (const bool ready : {false, true}) {
+    SCOPED_TRACE(ready ? "a decoder made ready" : "rendered up to the moment");
+    musicStop();
+    musicFree();
+    clockSetNow(1000);
+    ASSERT_TRUE(load(params));
+    Counter again[16];
+    registerAll(again);
+    ASSERT_TRUE(modRestoreState(saved, ready ? ticket : 0));
+    const size_t restoredAt = out.samples.size();
+    runTo(2000);
+    for (int row = 1; row < 16; ++row) {
+      SCOPED_TRACE("order 1 row " + std::to_string(row));
+      EXPECT_EQ(again[row].count, 1);
+      EXPECT_EQ(again[row].atMs, first[row].atMs);
+    }
+    const std::vector<int16_t> afterAgain(out.samples.begin() + static_cast<long>(restoredAt), out.samples.end());
+    EXPECT_EQ(afterAgain, afterFirst);
+  }
+}
+
+// While a seek runs the show in virtual time, a real-time player renders on the clock's pump,
+// and hands the rendering back after.
+TEST(MusicRealTime, PumpedWhileSeekingSyncsOnTheVirtualClock) {
+  useDummyAudio();
+  ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE), 0);
+  clockSetMode(ClockMode::Real);
+  ASSERT_TRUE(musicInit(false));  // no device: the render thread
+  FixtureParams params;
+  std::vector<uint8_t> bytes = makeFixtureXm(params);
+  ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
+  Counter c;
+  ASSERT_NE(modMusicSetSync(kModSyncPos | kModSyncOnetime, 1 | (4 << 16), Counter::proc, &c), 0u);
+  modSetPumped(true);
+  clockSwitchMode(ClockMode::Virtual);
+  const uint32_t start = timeGetTime();
+  ASSERT_TRUE(musicPlay());
+  // Order 1 row 4 comes 1.2 s of music after the top: minutes of it pass in no real time.
+  while (c.count == 0 && timeGetTime() - start < 5000) spinStep();
+  EXPECT_EQ(c.count, 1);
+  const double t = fixtureRowMs(params, 1, 4);
+  EXPECT_GE(c.atMs - start, static_cast<uint32_t>(t));
+  EXPECT_LE(c.atMs - start, static_cast<uint32_t>(t) + 1);
+  clockSwitchMode(ClockMode::Real);
+  modSetPumped(false);
+  musicShutdown();
+  SDL_Quit();
+}

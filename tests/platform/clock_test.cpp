@@ -72,3 +72,40 @@ TEST(RealClock, WaitNeverReturnsEarlyAcrossTheWrap) {
 }
 
 }  // namespace
+
+namespace {
+int g_idleCalls = 0;
+}  // namespace
+
+// Pause holds the reading; a wait holds too, on the idle hook, until the pause ends; then the
+// reading goes on from where it stopped. Switching modes never jumps.
+TEST(RealClock, PauseHoldsTheReadingAndTheWait) {
+  clockSetMode(ClockMode::Real);
+  clockSetNow(5000);
+  clockSetPaused(true);
+  const uint32_t held = timeGetTime();
+  timespec ts{0, 20000000L};
+  nanosleep(&ts, nullptr);
+  EXPECT_EQ(timeGetTime(), held);
+  g_idleCalls = 0;
+  clockSetIdleHook([](void*) {
+    if (++g_idleCalls == 3) clockSetPaused(false);  // the third look at the keys resumes
+  }, nullptr);
+  waitUntil(held + 5);
+  EXPECT_EQ(g_idleCalls, 3);
+  EXPECT_FALSE(clockPaused());
+  const uint32_t after = timeGetTime();
+  EXPECT_GE(after, held + 5);
+  EXPECT_LT(after, held + 100);  // the 20 ms and more of pause are not counted
+  clockSetIdleHook(nullptr, nullptr);
+
+  clockSwitchMode(ClockMode::Virtual);
+  const uint32_t v = timeGetTime();
+  EXPECT_GE(v, after);
+  EXPECT_LT(v, after + 50);
+  waitUntil(v + 1000);
+  EXPECT_EQ(timeGetTime(), v + 1000);
+  clockSwitchMode(ClockMode::Real);
+  EXPECT_GE(timeGetTime(), v + 1000);
+  EXPECT_LT(timeGetTime(), v + 1050);
+}

@@ -41,6 +41,32 @@ rc=$?
 check "Escape ends the show with status 0 (was $rc)" '[ $rc -eq 0 ]'
 check "the show went through its start-up" 'grep -q "setting up video...ok!" "$work/ok.out"'
 
+# The viewer's keys in the window, in the lights part (--start 0:20 runs there unseen): "p"
+# pauses, so two screenshots a second apart are the same frame, saved at once and named; after
+# "p" again the show moves on.
+mkdir -p "$work/pause"
+(cd "$work/pause" && timeout 150 "$bin" --data "$data" --seed 3 --no-dialog --window --mode 640x480 \
+  --start 0:20 >"$work/pause.out" 2>"$work/pause.err") &
+pid=$!
+show=$(find_window '^Quillimar 2\.0 by Vantor$')
+check "the show's window appears at --start" '[ -n "$show" ]'
+if [ -n "$show" ]; then
+  sleep 3
+  show=$(find_window '^Quillimar 2\.0 by Vantor$')
+  for k in p s; do xdotool key --window "$show" "$k"; sleep 0.5; done
+  sleep 1
+  xdotool key --window "$show" s; sleep 0.5
+  xdotool key --window "$show" p; sleep 1
+  xdotool key --window "$show" s; sleep 0.5
+  xdotool key --window "$show" Escape
+fi
+wait "$pid"
+rc=$?
+check "the paused show ends with status 0 (was $rc)" '[ $rc -eq 0 ]'
+check "paused, two screenshots a second apart are one frame" 'cmp -s "$work/pause/image01.tga" "$work/pause/image02.tga"'
+check "resumed, the show moves on" '[ -f "$work/pause/image03.tga" ] && ! cmp -s "$work/pause/image02.tga" "$work/pause/image03.tga"'
+check "each screenshot is named" '[ "$(grep -c "^saved image0[123].tga" "$work/pause.out")" = 3 ]'
+
 # Cancel ends the program before the archive is opened (a missing archive is never noticed).
 (cd "$work" && timeout 150 "$bin" --data "$work/missing.dat" >"$work/cancel.out" 2>"$work/cancel.err") &
 pid=$!

@@ -214,7 +214,7 @@ try {
     if (!r.exited) await page.keyboard.press(key);
     r.ended = await waitFor(page, () => window.quillimar.exited, 30000);
     r.status = await q(page, () => window.quillimar.status);
-    r.row = timelineRows(await q(page, () => window.quillimar.readFile('/t.json'))).find((x) => x.part === part);
+    r.row = timelineRows(await q(page, () => window.quillimar.readFile('/timeline/t.json'))).find((x) => x.part === part);
     for (let waited = 0; waited < 30000 && control.exitCode === null; waited += 250) await sleep(250);
     control.kill();
     r.nativeNow = rowOf(alongside, part);
