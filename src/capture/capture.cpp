@@ -338,8 +338,8 @@ void catchUp(uint32_t now) {
 // before the first part as a chapter of its own (a container whose chapters follow each other
 // without gaps would otherwise start the first part's chapter at 0). A part that no sample
 // showed has none.
-std::vector<Chapter> videoChapters() {
-  std::vector<Chapter> parts;
+std::vector<VideoChapter> videoChapters() {
+  std::vector<VideoChapter> parts;
   for (const TimelinePart& p : timelineParts()) {
     if (p.frames == 0) continue;
     // The frame presented at ms E is shown from the first sample taken at E or later.
@@ -349,7 +349,7 @@ std::vector<Chapter> videoChapters() {
     if (!parts.empty() && parts.back().firstTick == tick) parts.pop_back();
     parts.push_back({p.name, tick, 0});
   }
-  std::vector<Chapter> chapters;
+  std::vector<VideoChapter> chapters;
   if (parts.empty() || parts.front().firstTick > 0) chapters.push_back({"start-up", 0, 0});
   chapters.insert(chapters.end(), parts.begin(), parts.end());
   for (size_t i = 0; i < chapters.size(); ++i)
@@ -465,7 +465,7 @@ void finishCapture() {
   const std::string list = g_cap.temp + "/segments.txt";
   writePiece(list, segmentList(g_cap.segments, g_cap.nextTick, g_cap.settings.fps));
   const std::string meta = g_cap.temp + "/chapters.txt";
-  const std::vector<Chapter> chapters = videoChapters();
+  const std::vector<VideoChapter> chapters = videoChapters();
   writePiece(meta, chapterText(chapters, g_cap.settings.fps, 0));
   std::string muxed = g_cap.temp + "/" + muxedName();
   const int join = startRun(joinArguments(g_cap.settings, list, g_cap.wavPath, meta, muxed), -1, -1);

@@ -69,12 +69,12 @@ std::string segmentList(const std::vector<Segment>& segments, uint64_t endTick, 
   return text;
 }
 
-std::string chapterText(const std::vector<Chapter>& chapters, int fps, int64_t shiftUs) {
+std::string chapterText(const std::vector<VideoChapter>& chapters, int fps, int64_t shiftUs) {
   auto us = [&](uint64_t tick) {
     return std::to_string(static_cast<int64_t>(tick * 1000000 / static_cast<uint64_t>(fps)) + shiftUs);
   };
   std::string text = ";FFMETADATA1\n";
-  for (const Chapter& c : chapters)
+  for (const VideoChapter& c : chapters)
     text += "[CHAPTER]\nTIMEBASE=1/1000000\nSTART=" + us(c.firstTick) + "\nEND=" + us(c.endTick) + "\ntitle=" +
             c.title + "\n";
   return text;

@@ -34,7 +34,7 @@ struct Segment {
 
 // A part as a chapter of the video, from the sample that first shows its first frame until the
 // sample at which the next chapter begins (the fills and fades after a part are in its chapter).
-struct Chapter {
+struct VideoChapter {
   std::string title;
   uint64_t firstTick = 0, endTick = 0;
 };
@@ -48,7 +48,7 @@ std::vector<std::string> segmentArguments(const EncoderSettings& settings, const
 std::string segmentList(const std::vector<Segment>& segments, uint64_t endTick, int fps);
 // The text of the chapters in ffmpeg's metadata format, in microseconds, each moved by
 // `shiftUs` (where the container puts the video's first frame).
-std::string chapterText(const std::vector<Chapter>& chapters, int fps, int64_t shiftUs);
+std::string chapterText(const std::vector<VideoChapter>& chapters, int fps, int64_t shiftUs);
 // The command line of the run that joins the segments (copying the video) and muxes them with the
 // music and the chapters into `outPath`.
 std::vector<std::string> joinArguments(const EncoderSettings& settings, const std::string& listPath,

@@ -71,7 +71,7 @@ TEST(SegmentList, EachSegmentAsLongAsItsSamples) {
 // Chapters in microseconds: sample 35 at 60 fps is 583333 us; moved by 23 ms where the container
 // moved the video.
 TEST(ChapterText, MicrosecondsMovedWithTheVideo) {
-  const std::vector<Chapter> chapters = {{"start-up", 0, 35}, {"credits", 35, 60}};
+  const std::vector<VideoChapter> chapters = {{"start-up", 0, 35}, {"credits", 35, 60}};
   EXPECT_EQ(chapterText(chapters, 60, 0),
             ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000000\nSTART=0\nEND=583333\ntitle=start-up\n"
             "[CHAPTER]\nTIMEBASE=1/1000000\nSTART=583333\nEND=1000000\ntitle=credits\n");
