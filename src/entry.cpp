@@ -53,12 +53,12 @@ Options g_options;
 
 bool loadModuleIntoPlayer(const void* block, uint32_t size) { return musicLoadMemory(block, size); }
 
-// Steps 20 to 33: the opening pause, the music, and the sequence from the part `from`.
+// The opening pause, the music, and the sequence from the part `from`.
 // `resumed`: the state of the group's start has been put back (a seek), music included.
 void playSequence(ShowPart from, bool resumed = false) {
-  // 20. The opening pause (a run started at a later part goes straight to it).
+  // The opening pause (a run started at a later part goes straight to it).
   if (!resumed && !pollQuit() && from == ShowPart::Lights) waitTicks(200);
-  // 21. Module 1 starts, or the module of the part the run starts at, where that part begins.
+  // Module 1 starts, or the module of the part the run starts at, where that part begins.
   if (!resumed) {
     if (from != ShowPart::Lights) positionMusicAt(partStart(from));
     if (!musicPlay()) failLog("\n could not play module!");
@@ -81,35 +81,35 @@ void playSequence(ShowPart from, bool resumed = false) {
     return true;
   };
   if (plays(ShowPart::Lights)) {
-    // 22. Lights.
+    // The lights.
     if (!pollQuit()) lightsPart();
   }
   if (plays(ShowPart::Waves)) {
-    // 23.
+    // The lights' last frame fades to black.
     fillSurface(ds0, 0x000000);
     if (!pollQuit()) crossFade(ds1, ds0, ds2, 22, 8);
-    // 24. Waves.
+    // The waves.
     if (!pollQuit()) wavesPart();
   }
   if (plays(ShowPart::Picture)) {
-    // 25. Module 1 ends.
+    // Module 1 ends.
     if (!pollQuit()) {
       musicStop();
       musicFree();
     }
-    // 26.
+    // Black on screen and on every page.
     fillSurface(ds0, 0x000000);
     CMirelleSurface::present(ds0);
     fillSurface(ds1, 0x000000);
     fillSurface(ds2, 0x000000);
-    // 27. The picture between the modules.
+    // The picture between the modules.
     loadCheckedImage(ds1, "tex\\mirelle0.tga", exactImage(kFrameWidth, kFrameHeight, false),
                      [](const char*) { failConsole("\n error reading file 'mirelle0.tga'!"); });
     if (!ds1.convert(FORMAT_XRGB8888)) failConsole("\n can't convert surface!");
-    // 28.
+    // It fades in and stays.
     if (!pollQuit()) fadeStep(ds0, ds1, ds2, 3);
     waitTicks(200);
-    // 29. Module 2 and its sync points.
+    // Module 2 and its sync points.
     if (!pollQuit() && !loadModule(members::kModule2.name, members::kModule2.unpacked,
                                          members::kModule2.packed))
       failConsole("\nFatal error loading xm module!");
@@ -117,23 +117,23 @@ void playSequence(ShowPart from, bool resumed = false) {
     if (!pollQuit())
       if (const std::string unreached = unreachedSyncText(2); !unreached.empty())
         failConsole(("\nFatal error loading xm module!" + unreached).c_str());
-    // 30.
+    // The picture fades out and module 2 starts.
     if (!pollQuit()) fadeStep(ds0, ds2, ds1, 3);
     if (!pollQuit() && !musicPlay()) failConsoleThenLog("\n could not play module!");
   }
   if (plays(ShowPart::Planet)) {
-    // 31. Planet.
+    // The planet.
     if (!pollQuit()) planetPart();
   }
   if (plays(ShowPart::Translucent)) {
-    // 31, continued: animation 1, translucent object.
+    // A white frame, animation 1, the translucent object.
     fillSurface(ds0, 0xFAFAFA);
     CMirelleSurface::present(ds0);
     if (!pollQuit()) playAnimation(1, 33);
     if (!pollQuit()) translucentPart();
   }
   if (plays(ShowPart::Mirror)) {
-    // 32. Animation 2, mirror object.
+    // A fade to animation 2's colour, a white frame, animation 2, the mirror object.
     fillSurface(ds0, members::kFilmArrowsColours.background);
     if (!pollQuit()) crossFade(*shownPage, ds0, *drawPage, 33, 8);
     fillSurface(*shownPage, 0xFAFAFA);
@@ -142,13 +142,13 @@ void playSequence(ShowPart from, bool resumed = false) {
     if (!pollQuit()) mirrorPart();
   }
   if (plays(ShowPart::Scene)) {
-    // 33. The 3D scene.
+    // A fade to black, the 3D scene.
     fillSurface(ds1, 0x000000);
     if (!pollQuit()) crossFade(ds2, ds1, ds0, 33, 16);
     if (!pollQuit()) scenePart();
   }
   if (plays(ShowPart::Tunnel)) {
-    // 33, continued: white, black, the tunnel.
+    // A white frame, a black frame, the tunnel.
     fillSurface(ds0, 0xFFFFFF);
     CMirelleSurface::present(ds0);
     fillSurface(ds0, 0x000000);
@@ -156,7 +156,7 @@ void playSequence(ShowPart from, bool resumed = false) {
     if (!pollQuit()) tunnelPart();
   }
   if (plays(ShowPart::Credits)) {
-    // 33, continued: the credits.
+    // The credits.
     if (!pollQuit()) creditsPart();
   }
 }
@@ -178,32 +178,32 @@ void startOver(uint32_t origin, uint32_t seed) {
 int demoMain() {
   // Every presented frame passes the run modes (the capture samples them).
   CMirelleSurface::setPresentHook(notePresented);
-  // 1. New-handler: failed allocations give up at once.
+  // The new-handler: failed allocations give up at once.
   installNewHandler();
-  // 2. Both report streams on standard output.
+  // Both report streams on standard output.
   setMessageStream(stdout);
   setErrorStream(stdout);
-  // 3. Random seed: the one given; without one, a run in virtual time (a capture, a bench,
+  // The random seed: the one given; without one, a run in virtual time (a capture, a bench,
   // injected keys) takes seed 0, so that it is the same run whenever and wherever it is made;
   // a show played live takes the wall clock.
   const bool fixedSeed = g_options.seedGiven || g_options.virtualTime;
   const uint32_t seed = fixedSeed ? g_options.seed : static_cast<uint32_t>(time(nullptr));
   randomSeed(seed);
-  // 4. Memory test.
+  // The memory test.
   if (!memoryTest()) endProgram();  // memoryTest has reported it
-  // 5. Floating point back to its defaults.
+  // Floating point back to its defaults.
   fesetenv(FE_DFL_ENV);
-  // 6. Banner.
+  // The banner.
   printBanner();
-  // 7. The dialog; cancelling it ends the program before anything is opened.
+  // The dialog; cancelling it ends the program before anything is opened.
   CConfigDialog dialog;
   CConfigDialog::applyPresets(g_options);
   if (!g_options.noDialog && !dialog.show()) return dialog.failed() ? 1 : 0;
-  // 8. The brightness table.
+  // The brightness table.
   setupMulTable();
-  // 9. The decruncher.
+  // The decruncher.
   if (!initDecruncher()) failLog("\n can't initialize data decruncher!");
-  // 10. The archive.
+  // The archive, checked whole before anything plays.
   const std::string dataPath = dataFilePath(g_options);
   if (!openArchive(dataPath.c_str())) {
     // The fixed line, then why: missing, a folder, a FIFO, empty, or no archive inside.
@@ -212,11 +212,11 @@ int demoMain() {
     endProgram();
   }
   checkArchiveWhole(dataPath);
-  // 11. From here on every exit runs the shutdown routine.
+  // From here on every exit runs the shutdown routine.
   clearQuit();
   atexit(shutdownRoutine);
   startRunModes(g_options);
-  // 12. Audio.
+  // Audio.
   logMessage("\nsetting up audio...");
   if (!musicInit(!g_options.noSound)) {
     if (!g_options.noSound) {
@@ -232,13 +232,13 @@ int demoMain() {
     failLog("..failed!");
   }
   logMessage("ok!");
-  // 13, 14. Module 1 and its sync points.
+  // Module 1 and its sync points.
   setModuleLoader(loadModuleIntoPlayer);
   if (!loadModule(members::kModule1.name, members::kModule1.unpacked, members::kModule1.packed) || !setSyncsModule1())
     failLog("\nFatal error loading xm module!");
   if (const std::string unreached = unreachedSyncText(1); !unreached.empty())
     failLog("\nFatal error loading xm module!%s", unreached.c_str());
-  // 15-19. Video: console, display surfaces, caption and icon, presenter, black fills.
+  // Video: console, display surfaces, caption and icon, presenter, black fills.
   int outWidth = 0, outHeight = 0, desktopWidth = 0, desktopHeight = 0;
   theConsole.desktopSize(desktopWidth, desktopHeight);
   dialog.outputSize(desktopWidth, desktopHeight, outWidth, outHeight);
@@ -271,7 +271,7 @@ int demoMain() {
     }
   }
 
-  // 34. Shutdown.
+  // Shutdown.
   shutdownRoutine();
   finishRunModes();
   freeMulTable();
