@@ -13,5 +13,5 @@ void shutdownRoutine();
 // The banner printed at start-up, before the dialog, with the build date and time.
 void printBanner();
 
-// Step 4: false when the 12 MiB test block cannot be had.
+// The start-up memory test: false when the 12 MiB test block cannot be had.
 bool memoryTest();
