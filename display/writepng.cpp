@@ -16,9 +16,11 @@ const char* const kSource = "sdlptc_imageloader";
 
 bool savePNG(const _qelSurface& surface, const char* path, std::string* why) {
   std::string reason;
-  std::string& out = why ? *why : reason;
+  // Both are read after libpng's longjmp, so they live in memory, not in a register.
+  std::string* volatile const outAt = why ? why : &reason;
+  std::string& out = *outAt;
   if (surface.empty() || !path) return out = "no picture to write", false;
-  const bool indexed = surface.bits() == 8 && surface.sdlSurface()->format->palette;
+  const volatile bool indexed = surface.bits() == 8 && surface.sdlSurface()->format->palette;
   _qelSurface copy(surface);
   if (!indexed && !copy.convert(_qelFormat(FORMAT_XRGB8888))) return out = "the picture does not convert", false;
   // Whole or not at all (diag/outputfile.h).

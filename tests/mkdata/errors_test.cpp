@@ -60,7 +60,7 @@ TEST(MkdataErrors, AnOutputIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "mkdata: " + dir + "/full.dat: can't add tex\\greetz.tga: File too large\n");
   EXPECT_EQ(system(("test -z \"$(ls -A " + dir + " | grep -v '^folder$' | grep -v '^fifo$')\"").c_str()), 0);
-  system(("rm -rf " + dir).c_str());
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
 
 TEST(MkdataErrors, ABadArgumentGivesStatus2AndTheUsage) {
