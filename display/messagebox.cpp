@@ -92,30 +92,30 @@ bool showMessageWindow(const char* caption, const char* text) {
   char driver[32] = "";
   if (!(SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)) return false;
   if (!SDL_VideoDriverName(driver, sizeof driver) || strcmp(driver, "dummy") == 0) return false;
-  SDL_Surface* screen = SDL_SetVideoMode(640, 240, 0, SDL_SWSURFACE);
+  SDL_Surface* screen = sdl::setVideoMode(640, 240, 0, SDL_SWSURFACE);
   if (!screen) return false;
-  SDL_WM_SetCaption(caption ? caption : "", nullptr);
+  sdl::setCaption(caption ? caption : "", nullptr);
   // Drawn as the console's box is, without printing the text a second time.
-  SDL_Surface* box = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, 0x00FF0000,
-                                          0x0000FF00, 0x000000FF, 0);
+  SDL_Surface* box = sdl::createRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, 0x00FF0000,
+                                           0x0000FF00, 0x000000FF, 0);
   if (!box) return false;
   const int cw = bitmapfont::kCellWidth, ch = bitmapfont::kCellHeight;
   std::vector<std::string> lines = wrap(text ? text : "", static_cast<size_t>(screen->w / cw - 4));
   lines.push_back("");
   lines.push_back("[ OK ]  press any key");
-  SDL_FillRect(box, nullptr, 0x202020);
-  SDL_LockSurface(box);
+  sdl::fillRect(box, nullptr, 0x202020);
+  sdl::lockSurface(box);
   for (size_t i = 0; i < lines.size(); ++i)
     bitmapfont::drawText(static_cast<uint32_t*>(box->pixels), box->w, box->h, box->pitch, 2 * cw,
                          ch + static_cast<int>(i) * ch, lines[i], 0xFFFFFF, 1);
-  SDL_UnlockSurface(box);
-  SDL_BlitSurface(box, nullptr, screen, nullptr);
-  SDL_UpdateRect(screen, 0, 0, 0, 0);
-  SDL_FreeSurface(box);
+  sdl::unlockSurface(box);
+  sdl::blitSurface(box, nullptr, screen, nullptr);
+  sdl::updateRect(screen, 0, 0, 0, 0);
+  sdl::freeSurface(box);
   SDL_Event e;
-  while (SDL_WaitEvent(&e)) {
+  while (sdl::waitEvent(&e)) {
     if (e.type == SDL_KEYDOWN || e.type == SDL_QUIT || e.type == SDL_MOUSEBUTTONDOWN) break;
-    if (e.type == SDL_VIDEOEXPOSE) SDL_UpdateRect(screen, 0, 0, 0, 0);
+    if (e.type == SDL_VIDEOEXPOSE) sdl::updateRect(screen, 0, 0, 0, 0);
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return true;
