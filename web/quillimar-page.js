@@ -301,20 +301,29 @@
   // For the tests: each time the show writes a frame file (a "frame" key), the canvas must
   // show the same pixels, so the colours on the page are the colours of the frame.
   state.canvasChecks = [];
+  // A frame file is complete when it is closed under its name, or renamed to it from the
+  // temporary file it was written to.
   function watchFrameFiles() {
-    const FS = Module.FS, close = FS.close;
+    const FS = Module.FS, close = FS.close, rename = FS.rename;
     let comparing = false;  // reading the frame file closes it too
+    const written = (path) => {
+      if (comparing || !path || !/frame-\d+\.tga$/.test(path)) return;
+      comparing = true;
+      try {
+        state.canvasChecks.push(compareCanvas(path));
+      } finally {
+        comparing = false;
+      }
+    };
     FS.close = function (stream) {
       const path = stream && stream.path;
       const result = close.apply(this, arguments);
-      if (!comparing && path && /frame-\d+\.tga$/.test(path)) {
-        comparing = true;
-        try {
-          state.canvasChecks.push(compareCanvas(path));
-        } finally {
-          comparing = false;
-        }
-      }
+      written(path);
+      return result;
+    };
+    FS.rename = function (from, to) {
+      const result = rename.apply(this, arguments);
+      written(typeof to === 'string' && !to.startsWith('/') ? FS.cwd().replace(/\/$/, '') + '/' + to : to);
       return result;
     };
   }
