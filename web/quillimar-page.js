@@ -126,7 +126,9 @@
   $('fullscreen').addEventListener('click', toggleFullscreen);
 
   // For the tests: each time the show writes a frame file (a "frame" key), the canvas must
-  // show the same pixels, so the colours on the page are the colours of the frame.
+  // show the same pixels, so the colours on the page are the colours of the frame. The show
+  // writes the file beside its name (".frame-T.tga.tmp-...") and renames it into place when
+  // whole: the bytes are compared when that file is closed, under the frame's own name.
   state.canvasChecks = [];
   function watchFrameFiles() {
     const FS = Module.FS, close = FS.close;
@@ -134,10 +136,13 @@
     FS.close = function (stream) {
       const path = stream && stream.path;
       const result = close.apply(this, arguments);
-      if (!comparing && path && /frame-\d+\.tga$/.test(path)) {
+      const m = !comparing && path && /^(.*\/)?\.?(frame-\d+\.tga)(\.tmp-[0-9-]+)?$/.exec(path);
+      if (m) {
         comparing = true;
         try {
-          state.canvasChecks.push(compareCanvas(path));
+          const check = compareCanvas(path);
+          check.path = (m[1] || '') + m[2];
+          state.canvasChecks.push(check);
         } finally {
           comparing = false;
         }
