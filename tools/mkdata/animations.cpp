@@ -88,27 +88,45 @@ double hand(double x, double y, int t) {
   return m::mix(bg * shadow, m::clamp(rim, 0, 1), cover);
 }
 
-// Animation 2: rows of big arrows marching to the right over a slow light band; one arrow
-// spacing per loop.
-double arrows(double x, double y, int t) {
-  const double ph = t / 30.0;
-  const double spacing = 64, rowH = 50;
-  int row = static_cast<int>(std::floor(y / rowH));
-  double dir = (row & 1) ? -1 : 1;
-  double lx = m::fract((x - dir * ph * spacing) / spacing + row * 0.5) * spacing - spacing / 2;
-  double ly = y - (row + 0.5) * rowH;
-  lx *= dir;
-  // Arrow: a shaft and a triangular head pointing along +x.
-  auto inside = [&](double ax, double ay) {
-    bool shaft = ax > -26 && ax < 4 && std::abs(ay) < 7;
-    bool head = ax >= 4 && ax < 24 && std::abs(ay) < (24 - ax) * 0.9;
-    return shaft || head;
+// Animation 2: a gull flying past banks of cloud: its wings beat once per loop, its body rides up
+// as they sweep down, and the clouds drift by one bank spacing per loop.
+double gull(double x, double y, int t) {
+  const double ph = t / 30.0 * m::kTwoPi;
+  // Background: long banks of cloud, their billows drifting left, brighter towards the top.
+  const double drift = x / 80.0 + t / 30.0;
+  const double banks = 0.5 + 0.5 * m::sin(y / 13.0 + 1.6 * m::sin(drift * m::kTwoPi) +
+                                           0.5 * m::sin(2 * drift * m::kTwoPi + y / 40.0));
+  double bg = 0.1 + 0.32 * banks * (0.55 + 0.45 * m::sin(y / 200.0 * m::kPi)) + 0.1 * (1 - y / 200.0);
+  const double bob = 5 * m::sin(ph + m::kPi * 0.8);
+  const double sx = 160, sy = 98 + bob;  // the near shoulder
+  // Wing angle: up at the start of the loop, swept down half a loop later; the hand lags.
+  const double lift = m::sin(ph), lag = m::sin(ph - 0.7);
+  auto wing = [&](double ox, double oy, double span) {
+    const double ex = ox - 10, ey = oy - span * 0.5 * lift;
+    const double tx = ex - 26, ty = ey - span * 0.55 * lag - 4;
+    // Leading edge, and the flight feathers trailing behind it.
+    double w = std::min(capsule(x, y, ox, oy, ex, ey, 10), capsule(x, y, ex, ey, tx, ty, 6.5));
+    w = std::min(w, capsule(x, y, ox - 14, oy + 3, ex - 14, ey + 3 * (1 - lift), 8));
+    return std::min(w, capsule(x, y, ex - 12, ey + 2, tx - 6, ty + 6, 5));
   };
-  double light = 0.5 + 0.5 * m::cos((x / 320.0 - ph) * m::kTwoPi);
-  double bg = 0.10 + 0.22 * light * (0.6 + 0.4 * m::sin(y / 200.0 * m::kPi));
-  if (inside(lx, ly)) return 0.95 - 0.25 * (ly + 14) / 28.0 * (1 - light * 0.5);
-  if (inside(lx - 3 * dir, ly - 3)) return bg * 0.35;  // drop shadow
-  return bg;
+  // The far wing first, darker and a little higher; then body, head, beak, tail and near wing.
+  const double far = wing(sx + 12, sy - 4, 70);
+  double d = capsule(x, y, sx - 34, sy + 8, sx + 28, sy + 2, 13);
+  d = std::min(d, capsule(x, y, sx + 28, sy + 2, sx + 42, sy - 8, 10));
+  d = std::min(d, capsule(x, y, sx + 48, sy - 8, sx + 62, sy - 4, 3));
+  d = std::min(d, capsule(x, y, sx - 34, sy + 8, sx - 58, sy + 14, 6));
+  d = std::min(d, wing(sx, sy, 78));
+  auto shade = [&](double dist, double bright) {
+    const double inside = m::clamp(-dist / 10.0, 0, 1);
+    const double light = bright * (0.5 + 0.5 * m::sqrt(inside)) - 0.0015 * ((x - sx) + (y - sy));
+    return dist > -2.0 && dist < 0 ? 0.06 : light;  // a dark rim
+  };
+  double v = m::mix(bg, m::clamp(shade(far, 0.7), 0, 1), m::clamp(0.5 - far, 0, 1));
+  v = m::mix(v, m::clamp(shade(d, 1.0), 0, 1), m::clamp(0.5 - d, 0, 1));
+  // The eye.
+  const double exx = x - (sx + 44), eyy = y - (sy - 11);
+  if (exx * exx + eyy * eyy < 4.5) v = 0.05;
+  return v;
 }
 
 // Packs one frame of 1-bit pixels: bit j of little-endian word w is pixel 32w + j.
@@ -186,48 +204,36 @@ void addOneBit(Registry& registry, std::string name, std::string content, size_t
 // The eight reachable grey levels of the planet part's palette.
 constexpr double kGrey[8] = {0x00, 0x24, 0x4A, 0x52, 0x5A, 0x63, 0x6B, 0x73};
 
-// Old footage of a ringed planet turning: flicker, vignette, scratches and dust.
+// Old footage of the planet, where the planet part draws its own: a banded globe lit from the upper
+// left before a grainy sky, a corona streaming out round it. The globe stays clean; the grain
+// lives in the sky, where the palette's top six greys lie close together (0x4A..0x73), so even a
+// coarse grain stays a fine flicker.
+constexpr double kFilmCx = 160, kFilmCy = 100, kFilmRadius = 36;  // the planet on screen
+constexpr int kSkyLowest = 2;                                       // sky levels 2..7
+
+bool filmSky(double x, double y) {
+  const double dx = x - kFilmCx, dy = y - kFilmCy;
+  return dx * dx + dy * dy >= kFilmRadius * kFilmRadius;
+}
+
+// The film's tone at a pixel of frame t, in levels 0..7 of the film palette.
 double film(double x, double y, int t) {
   const double ph = t / 10.0;
-  double dx = x - 150, dy = y - 104, r = m::sqrt(dx * dx + dy * dy);
-  double v = 0.18;
-  // Ring behind the planet (upper half of the ellipse), then the globe, then the ring in front.
-  auto ring = [&](bool front) {
-    double ex = dx / 1.0, ey = (dy + dx * 0.18) / 0.28;
-    double er = m::sqrt(ex * ex + ey * ey);
-    bool inFront = (dy + dx * 0.18) > 0;
-    if (inFront != front) return -1.0;
-    if (er > 78 && er < 122) return 0.55 + 0.25 * m::sin(er * 0.5) - (er > 100 && er < 104 ? 0.35 : 0);
-    return -1.0;
-  };
-  double back = ring(false);
-  if (back >= 0) v = back * 0.8;
-  if (r < 58) {
-    double z = m::sqrt(58 * 58 - r * r);
-    double lon = m::atan2(dx, z) / m::kTwoPi + ph / 3.0;  // a third of a turn per loop, bands repeat 3x
-    double lat = dy / 58.0;
-    double bands = 0.5 + 0.5 * m::sin(lat * 9 + 0.8 * m::sin(lon * m::kTwoPi * 3));
-    double spots = m::valueNoise(lon * 24, lat * 8 + 8, 24, 0, 77);
-    double lit = m::clamp((-dx * 0.5 - dy * 0.4 + z * 0.75) / 58.0, 0, 1);
-    v = (0.25 + 0.55 * bands * 0.7 + 0.2 * spots) * (0.15 + 0.95 * lit);
+  const double dx = x - kFilmCx, dy = y - kFilmCy, r = m::sqrt(dx * dx + dy * dy);
+  const double ang = m::atan2(dy, dx);
+  if (!filmSky(x, y)) {
+    // The globe, lit from the upper left, with soft cloud bands that drift round it.
+    const double nx = dx / kFilmRadius, ny = dy / kFilmRadius, nz = m::sqrt(1 - nx * nx - ny * ny);
+    const double lit = m::clamp(-0.55 * nx - 0.6 * ny + 0.58 * nz, 0, 1);
+    const double lon = m::atan2(nx, nz) + ph * 0.6;
+    const double bands = 0.8 + 0.2 * m::sin(ny * 16 + 1.5 * m::fbm(lon * 2, ny * 3, 3, 0, 0, 75));
+    return 0.2 + 7.2 * lit * bands;
   }
-  double front = ring(true);
-  if (front >= 0) v = front;
-  // Flicker and vignette.
-  static const double flicker[10] = {1.0, 0.93, 1.04, 0.97, 1.08, 0.95, 1.0, 0.9, 1.05, 0.98};
-  v *= flicker[t];
-  double vx = (x - 160) / 160, vy = (y - 100) / 100;
-  v *= 1.05 - 0.55 * (vx * vx + vy * vy);
-  // Vertical scratches and dust, different on every frame.
-  for (int k = 0; k < 2; ++k) {
-    double sx = 20 + 280 * m::hash01(t, k, 91);
-    if (std::abs(x - sx - 3 * m::sin(y / 40.0 + t)) < 0.8) v = m::hash01(t, k, 92) > 0.5 ? 0.95 : 0.02;
-  }
-  for (int k = 0; k < 6; ++k) {
-    double sx = 320 * m::hash01(t, k, 93), sy = 200 * m::hash01(t, k, 94), sr = 1 + 2.5 * m::hash01(t, k, 95);
-    if ((x - sx) * (x - sx) + (y - sy) * (y - sy) < sr * sr) v = k & 1 ? 1.0 : 0.0;
-  }
-  return m::clamp(v, 0, 1);
+  // Corona: streamers that turn slowly, brightest at the limb, over an even sky.
+  const double streamers = 0.55 + 0.45 * m::sin(ang * 7 + ph * 0.6 + 2.5 * m::fbm(ang * 2, r / 60.0, 3, 0, 0, 74));
+  const double corona = m::exp(-(r - kFilmRadius) / (28 + 30 * streamers));
+  static const double flicker[10] = {1.0, 0.96, 1.03, 0.98, 1.05, 0.97, 1.0, 0.95, 1.03, 0.99};
+  return kSkyLowest + 5.0 * m::clamp((0.08 + 0.92 * corona) * flicker[t], 0, 1);
 }
 
 void addFilm(Registry& registry) {
@@ -241,10 +247,9 @@ void addFilm(Registry& registry) {
   params.targetPacked = members::kFilmAged.packed;
   params.capacity = members::kFilmAged.unpacked;
   params.knobMin = 0;
-  params.knobMax = 1L << 24;
-  params.knobGuess = 3L << 22;
+  params.knobMax = (1L << 24) - 1;
+  params.knobGuess = 5L << 20;
   params.bytesPerStep = 0.04;
-  // Knob: the share of pixels that carry film grain (in a scattered order).
   auto build = [st](long knob) {
     std::call_once(st->once, [&] {
       st->grey.resize(static_cast<size_t>(kFrames) * kPixels);
@@ -253,24 +258,34 @@ void addFilm(Registry& registry) {
           for (int x = 0; x < W; ++x)
             st->grey[static_cast<size_t>(t) * kPixels + y * W + x] = static_cast<float>(film(x + 0.5, y + 0.5, t));
     });
-    const uint32_t limit = static_cast<uint32_t>(std::min<long>(knob, (1L << 24) - 1)) << 8;
+    constexpr double kGrain = 4.0;  // levels, peak to peak
+    // knob = share * 8 + variant: `share` (0..2^21) is the fraction of sky pixels drawn at any
+    // level; the variant reseeds which pixels of the next slice join, so that neighbouring knobs
+    // scatter by a few bytes and one of them hits the target.
+    const uint64_t limit = static_cast<uint64_t>(std::min<long>(knob, (1L << 24) - 1) / 8) << 11;
+    const uint64_t band = limit + (64u << 11);
+    const uint32_t variant = static_cast<uint32_t>(knob % 8);
     Bytes out(static_cast<size_t>(kFrames) * 32000, 0);
     for (int t = 0; t < kFrames; ++t)
       for (int i = 0; i < kPixels; ++i) {
         const int x = i % W, y = i / W;
-        // Tones are spread over the palette's index range; the grain is a wide jitter of the
-        // index, so grained pixels scatter over all eight greys like coarse old film stock.
-        double v = st->grey[static_cast<size_t>(t) * kPixels + i] * 7.0 + (bayer4(x, y) - 0.5);
-        // Grain creeps in from the frame's edges, so the middle of the picture stays readable.
-        const double ex = (x - 160) / 160.0, ey = (y - 100) / 100.0;
-        const double key = 0.6 * (1 - m::clamp(m::sqrt(ex * ex + ey * ey) / 1.2, 0, 1)) +
-                           0.4 * (m::hash(x, y, t, 555) * (1.0 / 4294967296.0));
-        if (key * 4294967296.0 < static_cast<double>(limit)) v += (m::hash(x, y, t, 556) * (1.0 / 4294967296.0) - 0.5) * 10.0;
-        int best = static_cast<int>(std::floor(v + 0.5));
-        // Fold the jitter back into range rather than piling it up on black and white.
-        if (best < 0) best = -best - 1;
-        if (best > 7) best = 15 - best;
-        best = std::clamp(best, 0, 7);
+        // Grain in the sky: a jitter of the level folded back into the sky's six greys; the knob's
+        // share of sky pixels (in a scattered order) takes any of the six, which tunes the packed
+        // length. The disc is only dithered.
+        const double tone = st->grey[static_cast<size_t>(t) * kPixels + i];
+        const double u = m::hash(x, y, t, 557) * (1.0 / 4294967296.0);
+        int best;
+        if (!filmSky(x + 0.5, y + 0.5)) {
+          best = std::clamp(static_cast<int>(std::floor(tone + bayer4(x, y))), 0, 7);
+        } else if (const uint64_t h = m::hash(x, y, t, 555);
+                   h < limit || (h < band && (m::hash(x, y, t, 99 + variant) & 1))) {
+          best = kSkyLowest + static_cast<int>(u * (8 - kSkyLowest));
+        } else {
+          int v = static_cast<int>(std::floor(tone + (u - 0.5) * kGrain + 0.5)) - kSkyLowest;
+          const int span = 7 - kSkyLowest;
+          while (v < 0 || v > span) v = v < 0 ? -v - 1 : 2 * span + 1 - v;
+          best = kSkyLowest + v;
+        }
         // Pixel j of a little-endian word sits in bits 4j..4j+2: low nibble first.
         uint8_t& b = out[static_cast<size_t>(t) * 32000 + i / 2];
         b |= static_cast<uint8_t>(best << ((i & 1) * 4));
@@ -303,8 +318,8 @@ void addAnimationMembers(Registry& registry) {
   addOneBit(registry, members::kFilmHand.name, "30 frames 320x200 1-bit, opening hand",
             members::kFilmHand.packed, hand,
             members::kFilmHandColours.foreground, members::kFilmHandColours.background, cfl::kNone, 5);
-  addOneBit(registry, members::kFilmArrows.name, "30 frames 320x200 1-bit, arrow tunnel",
-            members::kFilmArrows.packed, arrows,
+  addOneBit(registry, members::kFilmArrows.name, "30 frames 320x200 1-bit, flying gull",
+            members::kFilmArrows.packed, gull,
             members::kFilmArrowsColours.foreground, members::kFilmArrowsColours.background, cfl::kBest, 5);
   addFilm(registry);
 }

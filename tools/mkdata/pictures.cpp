@@ -75,8 +75,6 @@ Rgb32 paintBronze() {
       // Plate with a bevelled frame.
       double ex = std::min(x, W - 1 - x), ey = std::min(y, H - 1 - y), e = std::min(ex, ey);
       h += m::smoothstep(0, 6, e) * 0.6 - m::smoothstep(9, 11, e) * 0.25;
-      // Panel seams.
-      for (int sy : {46, 154}) h -= 0.3 * (1 - m::smoothstep(0, 1.6, std::abs(y - sy)));
       // Medallion: concentric ridges around the centre.
       double dx = (x - cx) / 1.0, dy = (y - cy), r = m::sqrt(dx * dx + dy * dy);
       double disc = 1 - m::smoothstep(86, 90, r);
@@ -109,6 +107,23 @@ Rgb32 paintBronze() {
       h += 0.02 * m::fbm(x / 18.0, y / 18.0, 4, 0, 0, 11) + 0.012 * m::fbm(x / 1.5, y / 40.0, 2, 0, 0, 12);
       H_(x, y) = h;
     }
+  // The height's local mean over 25x25 pixels (two box passes of radius 6), clamped at the edges.
+  std::vector<double> lowland(height), pass(height.size());
+  auto box = [&](const std::vector<double>& in, std::vector<double>& out, int dx, int dy) {
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        double sum = 0;
+        for (int k = -6; k <= 6; ++k) {
+          const int sx = std::clamp(x + k * dx, 0, W - 1), sy = std::clamp(y + k * dy, 0, H - 1);
+          sum += in[static_cast<size_t>(sy) * W + sx];
+        }
+        out[static_cast<size_t>(y) * W + x] = sum / 13;
+      }
+  };
+  for (int round = 0; round < 2; ++round) {
+    box(lowland, pass, 1, 0);
+    box(pass, lowland, 0, 1);
+  }
   Canvas c(W, H);
   const double lx = -0.55, ly = -0.6, lz = 0.58;
   for (int y = 0; y < H; ++y)
@@ -121,18 +136,14 @@ Rgb32 paintBronze() {
       // Half vector towards a viewer straight above.
       double hvx = lx, hvy = ly, hvz = lz + 1, hl = m::sqrt(hvx * hvx + hvy * hvy + hvz * hvz);
       double params = m::pow(std::max(0.0, (nx * hvx + ny * hvy + nz * hvz) / hl), 40);
-      // Patina gathers in the low places.
-      double cav = 0;
-      for (int k = 1; k <= 3; ++k) {
-        int s = k * 2;
-        cav += (H_(std::max(x - s, 0), y) + H_(std::min(x + s, W - 1), y) + H_(x, std::max(y - s, 0)) +
-                H_(x, std::min(y + s, H - 1))) / 4 - H_(x, y);
-      }
-      double pat = m::clamp(cav * 4 + 0.5 * (m::fbm(x / 30.0, y / 30.0, 4, 0, 0, 21) + 0.1), 0, 1);
-      pat = m::smoothstep(0.35, 0.8, pat);
+      // Patina in blotches where the metal lies low against its broad surroundings; a wide
+      // neighbourhood keeps it from outlining every raised edge.
+      const double cav = lowland[static_cast<size_t>(y) * W + x] - H_(x, y);
+      double pat = m::clamp(cav * 2.5 + 0.55 * (m::fbm(x / 30.0, y / 30.0, 4, 0, 0, 21) + 0.1), 0, 1);
+      pat = m::smoothstep(0.3, 0.75, pat);
       Col bronze = mixc(hexc(0x6b3f1c), hexc(0xc08a4a), 0.5 + 0.5 * m::fbm(x / 60.0, y / 60.0, 3, 0, 0, 31));
-      Col verd = hexc(0x3f8a78);
-      Col base = mixc(bronze, verd, pat * 0.75);
+      Col verd = hexc(0x4e6650);  // a dull, darkened verdigris
+      Col base = mixc(bronze, verd, pat * 0.45);
       Col col = base * (0.25 + 0.9 * diff) + hexc(0xffe0b0) * (params * (1 - pat) * 0.8);
       c.at(x, y) = clamp01(col);
     }
@@ -141,27 +152,31 @@ Rgb32 paintBronze() {
 }
 
 // ---- credits: a night landscape with a lake ------------------------------------------------------
+//
+// The credits part scrolls its texts through a band over rows 20 to 153 that lets only a third of
+// their light through at most, so everything there is kept dark: a deep sky, low hills, a thin
+// mist. The moon hangs small in the corner above the band, and its light lies on the lake below it.
 
 Rgb32 paintNight() {
   Canvas c(W, H);
   const int horizon = 150;
-  const double moonX = 236, moonY = 52, moonR = 22;
+  const double moonX = 40, moonY = 10, moonR = 8;
   auto sky = [&](double x, double y) {
     double t = m::clamp(y / horizon, 0, 1);
-    Col col = mixc(hexc(0x070821), hexc(0x2a1f5c), m::smoothstep(0, 0.8, t));
-    col = mixc(col, hexc(0x8a4f86), m::smoothstep(0.7, 1.0, t) * 0.8);
+    Col col = mixc(hexc(0x02030c), hexc(0x0e0a24), m::smoothstep(0, 0.8, t));
+    col = mixc(col, hexc(0x2a1a3e), m::smoothstep(0.75, 1.0, t) * 0.7);
     // Thin veils of cloud.
     double v = m::fbm(x / 90.0, y / 18.0, 5, 0, 0, 41);
-    col = col + hexc(0x6a5a9a) * (0.25 * m::smoothstep(0.1, 0.6, v) * (0.4 + t));
-    // Stars, fewer towards the horizon.
+    col = col + hexc(0x2a2448) * (0.25 * m::smoothstep(0.1, 0.6, v) * (0.4 + t));
+    // Stars, fewer and fainter towards the horizon.
     int ix = static_cast<int>(x), iy = static_cast<int>(y);
     double s = m::hash01(ix, iy, 77);
-    if (s > 0.9935 - 0.004 * (1 - t)) col = col + Col(1, 1, 1) * ((s - 0.99) * 120 * (1 - t));
-    // The moon: cratered disc with a halo.
+    if (s > 0.9935 - 0.004 * (1 - t)) col = col + Col(1, 1, 1) * ((s - 0.99) * 60 * (1 - t));
+    // The moon: a cratered disc.
     double dx = x - moonX, dy = y - moonY, d = m::sqrt(dx * dx + dy * dy);
     if (d < moonR + 1) {
       double a = m::clamp(moonR + 0.5 - d, 0, 1);
-      double cr = 0.75 + 0.25 * m::fbm(x / 9.0, y / 9.0, 4, 0, 0, 51);
+      double cr = 0.75 + 0.25 * m::fbm(x / 4.0, y / 4.0, 4, 0, 0, 51);
       double limb = m::sqrt(std::max(0.0, 1 - (d / moonR) * (d / moonR)));
       Col mc = hexc(0xf4ecd8) * (cr * (0.55 + 0.45 * limb));
       col = mixc(col, mc, a);
@@ -170,11 +185,11 @@ Rgb32 paintNight() {
   };
   for (int y = 0; y < horizon; ++y)
     for (int x = 0; x < W; ++x) c.at(x, y) = sky(x, y);
-  glow(c, moonX, moonY, 60, hexc(0x8070c0), 0.35);
+  glow(c, moonX, moonY, 24, hexc(0x8070c0), 0.3);
   // Mountain ranges, far to near, each darker and less hazy.
   struct Range { double base, amp, scale; uint32_t seed; Col col; };
-  const Range ranges[] = {{112, 38, 120, 61, hexc(0x4a3a78)}, {128, 30, 80, 62, hexc(0x2c2352)},
-                          {142, 22, 50, 63, hexc(0x15122e)}};
+  const Range ranges[] = {{124, 26, 120, 61, hexc(0x1e1836)}, {134, 20, 80, 62, hexc(0x141028)},
+                          {142, 14, 50, 63, hexc(0x0a0818)}};
   for (const Range& r : ranges) {
     // Ridged noise gives sharp peaks; the broad shape alone decides which flank faces the moon.
     auto ridgeAt = [&](double x) {
@@ -197,7 +212,7 @@ Rgb32 paintNight() {
         double lit = 1.0 + facing * m::exp(-below / 25.0) * 0.6;
         Col col = r.col * (rock * lit);
         // Snow caps on the far range catch the moonlight.
-        if (r.seed == 61 && below < 10 * rock - 4) col = mixc(col, hexc(0xb8b0e0), 0.5 * (1 + facing));
+        if (r.seed == 61 && below < 10 * rock - 4) col = mixc(col, hexc(0x58547a), 0.4 * (1 + facing));
         c.at(x, y) = mixc(c.at(x, y), clamp01(col), a);
       }
     }
@@ -206,7 +221,7 @@ Rgb32 paintNight() {
   for (int y = 120; y < horizon; ++y)
     for (int x = 0; x < W; ++x) {
       double f = m::smoothstep(120, 148, y) * (0.35 + 0.3 * m::fbm(x / 70.0, y / 8.0, 3, 0, 0, 71));
-      c.at(x, y) = mixc(c.at(x, y), hexc(0x6a5a9a), m::clamp(f, 0, 0.6));
+      c.at(x, y) = mixc(c.at(x, y), hexc(0x241e3a), m::clamp(f, 0, 0.5));
     }
   // The lake mirrors the sky and the hills with rippled, darkened reflections.
   for (int y = horizon; y < H; ++y)
@@ -244,9 +259,12 @@ Rgb32 paintPortal() {
     for (int x = 0; x < W; ++x) {
       Col col;
       if (y < horizon) {
+        // A cold, bright sky with broad veils of aurora: the mirror object reflects the whole
+        // frame, its rim the frame's edges, so the picture is light and has large shapes.
         double t = double(y) / horizon;
-        col = mixc(hexc(0x02060e), hexc(0x0c3a4e), m::pow(t, 1.6));
-        col = col + hexc(0x1a6a7a) * (0.25 * m::smoothstep(0.2, 0.8, m::fbm(x / 80.0, y / 25.0, 4, 0, 0, 101)) * t);
+        col = mixc(hexc(0x7cc8dc), hexc(0x0e3a50), m::smoothstep(0.0, 0.85, t));
+        const double veil = m::smoothstep(0.1, 0.7, m::fbm(x / 90.0, y / 30.0, 4, 0, 0, 101));
+        col = col + hexc(0x5ae0d0) * (0.35 * veil * (1 - 0.6 * t));
         double s = m::hash01(x, y, 103);
         if (s > 0.996) col = col + Col(0.7, 0.9, 1.0) * ((s - 0.996) * 150 * (1 - t));
       } else {
@@ -259,8 +277,8 @@ Rgb32 paintPortal() {
         double lineX = 1 - m::smoothstep(0, lw * 1.2, std::min(fx, 1 - fx));
         double fade = m::exp(-z / 900.0);
         double t = double(y - horizon) / (H - horizon);
-        col = mixc(hexc(0x031018), hexc(0x06202a), t);
-        col = col + hexc(0x20d0e0) * (std::max(lineZ, lineX) * fade * 0.9);
+        col = mixc(hexc(0x062430), hexc(0x2a7a8c), m::smoothstep(0.0, 1.0, t));
+        col = col + hexc(0x40e8f8) * (std::max(lineZ, lineX) * (0.3 + 0.7 * fade));
       }
       c.at(x, y) = col;
     }
@@ -285,15 +303,15 @@ Rgb32 paintPortal() {
           if (a > cover) cover = a, metal = mc;
         }
       }
-      double inner = m::smoothstep(49, 20, r);
-      add = hexc(0x29b8d8) * (0.45 * inner * (0.7 + 0.3 * m::fbm(x / 20.0, y / 20.0, 3, 0, 0, 111)));
+      // Through the portal: a deep dark, so that the object in front of it stands out.
+      double inner = m::smoothstep(51, 46, r);
+      add = hexc(0x0a3040) * (0.5 * (0.7 + 0.3 * m::fbm(x / 20.0, y / 20.0, 3, 0, 0, 111)));
       Col& p = c.at(x, y);
-      p = p + add;
+      p = mixc(p, add, inner);
       p = mixc(p, metal, cover);
       ring.at(x, y) = Col(cover, 0, 0);
     }
   // The portal's cold light and its reflection in the floor.
-  glow(c, cx, cy, 70, hexc(0x30a0c0), 0.35);
   for (int y = horizon; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       int sy = 2 * horizon - y;
@@ -309,7 +327,7 @@ Rgb32 paintPortal() {
       double k = m::exp(-((y - horizon) * (y - horizon)) / 18.0);
       c.at(x, y) = clamp01(c.at(x, y) + hexc(0x1a7f95) * (0.5 * k));
     }
-  vignette(c, 0.45);
+  vignette(c, 0.12);
   return toRgb32(c, 1);
 }
 

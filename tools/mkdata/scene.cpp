@@ -10,7 +10,7 @@
 // speed 6, tempo 140. frameAt() turns a module position into the keyframer frame on screen then:
 //   flash 1 (30, 0)  -> 24    the core bursts into spikes, the camera rushes between the columns
 //   flash 2 (32, 0)  -> 514   high above the hall, the halo appears; emblem A blinks (left)
-//   fast    (33, 21) -> 840   the camera swings round to the front
+//   fast    (33, 21) -> 840   the camera swings out between two columns and dives round the hall
 //   flash 3 (34, 0)  -> 1004  down at floor level, banking round the core; emblem C (top right)
 //   flash 4 (36, 0)  -> 1494  the halo goes, the camera pulls back and out
 //   end     (37, 61) -> 1972  the part ends; the loop closes at 2000, back at frame 0's view
@@ -182,6 +182,7 @@ Track spinning(V3 axis, int period, double direction) {
 // ---- the scene ------------------------------------------------------------------------------------
 
 constexpr double kCoreHeight = 170;
+constexpr double kHeadLightRise = 30;  // the key light above the eye
 
 struct Material {
   std::string name;
@@ -207,23 +208,29 @@ struct Camera {
   double fov, roll;
 };
 
-// The camera's path; the last entry closes the loop on the first.
+// The camera's path; the last entry closes the loop on the first. The eye keeps more than 40 units
+// off every surface: it crosses the ring of columns (radius 380, one every 45 degrees from 22.5)
+// only through the middle of a gap, passes the halo and the drones above, below or outside them,
+// and keeps 80 units off the wall.
 const Camera kCameraPath[] = {
-    {0, {0, -660, 100}, {0, 0, 175}, 42, 0},
-    {kFlash1, {0, -640, 96}, {0, 0, 175}, 44, 0},
-    {130, {70, -400, 72}, {0, 0, 165}, 74, 6},
-    {260, {280, -150, 110}, {0, 0, 170}, 66, -9},
-    {400, {200, 240, 220}, {0, 0, 150}, 60, -4},
+    {0, {0, -620, 100}, {0, 0, 175}, 42, 0},
+    {kFlash1, {0, -600, 96}, {0, 0, 175}, 44, 0},
+    {130, {0, -390, 74}, {0, 0, 165}, 74, 6},  // in through the gap at 270 degrees
+    {260, {285, -100, 110}, {0, 0, 170}, 66, -9},
+    {330, {277, 115, 165}, {0, 0, 165}, 63, -6},  // between the columns and the drones
+    {400, {170, 250, 220}, {0, 0, 150}, 60, -4},
     {kFlash2, {-70, 250, 440}, {0, 0, 150}, 58, 0},
-    {680, {-340, 90, 360}, {0, 0, 160}, 54, 3},
-    {kFast, {-250, -300, 270}, {0, 0, 170}, 58, 0},
-    {kFlash3, {130, -250, 60}, {0, 0, 200}, 64, 0},
-    {1130, {310, -30, 42}, {0, 40, 195}, 72, 14},
-    {1280, {170, 280, 70}, {-40, 0, 180}, 66, -12},
+    {680, {-230, -60, 350}, {0, 0, 160}, 54, 3},
+    {kFast, {-300, -300, 280}, {0, 0, 170}, 58, 0},  // out through the gap at 225 degrees
+    {940, {-150, -490, 170}, {0, 0, 185}, 60, 0},    // down outside the columns
+    {kFlash3, {0, -370, 70}, {0, 0, 200}, 64, 0},    // back in through the gap at 270, low
+    {1130, {270, -40, 55}, {0, 40, 195}, 72, 14},
+    {1280, {150, 240, 70}, {-40, 0, 180}, 66, -12},
     {kFlash4, {-250, 230, 130}, {0, 0, 170}, 58, 0},
-    {1660, {-430, -90, 230}, {0, 0, 160}, 50, 0},
+    {1580, {-420, 300, 180}, {0, 0, 165}, 54, 0},  // out through the gap at 135 degrees
+    {1680, {-530, -60, 210}, {0, 0, 160}, 50, 0},
     {1830, {-260, -520, 160}, {0, 0, 168}, 45, 0},
-    {kLoop, {0, -660, 100}, {0, 0, 175}, 42, 0},
+    {kLoop, {0, -620, 100}, {0, 0, 175}, 42, 0},
 };
 
 struct Scene {
@@ -382,16 +389,13 @@ Scene designScene() {
   nodes.push_back({tds::kCameraNode, "Camera01", "", -1, 0, false, {eye, fov, roll}});
   nodes.push_back({tds::kTargetNode, "Camera01", "", -1, 0, false, {target}});
 
-  // The key light circles close round the core at the drones' height, so that whatever side the
-  // camera sees of a drone, column or the halo, the half facing the core is lit; the fill light
-  // stays.
-  Track orbitLight{tds::kPositionTrack, kTrackLoop, {}};
-  for (int q = 0; q <= 4; ++q) {
-    const double a = q * m::kPi / 2;
-    orbitLight.keys.push_back(at(q * kLoop / 4, 95 * m::cos(a), 95 * m::sin(a), kCoreHeight + 15));
-  }
+  // The renderer lights its gouraud faces by the first light alone, and a face turned away from
+  // it is black. So the key light rides with the camera, a little above the eye: every face the
+  // camera sees is lit, brightest where it faces the lens. The fill light stays.
+  Track headLight{tds::kPositionTrack, kTrackLoop, eye.keys};
+  for (Key& k : headLight.keys) k.value[2] += kHeadLightRise;
   nodes.push_back({tds::kLightNode, "Omni01", "", -1, 0, false,
-                   {orbitLight, still(tds::kColorTrack, at(0, 1, 0.92, 0.8))}});
+                   {headLight, still(tds::kColorTrack, at(0, 1, 0.92, 0.8))}});
   nodes.push_back({tds::kLightNode, "Omni02", "", -1, 0, false,
                    {still(tds::kPositionTrack, at(0, -420, 300, 200)), still(tds::kColorTrack, at(0, 0.3, 0.4, 0.7))}});
   return sc;

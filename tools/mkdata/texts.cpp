@@ -39,7 +39,7 @@ void drawText(Canvas& c, const std::string& s, int scale, int x, int y, Col top,
 // Two rows that scroll together; the first word of each row is lit differently.
 const char* const kGreetRows[2] = {
     "GREETINGS TO   ASTRALIS + CORVID + BRASSWORKS + NIGHTJAR + PLUMBLINE",
-    "      AND TO   VERDIGRIS + QUARTERTONE + HEXAGRAM KIDS + LOWTIDE +",
+    "      AND TO   VERDIGRIS + QUARTERTONE + HEXAGRAM KIDS + LOWTIDE",
 };
 
 ImageFile makeGreetings() {
@@ -64,10 +64,12 @@ ImageFile makeGreetings() {
         p = mixc(p, hexc(0x2a1038), o.at(i, j));
         double a = t.at(i, j);
         if (a <= 0) continue;
+        // The band lets a third of the image's light through at most: the letters are as light
+        // as they can be, tinted warm to cold along the row.
         double along = double(i) / t.w;
-        Col topC = mixc(hexc(0xffe6a0), hexc(0xa0f0ff), along);
-        Col botC = mixc(hexc(0xff7a3a), hexc(0x6a70ff), along);
-        if (i < header) topC = hexc(0xffffff), botC = hexc(0xb0b0c0);
+        Col topC = mixc(hexc(0xfff8e8), hexc(0xeefcff), along);
+        Col botC = mixc(hexc(0xffd8a8), hexc(0xd0d8ff), along);
+        if (i < header) topC = hexc(0xffffff), botC = hexc(0xf0f0f8);
         double edge = a - t.at(i, j - 2);
         Col fill = mixc(topC, botC, double(j) / t.h) + Col(1, 1, 1) * (0.45 * m::clamp(edge, 0, 1));
         p = mixc(p, clamp01(fill), a);
@@ -83,19 +85,20 @@ ImageFile makeGreetings() {
 ImageFile makeCredits() {
   const int w = 400, h = 134;
   Canvas c(w, h);
-  struct Line { const char* text; int scale; int y; double bright; };
+  struct Line { const char* text; int scale; int y; };
   const Line lines[] = {
-      {"QUILLIMAR 2.0", 3, 3, 1.0},
-      {"A VANTOR PRODUCTION", 2, 30, 0.75},
-      {"CODE ........ TALLOW", 2, 56, 0.95},
-      {"MUSIC ........ BRINE", 2, 74, 0.95},
-      {"GRAPHICS .... SORREL", 2, 92, 0.95},
-      {"THANKS FOR WATCHING!", 2, 117, 0.8},
+      {"QUILLIMAR 2.0", 3, 3},
+      {"A VANTOR PRODUCTION", 2, 30},
+      {"CODE ........ TALLOW", 2, 56},
+      {"MUSIC ........ BRINE", 2, 74},
+      {"GRAPHICS .... SORREL", 2, 92},
+      {"THANKS FOR WATCHING!", 2, 117},
   };
+  // White on black: the band passes a third of the image's light at most, so the letters are
+  // full white and what is round them adds nothing.
   for (const Line& l : lines) {
     int tw = textWidth(l.text, l.scale);
-    drawText(c, l.text, l.scale, (w - tw) / 2, l.y, Col(1, 1, 1) * l.bright, Col(0.7, 0.7, 0.7) * l.bright,
-             Col(0.12, 0.12, 0.12));
+    drawText(c, l.text, l.scale, (w - tw) / 2, l.y, Col(1, 1, 1), Col(1, 1, 1), Col(0, 0, 0));
   }
   std::vector<uint8_t> grey(static_cast<size_t>(w) * h);
   Rgb32 preview{w, h, std::vector<uint32_t>(grey.size())};
@@ -154,7 +157,8 @@ std::string makeAnsiText() {
   }
   s += indented;
   s += "\n\x1b[1;30m" + std::string(15, ' ') + std::string(50, '-') + "\x1b[0m\n";
-  s += std::string(19, ' ') + "\x1b[1;37mQuillimar 2.0\x1b[0m  \x1b[36mversion release 2.0 by\x1b[0m \x1b[1;36mVantor\x1b[0m\n";
+  // "Quillimar 2.0 by Vantor", as the window's caption says it, centred.
+  s += std::string(28, ' ') + "\x1b[1;37mQuillimar 2.0\x1b[0m \x1b[36mby\x1b[0m \x1b[1;36mVantor\x1b[0m\n";
   s += "\n" + std::string(17, ' ') + "\x1b[33mcode\x1b[0m Tallow   \x1b[33mmusic\x1b[0m Brine   \x1b[33mgraphics\x1b[0m Sorrel\n";
   s += "\n" + std::string(20, ' ') + "\x1b[1;35mthanks for watching - see you next time!\x1b[0m\n";
   s += "\x1b[1;30m" + std::string(15, ' ') + std::string(50, '-') + "\x1b[0m\n";

@@ -303,8 +303,10 @@ Canvas paintChrome() {
       double up = -ry;  // screen up is -y
       Col sky = mixc(hexc(0xb8d8ff), hexc(0x3a5aa8), m::smoothstep(0.0, 0.9, up));
       Col ground = mixc(hexc(0xa89888), hexc(0x4a3e34), m::smoothstep(0.0, 0.7, -up));
-      Col col = up > 0 ? sky : ground;
-      col = col + Col(1, 1, 1) * (0.9 * m::exp(-(up * up) / 0.004));  // bright horizon line
+      // Sky and ground meet in a soft, bright haze: the sphere turns, so a sharp horizon would
+      // run across it as a seam.
+      Col col = mixc(ground, sky, m::smoothstep(-0.35, 0.3, up));
+      col = col + Col(1, 0.97, 0.92) * (0.45 * m::exp(-(up * up) / 0.03));
       // Two soft boxes.
       double s1 = m::exp(-((rx + 0.45) * (rx + 0.45) + (up - 0.55) * (up - 0.55)) / 0.02);
       double s2 = m::exp(-((rx - 0.6) * (rx - 0.6) + (up - 0.25) * (up - 0.25)) / 0.008);
