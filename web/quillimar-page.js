@@ -299,18 +299,22 @@
   $('fullscreen').addEventListener('click', toggleFullscreen);
 
   // For the tests: each time the show writes a frame file (a "frame" key), the canvas must
-  // show the same pixels, so the colours on the page are the colours of the frame.
+  // show the same pixels, so the colours on the page are the colours of the frame. The show
+  // writes the file beside its name (".frame-T.tga.tmp-...") and renames it into place when
+  // whole: the bytes are compared when that file is closed, or when a file is renamed to a
+  // frame's name, and the check is kept under the frame's own name.
   state.canvasChecks = [];
-  // A frame file is complete when it is closed under its name, or renamed to it from the
-  // temporary file it was written to.
   function watchFrameFiles() {
     const FS = Module.FS, close = FS.close, rename = FS.rename;
     let comparing = false;  // reading the frame file closes it too
     const written = (path) => {
-      if (comparing || !path || !/frame-\d+\.tga$/.test(path)) return;
+      const m = !comparing && path && /^(.*\/)?\.?(frame-\d+\.tga)(\.tmp-[0-9-]+)?$/.exec(path);
+      if (!m) return;
       comparing = true;
       try {
-        state.canvasChecks.push(compareCanvas(path));
+        const check = compareCanvas(path);
+        check.path = (m[1] || '') + m[2];
+        state.canvasChecks.push(check);
       } finally {
         comparing = false;
       }

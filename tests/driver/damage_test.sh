@@ -9,7 +9,7 @@ set -u
 bin=$(realpath "$1") cfl=$(realpath "$2") data=$(realpath "$3") standin=$(realpath "$4")
 . "$(dirname "$0")/../check.sh"
 work=$(mktemp -d)
-trap "rm -rf $work" EXIT; [ -n "${KEEP:-}" ] && trap - EXIT
+trap 'rm -rf "$work"' EXIT
 
 # The members as files, to rebuild archives from.
 "$cfl" extract "$data" -C "$work/m" >/dev/null
