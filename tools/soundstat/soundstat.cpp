@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "diag/fatal.h"
+#include "diag/report.h"
+
 namespace {
 
-[[noreturn]] void fail(const std::string& what, const std::string& why) {
-  fprintf(stderr, "soundstat: %s: %s\n", what.c_str(), why.c_str());
-  exit(1);
-}
+[[noreturn]] void fail(const std::string& what, const std::string& why) { endProgram(reportFailure(what, why)); }
 
 uint32_t le32(const uint8_t* d) { return d[0] | d[1] << 8 | d[2] << 16 | static_cast<uint32_t>(d[3]) << 24; }
 uint16_t le16(const uint8_t* d) { return static_cast<uint16_t>(d[0] | d[1] << 8); }
@@ -162,6 +162,7 @@ void report(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setProgramName("soundstat");
   if (argc < 2 || !strcmp(argv[1], "--help")) {
     fprintf(argc < 2 ? stderr : stdout,
             "usage: soundstat FILE.wav...\n"
