@@ -41,17 +41,18 @@ rc=$?
 check "Escape ends the show with status 0 (was $rc)" '[ $rc -eq 0 ]'
 check "the show went through its start-up" 'grep -q "setting up video...ok!" "$work/ok.out"'
 
-# The viewer's keys in the window, in the lights part (--start 0:20 runs there unseen): "p"
-# pauses, so two screenshots a second apart are the same frame, saved at once and named; after
-# "p" again the show moves on.
+# The viewer's keys in the window, in the lights part (9 s in: past the 6.6 s black opening,
+# which real time passes however loaded the machine is): "p" pauses, so two screenshots a second
+# apart are the same frame, saved at once and named; after "p" again the show moves on. (A
+# --start here would race the unseen run to its time on a slow machine; show_seek tests it.)
 mkdir -p "$work/pause"
 (cd "$work/pause" && timeout 150 "$bin" --data "$data" --seed 3 --no-dialog --window --mode 640x480 \
-  --start 0:20 >"$work/pause.out" 2>"$work/pause.err") &
+  >"$work/pause.out" 2>"$work/pause.err") &
 pid=$!
 show=$(find_window '^Quillimar 2\.0 by Vantor$')
-check "the show's window appears at --start" '[ -n "$show" ]'
+check "the show's window appears" '[ -n "$show" ]'
 if [ -n "$show" ]; then
-  sleep 3
+  sleep 9
   show=$(find_window '^Quillimar 2\.0 by Vantor$')
   for k in p s; do xdotool key --window "$show" "$k"; sleep 0.5; done
   sleep 1
