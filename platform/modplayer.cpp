@@ -880,6 +880,24 @@ uint32_t modPrepareRestore(const ModState& s) {
 #endif
 }
 
+namespace {
+
+// The playback state a restore puts back whichever way the decoder got to its place.
+void restoreCounts(Player& p, const ModState& s) {
+  p.playing = s.playing;
+  p.ended = s.ended;
+  p.deviceFrames = s.deviceFrames;
+  p.elapsedMs = s.elapsedMs;
+  p.lastNow = s.lastNow;
+  p.lastPosition = s.lastPosition;
+  p.volume = s.volume;
+  p.gain = s.gain;
+  p.rampPos = s.rampPos;
+  p.rampDir = s.rampDir;
+}
+
+}  // namespace
+
 bool modRestoreState(const ModState& s, uint32_t ticket) {
   std::unique_ptr<Prepared> prepared = ticket ? takePrepared(ticket) : nullptr;
   if (prepared && prepared->thread.joinable()) prepared->thread.join();
@@ -899,16 +917,7 @@ bool modRestoreState(const ModState& s, uint32_t ticket) {
     p.moduleFrames = s.moduleFrames;
     p.playedFrames = s.moduleFrames;
     p.passOver.store(s.ended || (p.passFrames > 0 && p.playedFrames > p.passFrames + p.rate), std::memory_order_release);
-    p.playing = s.playing;
-    p.ended = s.ended;
-    p.deviceFrames = s.deviceFrames;
-    p.elapsedMs = s.elapsedMs;
-    p.lastNow = s.lastNow;
-    p.lastPosition = s.lastPosition;
-    p.volume = s.volume;
-    p.gain = s.gain;
-    p.rampPos = s.rampPos;
-    p.rampDir = s.rampDir;
+    restoreCounts(p, s);
     return true;
   }
   std::vector<Fired> fired;
@@ -927,23 +936,12 @@ bool modRestoreState(const ModState& s, uint32_t ticket) {
     p.ended = false;
     p.rampPos = p.rampFrames;
     p.rampDir = 0;
-    const int volume = p.volume;
     p.volume = 0;
     while (p.moduleFrames < s.moduleFrames && p.playing) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(s.moduleFrames - p.moduleFrames, kPumpBlockFrames));
       renderLocked(p, p.pumpBuf.data(), n, fired);
     }
-    p.volume = volume;
-    p.playing = s.playing;
-    p.ended = s.ended;
-    p.deviceFrames = s.deviceFrames;
-    p.elapsedMs = s.elapsedMs;
-    p.lastNow = s.lastNow;
-    p.lastPosition = s.lastPosition;
-    p.volume = s.volume;
-    p.gain = s.gain;
-    p.rampPos = s.rampPos;
-    p.rampDir = s.rampDir;
+    restoreCounts(p, s);
   }
   fire(fired);
   return true;

@@ -10,23 +10,7 @@
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-};
-
-ToolRun modsync(const std::string& args) {
-  const std::string cmd = std::string(QTEST_BINARY_DIR) + "/tools/modsync/modsync " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ToolRun r{-1, {}};
-  if (!p) return r;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+ToolRun modsync(const std::string& args) { return runTool(std::string(QTEST_BINARY_DIR) + "/tools/modsync/modsync " + args); }
 
 std::string tempPath(const char* name) {
   return std::string(QTEST_BINARY_DIR) + "/tests/music/" + name;

@@ -9,26 +9,11 @@
 #include <vector>
 
 #include "platform/modplayer.h"
+#include "tests/music/xm_fixture.h"
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-};
-
-ToolRun soundstat(const std::string& args) {
-  const std::string cmd = std::string(SOUNDSTAT_EXE) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ToolRun r{-1, {}};
-  if (!p) return r;
-  char buf[512];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+ToolRun soundstat(const std::string& args) { return runTool(std::string(SOUNDSTAT_EXE) + " " + args); }
 
 std::string tempPath(const char* name) { return std::string(QTEST_BINARY_DIR) + "/tests/music/" + name; }
 

@@ -1,5 +1,8 @@
 #include "tests/music/xm_fixture.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -43,4 +46,17 @@ std::vector<uint8_t> makeFixtureXm(const FixtureParams& params) {
 double fixtureRowMs(const FixtureParams& params, int order, int row) {
   const double rowMs = params.speed * 2500.0 / params.tempo;
   return (order * params.rows + row) * rowMs;
+}
+
+ToolRun runTool(const std::string& commandLine) {
+  const std::string cmd = commandLine + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ToolRun r{-1, {}};
+  if (!p) return r;
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
 }

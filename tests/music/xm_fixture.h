@@ -1,6 +1,8 @@
 // Small XM modules for the music tests, built with xmwriter.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <vector>
 
@@ -22,3 +24,11 @@ std::vector<uint8_t> makeFixtureXm(const FixtureParams& params = {});
 
 // Milliseconds from the start to (order, row) for a fixture without jumps.
 double fixtureRowMs(const FixtureParams& params, int order, int row);
+
+// A music tool's command line run by the shell: its exit status (-1 when it did not exit) and
+// its standard output and error together.
+struct ToolRun {
+  int status;
+  std::string out;
+};
+ToolRun runTool(const std::string& commandLine);

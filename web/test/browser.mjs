@@ -11,10 +11,11 @@
 // and no error on the console anywhere.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+
+import { launchChromium, serveSite } from './site.mjs';
 
 // puppeteer-core lives in the cache web/test.sh installs it to, not in the clone.
 const require = createRequire(path.join(process.env.QUILLIMAR_NODE_MODULES || process.cwd(), 'node_modules', 'x.js'));
@@ -36,32 +37,8 @@ function check(what, ok, detail = '') {
   if (!ok) failures++;
 }
 
-// A static server for the site on a free local port.
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
-const server = http.createServer((req, res) => {
-  const file = path.join(siteDir, decodeURIComponent(new URL(req.url, 'http://x').pathname));
-  const target = file.endsWith('/') ? path.join(file, 'index.html') : file;
-  if (!target.startsWith(path.resolve(siteDir)) || !fs.existsSync(target)) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': types[path.extname(target)] || 'application/octet-stream' });
-  fs.createReadStream(target).pipe(res);
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}/`;
-
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quillimar-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--no-sandbox', '--disable-gpu', '--headless', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
-         '--autoplay-policy=no-user-gesture-required', '--disable-background-timer-throttling',
-         '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'],
-});
+const { server, base } = await serveSite(siteDir);
+const { browser, profile } = await launchChromium(puppeteer, 'quillimar-chromium-');
 
 const consoleErrors = [];
 async function open(query) {

@@ -3,10 +3,10 @@
 // (pause, a part of the timeline, volume and mute, the link to the moment), ?t= and play again.
 //   node controls.mjs SITE_DIR
 import fs from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+
+import { launchChromium, serveSite } from './site.mjs';
 
 const require = createRequire(path.join(process.env.QUILLIMAR_NODE_MODULES || process.cwd(), 'node_modules', 'x.js'));
 const puppeteer = require('puppeteer-core');
@@ -23,33 +23,9 @@ function check(what, ok, detail = '') {
   if (!ok) failures++;
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
-const server = http.createServer((req, res) => {
-  const url = new URL(req.url, 'http://x');
-  const file = path.join(siteDir, decodeURIComponent(url.pathname));
-  const target = file.endsWith('/') ? path.join(file, 'index.html') : file;
-  // A page opened with ?nodata is served without its data file.
-  const missing = req.headers.referer && req.headers.referer.includes('nodata') && target.endsWith('.data');
-  if (!target.startsWith(siteDir) || !fs.existsSync(target) || missing) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': types[path.extname(target)] || 'application/octet-stream' });
-  fs.createReadStream(target).pipe(res);
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}/`;
-
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quillimar-controls-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--no-sandbox', '--disable-gpu', '--headless', '--no-first-run', '--disable-background-networking',
-         '--autoplay-policy=no-user-gesture-required', '--disable-background-timer-throttling',
-         '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'],
-});
+// A page opened with ?nodata is served without its data file.
+const { server, base } = await serveSite(siteDir, (req) => Boolean(req.headers.referer && req.headers.referer.includes('nodata')));
+const { browser, profile } = await launchChromium(puppeteer, 'quillimar-controls-');
 async function open(query) {
   const page = await browser.newPage();
   // A busy machine can hold a load or a click back for long.
