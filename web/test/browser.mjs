@@ -301,6 +301,12 @@ try {
     const sound = await compareSounds(nativeBytes && await soundDigests(nativeBytes, kSecondBytes), webSound, secondOf,
                                       { a: 'the native program\'s', b: 'the browser\'s' });
     check('the sound in virtual time identical to native, sample for sample', sound.same, sound.text);
+    // The path a difference takes, on every run: a second read from the page holds native's bytes.
+    if (webSound && nativeBytes) {
+      const [n, w] = await Promise.all([secondOf('a', 200), secondOf('b', 200)]);
+      check('a second of the sound read from the page is the native one', n.length === kSecondBytes && Buffer.from(n).equals(Buffer.from(w)),
+            `${w.length} bytes`);
+    }
     report.push(`sound against native: ${sound.text}`);
     for (const [part, e] of byPart) {
       report.push(`frames of ${part} against native: ${e.identical} of ${e.n} identical` +
