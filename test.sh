@@ -18,15 +18,19 @@ top=$(cd "$(dirname "$0")" && pwd)
 # played in real time). They go on beside them at the scheduler's idle priority (SCHED_IDLE), so
 # they take a core only when nothing else wants it and the real-time checks keep theirs; once
 # the browser stage is over they run at the normal priority. Each runs in a process group of its
-# own that ends with this script; its output is shown when it is done, with its time.
+# own that ends with this script; its output is shown when it is done, with its time. (A process
+# group, not a session: where the kernel groups the scheduling of each session, as desktops do, a
+# session of its own would make a stage the foreground's equal whatever its priority.)
 logs=$top/build/stages
 mkdir -p "$logs"
 declare -A stage_pid
 beside() {  # beside NAME COMMAND...: runs COMMAND at idle priority, its output in $logs/NAME.log
   local name=$1; shift
-  setsid chrt --idle 0 bash -c 'start=$SECONDS; "$@"; status=$?
+  set -m
+  chrt --idle 0 bash -c 'start=$SECONDS; "$@"; status=$?
     echo "$0: $((SECONDS - start)) s"; exit $status' "$name" "$@" >"$logs/$name.log" 2>&1 &
   stage_pid[$name]=$!
+  set +m
 }
 cleanup() { for pid in "${stage_pid[@]}"; do kill -- -"$pid" 2>/dev/null || true; done; }
 trap cleanup EXIT
