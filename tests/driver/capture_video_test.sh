@@ -78,12 +78,13 @@ check "video: close to the exact frames scaled (PSNR $psnr dB in RGB)" \
 check "video: progress lines" 'grep -q "of show" "$work/show.mkv.log"'
 
 # Across a part boundary: the tunnel is encoded finer than the credits, in segments joined into
-# one stream that plays through (no decoding error), with every frame at its time.
+# one stream that plays through (no decoding error), with every frame at its time. Made at the
+# smallest 4:3 size: the default size is checked above, and the encoder's time grows with it.
 from_tunnel() {  # from_tunnel OUT ARGS...: the tunnel's 14 s and the credits' first
   (cd "$work" && "$bin" --data "$data" --part tunnel --keys 15500:escape --quiet "${@:2}" --capture "$1" \
      >"$1.log" 2>&1)
 }
-from_tunnel joined.mkv
+from_tunnel joined.mkv --size 320x240
 from_tunnel joined-exact.mkv --lossless
 # Each segment's encoder writes its settings into the stream: the tunnel's first, the credits'.
 qualities=$(grep -a -o 'crf=[0-9.]*' "$work/joined.mkv" | cut -d= -f2 | tr '\n' ' ')
