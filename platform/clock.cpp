@@ -12,8 +12,9 @@ namespace {
 ClockMode g_mode = ClockMode::Real;
 std::atomic<uint32_t> g_virtualNow{0};
 uint32_t g_realOffset = 0;
-// While paused (real time), the reading every call returns.
-bool g_paused = false;
+// While paused (real time), the reading every call returns. Atomic so that a test can pause the
+// clock from another thread while a wait sleeps, as the page does between a browser's turns.
+std::atomic<bool> g_paused{false};
 uint32_t g_pausedAt = 0;
 ClockIdleHook g_idleHook = nullptr;
 void* g_idleUser = nullptr;
@@ -132,6 +133,10 @@ static void waitOnce(uint32_t deadline) {
   }
   holdWhilePaused();
   for (bool handedOver = false;;) {
+    // A pause can begin while the wait has handed over (in a browser the page runs then): the
+    // reading stands still from there, so the wait holds as at its start instead of spinning on
+    // a deadline it can never reach.
+    if (g_paused) holdWhilePaused();
     const int32_t left = static_cast<int32_t>(deadline - realReading());
     if (left > kHostWaits.spinMs + kHostWaits.shortestSleepMs) {
       hostSleep(static_cast<uint32_t>(left - kHostWaits.spinMs));

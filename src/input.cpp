@@ -18,7 +18,10 @@ namespace {
 _qelMouse g_mouse;
 int g_leftButton = 0;
 
-int poll() { return theConsole.pollKey(&g_mouse, &g_leftButton); }
+int poll() {
+  viewerTakePageCommands();
+  return theConsole.pollKey(&g_mouse, &g_leftButton);
+}
 
 // The show's six keys stay the show's; every other key is offered to the viewer's controls.
 bool viewerFilter(int sym) { return !isQuitKey(sym) && !isScreenshotKey(sym) && viewerKey(sym); }

@@ -293,13 +293,38 @@ void viewerSetVolume(int volume) {
 #define PAGE_API extern "C"
 #endif
 
-PAGE_API void quillimar_key(int sym) { viewerKey(sym); }
-PAGE_API void quillimar_seek(uint32_t ms) {
-  viewerSeek(ms);
-  viewerNote("seek");
+// The page's handlers run while the show is suspended in one of its waits, in the middle of a
+// frame: they only queue what was asked, and the show takes it at its next poll, as it takes a
+// key (viewerTakePageCommands).
+namespace {
+
+struct PageCommand {
+  enum Kind { Key, Seek, Volume } kind;
+  int64_t value;
+};
+std::vector<PageCommand> g_pageCommands;
+
+}  // namespace
+
+void viewerTakePageCommands() {
+  for (const PageCommand& c : g_pageCommands) {
+    switch (c.kind) {
+      case PageCommand::Key: viewerKey(static_cast<int>(c.value)); break;
+      case PageCommand::Seek:
+        viewerSeek(static_cast<uint32_t>(c.value));
+        viewerNote("seek");
+        break;
+      case PageCommand::Volume: viewerSetVolume(static_cast<int>(c.value)); break;
+    }
+  }
+  g_pageCommands.clear();
 }
-PAGE_API void quillimar_volume(int volume) { viewerSetVolume(volume); }
-// Show time now (ms), the volume (0..100, negative when muted) and whether paused.
+
+PAGE_API void quillimar_key(int sym) { g_pageCommands.push_back({PageCommand::Key, sym}); }
+PAGE_API void quillimar_seek(uint32_t ms) { g_pageCommands.push_back({PageCommand::Seek, ms}); }
+PAGE_API void quillimar_volume(int volume) { g_pageCommands.push_back({PageCommand::Volume, volume}); }
+// These only read: the show's time, the volume (0..100, negative when muted; a queued change
+// shows once taken) and whether paused.
 PAGE_API uint32_t quillimar_show_ms() { return showTimeMs(); }
 PAGE_API int quillimar_volume_now() { return g_muted ? -1 - g_volume : g_volume; }
 PAGE_API int quillimar_paused() { return clockPaused() ? 1 : 0; }

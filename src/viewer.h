@@ -62,3 +62,7 @@ bool viewerPaint(uint32_t* pixels, int width, int height, int pitch);
 
 // The last action, for the display ("saved image03.tga").
 void viewerNote(const std::string& action);
+
+// Carries out what the page's control bar asked for since the last poll (its key, seek and
+// volume calls only queue). Called at every poll of the show's keys.
+void viewerTakePageCommands();

@@ -22,16 +22,9 @@ fi
 # The native program the frames are compared with, and the archive the site was built with.
 native=${QUILLIMAR_WEB_NATIVE:-$top/build/quillimar}
 data=${QUILLIMAR_WEB_DATA:-$top/build/quillimar20.dat}
+# The sound comparison the browser tests use, on small recordings of its own, first.
+node "$top/web/test/sound_test.mjs"
 QUILLIMAR_NODE_MODULES=$node_dir node "$top/web/test/browser.mjs" "$top/build-web/site" \
   "$native" "$data" --report "$top/build-web/browser-report.txt"
-# The page's controls. Now and then the page stops answering the test after the play button
-# pauses the show (seen in about one run in three, not yet understood): a failed run is made once
-# more, and the first run's failure is printed, so the stall stays visible.
-controls() { QUILLIMAR_NODE_MODULES=$node_dir node "$top/web/test/controls.mjs" "$top/build-web/site"; }
-if ! controls >"$top/build-web/controls-1.log" 2>&1; then
-  cat "$top/build-web/controls-1.log"
-  echo "web: the page controls failed once (above); running them again"
-  controls
-else
-  cat "$top/build-web/controls-1.log"
-fi
+# The page's controls.
+QUILLIMAR_NODE_MODULES=$node_dir node "$top/web/test/controls.mjs" "$top/build-web/site"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -108,4 +111,34 @@ TEST(RealClock, PauseHoldsTheReadingAndTheWait) {
   clockSwitchMode(ClockMode::Real);
   EXPECT_GE(timeGetTime(), v + 1000);
   EXPECT_LT(timeGetTime(), v + 1050);
+}
+
+namespace {
+std::atomic<int> g_midWaitIdleCalls{0};
+}  // namespace
+
+// A pause that begins while a wait has handed over (in a browser the page's pause button runs
+// then) holds that wait on the idle hook too: the reading stands still from the pause, so a wait
+// that went on looking at it would never end.
+TEST(RealClock, PauseBegunDuringAWaitHoldsIt) {
+  clockSetMode(ClockMode::Real);
+  clockSetNow(1000);
+  g_midWaitIdleCalls = 0;
+  clockSetIdleHook([](void*) {
+    if (++g_midWaitIdleCalls == 3) clockSetPaused(false);
+  }, nullptr);
+  const uint32_t deadline = timeGetTime() + 40;
+  std::thread pauser([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    clockSetPaused(true);
+    // Without the hold the wait never ends: end the pause from here so the test fails instead.
+    for (int i = 0; i < 200 && g_midWaitIdleCalls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (g_midWaitIdleCalls == 0) clockSetPaused(false);
+  });
+  waitUntil(deadline);
+  pauser.join();
+  EXPECT_EQ(g_midWaitIdleCalls, 3);
+  EXPECT_FALSE(clockPaused());
+  EXPECT_TRUE(deadlineReached(timeGetTime(), deadline));
+  clockSetIdleHook(nullptr, nullptr);
 }

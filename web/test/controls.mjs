@@ -120,10 +120,13 @@ try {
       () => window.quillimar.showMs >= 181834 && window.quillimar.showMs < 191834, 30000),
       `at ${await q(page, () => window.quillimar.showMs)} ms`);
 
+    // The control bar's calls are queued and taken at the show's next poll of its keys.
     await q(page, () => { const v = document.getElementById('volume'); v.value = 50; v.dispatchEvent(new Event('input')); });
-    check('the volume slider sets the volume', (await q(page, () => Module._quillimar_volume_now())) === 50);
+    check('the volume slider sets the volume', await waitFor(page, () => Module._quillimar_volume_now() === 50, 3000),
+          `volume ${await q(page, () => Module._quillimar_volume_now())}`);
     await page.click('#mute');
-    check('mute mutes', (await q(page, () => Module._quillimar_volume_now())) < 0);
+    check('mute mutes', await waitFor(page, () => Module._quillimar_volume_now() < 0, 3000),
+          `volume ${await q(page, () => Module._quillimar_volume_now())}`);
 
     await page.click('#link');
     const link = await q(page, () => window.quillimar.lastLink);
