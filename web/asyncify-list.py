@@ -217,6 +217,22 @@ def list_entry(name):
     return entry
 
 
+def wildcard_match(pattern, name):
+    # binaryen's list match: '*' stands for any run of characters, nothing else is special.
+    parts = pattern.split("*")
+    if len(parts) == 1:
+        return pattern == name
+    if not name.startswith(parts[0]) or not name.endswith(parts[-1]) or len(name) < len(parts[0]) + len(parts[-1]):
+        return False
+    at, end = len(parts[0]), len(name) - len(parts[-1])
+    for part in parts[1:-1]:
+        found = name.find(part, at, end)
+        if found < 0:
+            return False
+        at = found + len(part)
+    return True
+
+
 def run(wasm, js, out, quiet=False):
     text = subprocess.run(["wasm-dis", wasm], check=True, capture_output=True, text=True,
                           encoding="latin-1").stdout
@@ -237,6 +253,12 @@ def run(wasm, js, out, quiet=False):
                          "pointer call of that signature and its callers are instrumented\n"
                          % (unescape(f).lstrip("$"), sig))
     entries = sorted({list_entry(f) for f in listed})
+    exact = set(entries)
+    patterns = [e for e in entries if "*" in e]
+    for f in listed:
+        name = unescape(f).lstrip("$")
+        if name not in exact and not any(wildcard_match(p, name) for p in patterns):
+            fail("the list would not name %s" % name)
     with open(out + ".tmp", "w") as fh:
         json.dump(entries, fh, indent=0)
         fh.write("\n")
