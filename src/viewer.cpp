@@ -29,8 +29,8 @@ bool g_seeking = false;
 bool g_wasReal = false;  // real time resumes when it ends
 uint32_t g_targetShow = 0;  // show time the seek goes to
 bool g_restart = false;  // the sequence must end and start over first
-int g_restartGroup = -1;  // at this group's kept start (src/checkpoints.h), or -1 at the top
-// A seek ahead goes by a kept group start only when that saves this much show time.
+int g_restartAt = -1;  // at this kept moment (src/checkpoints.h), or -1 at the top
+// A seek ahead goes by a kept moment only when that saves this much show time.
 constexpr uint32_t kJumpAheadMs = 20000;
 int g_waitHook = 0;
 bool g_noSeeks = false;  // a capture: no seeks
@@ -104,13 +104,13 @@ void beginSeek(uint32_t showMs) {
     g_seekBegan = std::chrono::steady_clock::now();
   }
   g_targetShow = showMs;
-  // Back, the sequence starts over: at the latest group start kept before the target, else at
-  // the top. Ahead, a kept group start well past now saves running the way there.
+  // Back, the sequence starts over: at the latest moment kept before the target, else at the
+  // top. Ahead, a kept moment well past now saves running the way there.
   uint32_t keptAt = 0;
   const int kept = checkpointBefore(showMs, keptAt);
   if (back || (kept >= 0 && keptAt > now + kJumpAheadMs)) {
     g_restart = true;
-    g_restartGroup = kept;
+    g_restartAt = kept;
     quitRequested = 1;
   }
 }
@@ -132,11 +132,11 @@ void viewerDisableSeeks() { g_noSeeks = true; }
 
 void viewerSeek(uint32_t ms) { beginSeek(ms); }
 
-bool viewerTakeRestart(int& group) {
+bool viewerTakeRestart(int& kept) {
   if (!g_restart) return false;
   g_restart = false;
   quitRequested = 0;
-  group = g_restartGroup;
+  kept = g_restartAt;
   return true;
 }
 

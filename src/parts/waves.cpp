@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "diag/hrmemio.h"
 #include "display/sdlptc_console.h"
@@ -23,6 +24,7 @@
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/images.h"
 #include "src/toolkit/overlays.h"
+#include "src/toolkit/partbytes.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
 
@@ -208,11 +210,32 @@ bool viewBlendsIn(WavesState& st, View& v) {
   return true;
 }
 
+// What a frame of the flight goes on from besides the show's shared state (the pages, the
+// flags, the clock): the part's counters, the camera's axis points and the 8-bit frame (the
+// drawing of a frame leaves what it does not cover as it was). Kept every kKeepEveryFrames
+// frames so that a seek back into the flight begins near its target (partKeep).
+constexpr int kKeepEveryFrames = 500;  // 20 s of 40 ms frames
+
+void passFlight(PartBytes& b, WavesState& st, View& v, int& count) {
+  b.pass(&st);
+  b.pass(v.eye, kWavesAxesPoints);
+  b.pass(&count);
+  b.passRows(lockOrEnd(v.frame8, "could not lock surface"), v.frame8.pitch(), kFrameWidth, kFrameHeight);
+  v.frame8.unlock();
+}
+
 // Phase 3: the camera circles and moves in and out; syncs::wavesEmblem flashes and blinks the emblem
 // until syncs::wavesEmblemStop, syncs::wavesFade fades to black (display surface 2), syncs::wavesEnd ends the part.
-void flight(WavesState& st, View& v) {
-  fillSurface(displaySurface[2], kBlack);
-  for (int count = 0; !pollQuit(); ++count) {
+// `from`: the frame it begins at (0, or a kept frame put back).
+void flight(WavesState& st, View& v, int from) {
+  if (from == 0) fillSurface(displaySurface[2], kBlack);
+  for (int count = from; !pollQuit(); ++count) {
+    if (count > 0 && count % kKeepEveryFrames == 0) {
+      std::vector<uint8_t> bytes;
+      PartBytes out(bytes, false);
+      passFlight(out, st, v, count);
+      partKeep(count, bytes.data(), bytes.size());
+    }
     const FramePace pace(kFlightFrameMs);
     wavesRotateY(v.eye, SELECT_WORLD, kWavesAxesPoints, kOrbitY);
     wavesRotateZ(v.eye, SELECT_WORLD, kWavesAxesPoints, kOrbitZ);
@@ -270,7 +293,16 @@ void wavesPart() {
     picture->setPalette(dark);
   }
 
-  if (pictureFadesIn(st, *picture, stored) && viewBlendsIn(st, view)) flight(st, view);
+  // A seek back into the flight puts a kept frame of it back and goes on from there.
+  int moment = 0;
+  std::vector<uint8_t> kept;
+  if (partResume(moment, kept)) {
+    PartBytes in(kept, true);
+    int from = 0;
+    passFlight(in, st, view, from);
+    if (!in.whole()) failConsole("could not resume the waves");
+    flight(st, view, from);
+  } else if (pictureFadesIn(st, *picture, stored) && viewBlendsIn(st, view)) flight(st, view, 0);
 
   drawing.restore();  // before the 8-bit frame it draws into goes
   delete picture;
