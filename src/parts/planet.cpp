@@ -191,8 +191,8 @@ bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSur
 // What a frame of phase 2 goes on from besides the show's shared state (the pages, the flags,
 // the random numbers, the clock): the part's counters, and everything the motion turns a little
 // each frame — the planet's and the moon's vertices and axes, the dots with their trails and the
-// camera's axes. Kept every kKeepEveryFrames frames so that a seek back into the phase begins
-// near its target (partKeep).
+// camera's axes. Kept as the phase begins and every kKeepEveryFrames frames so that a seek back
+// into it begins near its target (partKeep).
 constexpr uint32_t kKeepEveryFrames = 500;
 
 void passPlanet(PartBytes& b, PlanetWorld& w, PlanetState& st) {
@@ -209,7 +209,7 @@ void passPlanet(PartBytes& b, PlanetWorld& w, PlanetState& st) {
 // Phase 2: the scene alone, each frame averaged with the last one a pixel to the right.
 void playBlurPhase(PlanetWorld& w, PlanetState& st, FullFrameDrawing& drawing) {
   while (planetPhase(readFlags(syncs::planetEnd, syncs::planetEnd)) != PlanetPhase::Done) {
-    if (st.frame > 0 && st.frame % kKeepEveryFrames == 0) {
+    if (st.frame % kKeepEveryFrames == 0) {
       std::vector<uint8_t> bytes;
       PartBytes out(bytes, false);
       passPlanet(out, w, st);

@@ -168,6 +168,22 @@ void mixInto(_qelSurface& page, _qelSurface& other, int level) {
   page.unlock();
 }
 
+// What a frame of the 3D view goes on from besides the show's shared state (the pages, the
+// flags, the clock): the part's counters, the camera's axis points and the 8-bit frame (the
+// drawing of a frame leaves what it does not cover as it was), and the flight's frame count.
+// Kept as the blend begins and every kKeepEveryFrames frames of the flight from its first, so
+// that a seek back into the part begins near its target (partKeep).
+constexpr int kKeepEveryFrames = 500;  // 20 s of 40 ms frames
+constexpr int kBlendMoment = 1 << 24;  // the moment the blend begins (the flight's are its counts)
+
+void passView(PartBytes& b, WavesState& st, View& v, int& count) {
+  b.pass(&st);
+  b.pass(v.eye, kWavesAxesPoints);
+  b.pass(&count);
+  b.passRows(lockOrEnd(v.frame8, "could not lock surface"), v.frame8.pitch(), kFrameWidth, kFrameHeight);
+  v.frame8.unlock();
+}
+
 // Phase 1: after syncs::wavesPicture (a wait that does not react to keys) the picture fades in from
 // black on display surface 2 until syncs::wavesBlend. False when the viewer quits.
 bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored) {
@@ -192,6 +208,13 @@ bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored
 // Phase 2: the 3D view blends in over the picture (still in display surface 2); the waves grow
 // and syncs::wavesSlide slides the camera until the phase ends. False when the viewer quits.
 bool viewBlendsIn(WavesState& st, View& v) {
+  {
+    std::vector<uint8_t> bytes;
+    PartBytes out(bytes, false);
+    int none = 0;
+    passView(out, st, v, none);
+    partKeep(kBlendMoment, bytes.data(), bytes.size());
+  }
   for (bool slid = false; !slid;) {
     const FramePace pace(kBlendFrameMs);
     if (stepAmplitude(st) && syncFlag(syncs::wavesSlide)) {
@@ -210,30 +233,16 @@ bool viewBlendsIn(WavesState& st, View& v) {
   return true;
 }
 
-// What a frame of the flight goes on from besides the show's shared state (the pages, the
-// flags, the clock): the part's counters, the camera's axis points and the 8-bit frame (the
-// drawing of a frame leaves what it does not cover as it was). Kept every kKeepEveryFrames
-// frames so that a seek back into the flight begins near its target (partKeep).
-constexpr int kKeepEveryFrames = 500;  // 20 s of 40 ms frames
-
-void passFlight(PartBytes& b, WavesState& st, View& v, int& count) {
-  b.pass(&st);
-  b.pass(v.eye, kWavesAxesPoints);
-  b.pass(&count);
-  b.passRows(lockOrEnd(v.frame8, "could not lock surface"), v.frame8.pitch(), kFrameWidth, kFrameHeight);
-  v.frame8.unlock();
-}
-
 // Phase 3: the camera circles and moves in and out; syncs::wavesEmblem flashes and blinks the emblem
 // until syncs::wavesEmblemStop, syncs::wavesFade fades to black (display surface 2), syncs::wavesEnd ends the part.
 // `from`: the frame it begins at (0, or a kept frame put back).
 void flight(WavesState& st, View& v, int from) {
   if (from == 0) fillSurface(displaySurface[2], kBlack);
   for (int count = from; !pollQuit(); ++count) {
-    if (count > 0 && count % kKeepEveryFrames == 0) {
+    if (count % kKeepEveryFrames == 0) {
       std::vector<uint8_t> bytes;
       PartBytes out(bytes, false);
-      passFlight(out, st, v, count);
+      passView(out, st, v, count);
       partKeep(count, bytes.data(), bytes.size());
     }
     const FramePace pace(kFlightFrameMs);
@@ -293,15 +302,15 @@ void wavesPart() {
     picture->setPalette(dark);
   }
 
-  // A seek back into the flight puts a kept frame of it back and goes on from there.
+  // A seek back into the blend or the flight puts a kept frame back and goes on from there.
   int moment = 0;
   std::vector<uint8_t> kept;
   if (partResume(moment, kept)) {
     PartBytes in(kept, true);
     int from = 0;
-    passFlight(in, st, view, from);
+    passView(in, st, view, from);
     if (!in.whole()) failConsole("could not resume the waves");
-    flight(st, view, from);
+    if (moment != kBlendMoment || viewBlendsIn(st, view)) flight(st, view, from);
   } else if (pictureFadesIn(st, *picture, stored) && viewBlendsIn(st, view)) flight(st, view, 0);
 
   drawing.restore();  // before the 8-bit frame it draws into goes

@@ -23,11 +23,11 @@ keys=""
 for t in $starts; do keys="$keys$(frame_at "$t"):frame,"; done
 
 # Seeks back that land on, or a frame after, a moment kept inside a part go on with a whole
-# run's frames, there and at the end of each part. The moments of a whole run at seed 7: every
-# 20 s or so in the lights, the waves' flight, the planet's second phase, the translucent and
-# the mirror objects, the scene and the credits (a part whose timing changed still has its
-# frames compared, only no longer just after its moments).
-moments="26400 46200 117610 137610 157610 226774 244274 261774 298119 317119 353909 373409 406344 425944 476370 496170 515970 535770 555570"
+# run's frames, there and at the end of each part. The moments of a whole run (any seed): every
+# 20 s or so in the lights, the waves' blend and flight, the planet's second phase, the
+# translucent and the mirror objects, the scene and the credits (a part whose timing changed
+# still has its frames compared, only no longer just after its moments).
+moments="26400 46200 81579 97610 117610 137610 157610 209274 226774 244274 261774 298119 317119 353909 373409 406344 425944 476370 496170 515970 535770 555570"
 part_ends="64000 168000 276000 330000 385000 440000 455000 564000"
 inside=$(i=0; for m in $moments; do
   echo "$((m + 5000 + 40 * (i % 2))) left"; echo "$((m + 5100)) frame"; i=$((i + 1))
