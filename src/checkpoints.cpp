@@ -107,11 +107,14 @@ void keep(ShowPart group, int moment, uint32_t showMs, const void* part, size_t 
 
 }  // namespace
 
-void checkpointNote(ShowPart group, uint32_t showMs) { keep(group, -1, showMs, nullptr, 0); }
+// A moment whose frames went undrawn (frameUnused) is not kept: its pages are not the show's.
+void checkpointNote(ShowPart group, uint32_t showMs) {
+  if (!frameUnused()) keep(group, -1, showMs, nullptr, 0);
+}
 
 void partKeep(int moment, const void* state, size_t size) {
   // Not while the show is ending (a quit, or a seek that ends the part).
-  if (!quitRequested) keep(runningGroup(), moment, showTimeMs(), state, size);
+  if (!quitRequested && !frameUnused()) keep(runningGroup(), moment, showTimeMs(), state, size);
 }
 
 // The shared state the part's own set-up may have moved since the restore (its random numbers,

@@ -84,18 +84,24 @@ void lightsPart() {
       partKeep(static_cast<int>(st.frameCount), bytes.data(), bytes.size());
     }
     const FramePace pace(kFrameMs);
-    renderLightImage(st, distance, lightPixels, lightPitch);
+    // A frame no one will see or read (a seek past the picture between the modules) only steps
+    // the state; every frame is drawn whole from it.
+    const bool drawn = !frameUnused();
+    if (drawn) renderLightImage(st, distance, lightPixels, lightPitch);
     stepBrightness(st);
-    paletteToRgb(frame, light, grey);
-    uint32_t* out = static_cast<uint32_t*>(frame.lock());
-    mixPixels(out, frame.pitch(), out, frame.pitch(), texWords, texture.pitch(), kFrameWidth, kFrameHeight, st.brightness);
-    frame.unlock();
+    if (drawn) {
+      paletteToRgb(frame, light, grey);
+      uint32_t* out = static_cast<uint32_t*>(frame.lock());
+      mixPixels(out, frame.pitch(), out, frame.pitch(), texWords, texture.pitch(), kFrameWidth, kFrameHeight,
+                st.brightness);
+      frame.unlock();
+    }
     stepOffsets(st, tables);
     bool kick = syncFlag(syncs::lightsKick);
     stepIntensities(st, tables, kick);
     if (kick && st.flashes != 0) {
       --st.flashes;
-      fillSurface(frame, kGreyFlash);
+      if (drawn) fillSurface(frame, kGreyFlash);
     }
     st.a += 13;
     st.b += 17;

@@ -149,9 +149,11 @@ void renderInto(View& v) {
 }
 
 // One frame of the 3D view into drawPage: the heights, the aim, the projection, the 8-bit
-// drawing and its expansion, then the 50% blend with the page shown last.
+// drawing and its expansion, then the 50% blend with the page shown last. A frame no one will
+// see or read (frameUnused) only steps the waves.
 void drawView(View& v, WavesState& st, float amplitude, const Point& target) {
   animateWaves(st, v.grid, amplitude);
+  if (frameUnused()) return;
   wavesLookAt(v.scene->observer, target.x, target.y, target.z);
   wavesProjectScene(v.scene, kFrameWidth, kFrameHeight, 1.0f, 1.0f);
   renderInto(v);
@@ -193,7 +195,7 @@ bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored
     const FramePace pace(kPictureFrameMs);
     _qelPalette current;
     picture.getPalette(current);
-    paletteToRgb(page, picture, current);
+    if (!frameUnused()) paletteToRgb(page, picture, current);
     uint32_t faded[kPaletteEntries];
     if (stepPictureFade(st, stored, faded)) {  // the palette for the next frame
       _qelPalette p(faded);
@@ -224,9 +226,10 @@ bool viewBlendsIn(WavesState& st, View& v) {
         slid = true;
     }
     drawView(v, st, st.amplitude * kBlendAmplitudeScale, kOrigin);
+    const bool drawn = !frameUnused();
     int weight;
-    if (stepBlend(st, weight)) mixInto(*drawPage, displaySurface[2], weight);
-    if (takeFlash(st.blendFlashes, syncFlag(syncs::wavesBlend))) fillSurface(*drawPage, kWhiteFlash);
+    if (stepBlend(st, weight) && drawn) mixInto(*drawPage, displaySurface[2], weight);
+    if (takeFlash(st.blendFlashes, syncFlag(syncs::wavesBlend)) && drawn) fillSurface(*drawPage, kWhiteFlash);
     endFrame(kBlendTail, *drawPage, pace);
     if (pollQuit()) return false;
   }
@@ -250,13 +253,18 @@ void flight(WavesState& st, View& v, int from) {
     wavesRotateZ(v.eye, SELECT_WORLD, kWavesAxesPoints, kOrbitZ);
     wavesTranslate(v.eye, SELECT_WORLD, kWavesAxesPoints, 0.0f, 0.0f, stepDolly(st));
     drawView(v, st, kFlightAmplitude, kFlightTarget);
+    const bool drawn = !frameUnused();
     const bool emblem = syncFlag(syncs::wavesEmblem);
-    if (takeFlash(st.emblemFlashes, emblem)) fillSurface(*drawPage, kWhiteFlash);
-    if (emblem && !syncFlag(syncs::wavesEmblemStop) && emblemBlinkOn(count)) {
+    if (takeFlash(st.emblemFlashes, emblem) && drawn) fillSurface(*drawPage, kWhiteFlash);
+    const bool blink = emblem && !syncFlag(syncs::wavesEmblemStop) && emblemBlinkOn(count);
+    if (drawn && blink) {
       drawOverlay(OVERLAY_EMBLEM_D, static_cast<uint32_t*>(drawPage->lock()), kEmblemX, kEmblemY);
       drawPage->unlock();
     }
-    if (syncFlag(syncs::wavesFade)) mixInto(*drawPage, displaySurface[2], stepFadeOut(st));
+    if (syncFlag(syncs::wavesFade)) {
+      const int level = stepFadeOut(st);
+      if (drawn) mixInto(*drawPage, displaySurface[2], level);
+    }
     endFrame(kFlightTail, *drawPage, pace);
     if (syncFlag(syncs::wavesEnd)) break;
   }
