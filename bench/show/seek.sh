@@ -10,8 +10,8 @@
 #  3. --start T from a fresh start, where nothing is kept yet, at the start of the later groups.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-bin=${1:-$top/build/quillimar}
-data=${2:-$top/build/quillimar20.dat}
+bin=$(realpath "${1:-$top/build/quillimar}")
+data=$(realpath "${2:-$top/build/quillimar20.dat}")
 # The moments a whole run keeps (show ms): group starts, then those inside parts.
 groups="64713 169650 181834 277104 330875 386219 441904 455982"
 inside="26400 46200 81579 97610 117610 137610 157610 209274 226774 244274 261774 298119 317119 353909 373409 406344 425944 476370 496170 515970 535770 555570"
