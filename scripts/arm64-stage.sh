@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The arm64 stage of the suite: the show cross-built for 64-bit ARM (build-arm64/, with
 # cmake/aarch64-linux-gnu.cmake) plays the whole show under qemu's user-mode emulator, and its
-# frames at 120 moments must be identical to the amd64 release build's in build/; its Debian
+# frames at 120 moments and its whole sound, from that one run, must be identical to the amd64
+# release build's in build/ (scripts/moments.sh); its Debian
 # package is then checked as the amd64 one is (tests/install/install_test.sh: lintian,
 # AppStream, desktop entry, the installed program run under qemu).
 #   scripts/arm64-stage.sh        (needs the release build in build/)
@@ -49,5 +50,5 @@ wait $deb_check || deb_status=$?
 [ -z "${deb_status:-}" ] || { cat "$work/deb.log"; fail "the arm64 package fails its checks"; }
 echo "arm64 stage: the arm64 package is lintian clean and plays under qemu"
 "$top/scripts/moments.sh" --compare "$work/amd64.txt" "$work/arm64.txt" ||
-  fail "the arm64 frames differ from the amd64 release build's"
+  fail "the arm64 frames or sound differ from the amd64 release build's"
 echo "arm64 stage: $((SECONDS - start)) s"

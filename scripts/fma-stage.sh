@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The same show on a CPU with fused multiply-add: a second build of the program and of the
-# archive for x86-64-v3 (build-v3), which must write the release build's archive byte for byte
-# and show its frames at all 120 moments of scripts/moments.sh. Skipped, with one line, only on a
-# CPU without the instructions of x86-64-v3.
+# archive for x86-64-v3 (build-v3), which must write the release build's archive byte for byte,
+# show its frames at all 120 moments of scripts/moments.sh and play the same sound, sample for
+# sample (from the same run). Skipped, with one line, only on a CPU without the instructions of
+# x86-64-v3.
 #   scripts/fma-stage.sh   (after the release build in build/)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -8,9 +8,8 @@
 #   --wav FILE       measure this recording instead of recording the show
 #   --every SECONDS  also list the short-term loudness (3 s) every SECONDS of the show
 #
-# The show's sound comes from its own capture in virtual time: without ffmpeg on its PATH the
-# capture writes a folder of PNG frames and audio.wav, and one small frame a second keeps that
-# cheap (about 20 s for the whole show).
+# The show's sound is the show's own recording in virtual time (--wav: the bytes a capture
+# records as its music; about 10 s for the whole show).
 set -eu
 build=build wav= every=
 while [ $# -gt 0 ]; do
@@ -25,11 +24,9 @@ command -v ffmpeg >/dev/null || { echo "sound-report: ffmpeg is needed for the l
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 if [ -z "$wav" ]; then
-  mkdir "$tmp/nopath"
-  env PATH="$tmp/nopath" "$build/quillimar" --data "$build/quillimar20.dat" --capture "$tmp/cap" \
-    --fps 1 --size 320x240 --quiet >"$tmp/show.log" 2>&1 ||
-    { echo "sound-report: the capture failed:" >&2; tail -5 "$tmp/show.log" >&2; exit 1; }
-  wav=$tmp/cap/audio.wav
+  "$build/quillimar" --headless --data "$build/quillimar20.dat" --wav "$tmp/show.wav" >"$tmp/show.log" 2>&1 ||
+    { echo "sound-report: the recording failed:" >&2; tail -5 "$tmp/show.log" >&2; exit 1; }
+  wav=$tmp/show.wav
 fi
 ffmpeg -nostdin -hide_banner -nostats -i "$wav" -af ebur128=peak=true -f null - \
   >"$tmp/ebur128.log" 2>&1 || { echo "sound-report: ffmpeg failed" >&2; tail -5 "$tmp/ebur128.log" >&2; exit 1; }

@@ -268,7 +268,8 @@ int demoMain() {
   startInput();
   const uint32_t origin = timeGetTime();
   viewerStart(from == ShowPart::Lights ? 0 : partStartShowMs(from));
-  if (!g_options.capturePath.empty()) viewerDisableSeeks();
+  // A capture and a sound file record the show straight through.
+  if (!g_options.capturePath.empty() || !g_options.wavPath.empty()) viewerDisableSeeks();
   if (g_options.startGiven) viewerSeek(g_options.startMs);
   playSequence(from);
   for (int kept = -1; viewerTakeRestart(kept);) {

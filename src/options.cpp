@@ -40,6 +40,8 @@ const char kUsage[] =
     "                     frame on screen to frame-T.tga, or presents to write each frame\n"
     "                     presented at T to frame-T-N.tga); implies --virtual-time\n"
     "  --timeline FILE    one JSON line per part: frames, first and last frame time, sync flags\n"
+    "  --wav FILE         write the show's sound to FILE (WAV, 44100 Hz, 16-bit stereo) as\n"
+    "                     it is rendered; implies --virtual-time\n"
     "  --bench            headless in virtual time without waiting; prints per-part frame times\n"
     "  --capture OUT      record the show in virtual time: a video through ffmpeg when it is\n"
     "                     installed, else a folder of PNG frames and a WAV file\n"
@@ -209,11 +211,13 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
       if (!v) return bad("%s needs a value", arg);
       if (!parseU32(v, out.seed)) return bad("bad value for --seed: '%s'", v);
       out.seedGiven = true;
-    } else if (!strcmp(arg, "--data") || !strcmp(arg, "--timeline") || !strcmp(arg, "--capture")) {
+    } else if (!strcmp(arg, "--data") || !strcmp(arg, "--timeline") || !strcmp(arg, "--capture") ||
+               !strcmp(arg, "--wav")) {
       const char* v = value(arg);
       if (!v || !*v) return bad("%s needs a value", arg);
-      (arg[2] == 'd' ? out.dataPath : arg[2] == 't' ? out.timelinePath : out.capturePath) = v;
+      (arg[2] == 'd' ? out.dataPath : arg[2] == 't' ? out.timelinePath : arg[2] == 'w' ? out.wavPath : out.capturePath) = v;
       if (arg[2] == 'c') out.virtualTime = out.headless = out.noDialog = true;
+      if (arg[2] == 'w') out.virtualTime = true;
     } else if (!strcmp(arg, "--keys")) {
       const char* v = value(arg);
       if (!v) return bad("%s needs a value", arg);
@@ -275,6 +279,14 @@ ParseResult parseOptions(int argc, char** argv, Options& out) {
   if (out.startGiven && !out.capturePath.empty())
     return bad("--start and --capture '%s' do not go together (a capture records from the top or from a --part)",
                out.capturePath.c_str());
+  // The sound file holds what the show renders from its start straight through; a capture
+  // writes its own.
+  if (!out.wavPath.empty() && !out.capturePath.empty())
+    return bad("--wav and --capture '%s' do not go together (a capture records the sound itself)",
+               out.capturePath.c_str());
+  if (!out.wavPath.empty() && out.startGiven)
+    return bad("--start and --wav '%s' do not go together (the sound is recorded from the top or from a --part)",
+               out.wavPath.c_str());
   if (out.startGiven && out.startPart != ShowPart::Lights)
     return bad("--start and --part '%s' do not go together", partStart(out.startPart).name);
   return ParseResult::Run;

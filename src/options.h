@@ -42,6 +42,7 @@ struct Options {
   std::string dataPath;       // --data: the archive
   std::vector<KeyPress> keys;  // --keys, sorted by time (implies virtual time)
   std::string timelinePath;   // --timeline
+  std::string wavPath;        // --wav: the music as the show renders it (implies virtual time)
   bool bench = false;         // --bench: virtual time, headless, the table at the end
   std::string capturePath;    // --capture: virtual time, frames and music to video
   int captureFps = 60;

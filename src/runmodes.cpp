@@ -41,6 +41,10 @@ bool g_frameFailed = false;
 // "presents" keys: their times, and how many frames each has written.
 std::vector<std::pair<uint32_t, int>> g_presents;
 
+// --wav: every frame of sound the player renders, from its start to the last fade.
+ModWavWriter g_wav;
+std::string g_wavPath;
+
 void writeScreen(uint32_t timeMs, int nth = 0) {
   _qelSurface frame;
   char name[48];
@@ -128,10 +132,26 @@ void startRunModes(const Options& o) {
     clockAddPumpHook(pushKeys, nullptr);
   }
   if (!o.capturePath.empty()) startCapture(o, g_screen.data());
+  if (!o.wavPath.empty()) {
+    g_wavPath = o.wavPath;
+    if (!g_wav.open(g_wavPath.c_str(), kShowSampleRate)) {
+      reportLine("cannot write sound '" + g_wavPath + "'", g_wav.why());
+      endProgram();
+    }
+    modSetSink(ModWavWriter::sink, &g_wav);
+  }
 }
 
 void finishRunModes() {
   if (captureActive()) finishCapture();
+  // After the player's shutdown, which rendered the last fade into the file.
+  if (!g_wavPath.empty()) {
+    modSetSink(nullptr, nullptr);
+    if (!g_wav.close()) {
+      reportLine("cannot write sound '" + g_wavPath + "'", g_wav.why());
+      endProgram();
+    }
+  }
   std::string why;
   if (!timelineFinish(why)) {
     reportLine(why);

@@ -94,6 +94,8 @@
     // The timeline has a folder of its own, so that no name can overwrite the show's archive.
     if (params.has('timeline')) args.push('--timeline', timelinePath());
     if (params.has('bench')) args.push('--bench');  // frame work per part, printed at the end
+    // The sound (--wav) likewise, in /sound/.
+    if (params.has('wav')) args.push('--wav', '/sound/' + ((params.get('wav') || 'sound.wav').replace(/[\/\\]/g, '_') || 'sound.wav'));
     return args;
   }
   function timelinePath() {
@@ -365,7 +367,7 @@
                                   (Number(m[2]) / 1048576).toFixed(1) + ' MB';
       }
     },
-    preRun: [() => { try { Module.FS.mkdir('/timeline'); } catch (e) { /* there already */ } }],
+    preRun: [() => { for (const d of ['/timeline', '/sound']) try { Module.FS.mkdir(d); } catch (e) { /* there already */ } }],
     onAbort(what) { loadFailed(String(what)); },
     onRuntimeInitialized() {
       if (params.has('check-canvas')) watchFrameFiles();

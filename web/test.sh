@@ -22,6 +22,8 @@ fi
 # The native program the frames are compared with, and the archive the site was built with.
 native=${QUILLIMAR_WEB_NATIVE:-$top/build/quillimar}
 data=${QUILLIMAR_WEB_DATA:-$top/build/quillimar20.dat}
+# The sound comparison the browser tests use, on small recordings of its own, first.
+node "$top/web/test/sound_test.mjs"
 QUILLIMAR_NODE_MODULES=$node_dir node "$top/web/test/browser.mjs" "$top/build-web/site" \
   "$native" "$data" --report "$top/build-web/browser-report.txt"
 # The page's controls.

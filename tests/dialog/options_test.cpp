@@ -157,6 +157,17 @@ TEST(DialogOptions, NoSound) {
   EXPECT_NE(std::string(usageText()).find("--no-sound"), std::string::npos);
 }
 
+// The sound file puts the clock in virtual time and nothing else: the window and the dialog
+// stay as they are.
+TEST(DialogOptions, SoundFile) {
+  Options o;
+  ASSERT_EQ(parse({"--wav", "show.wav", "--part", "scene"}, o), ParseResult::Run);
+  EXPECT_EQ(o.wavPath, "show.wav");
+  EXPECT_TRUE(o.virtualTime);
+  EXPECT_FALSE(o.headless || o.noDialog);
+  EXPECT_EQ(o.startPart, ShowPart::Scene);
+}
+
 // A lossless capture keeps 320x200 unless a size is given; it takes any 4:3 size, the video
 // only an even one (its 4:2:0 colour), whatever the order of the options; the capture's options
 // need --capture.

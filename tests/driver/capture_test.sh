@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# --capture and --timeline that cannot make their output, encoders that fail, and signals:
+# --capture, --timeline and --wav that cannot make their output, encoders that fail, and signals:
 # status 1 (128 + the signal's number), one line on standard error, and nothing left beside the
 # output path or in the temporary folder but the log that the line names. A capture that works
 # leaves only its output.
@@ -45,6 +45,29 @@ err=$(cat "$work/err")
 check "timeline on a full disk: status 1 (got $rc)" '[ $rc -eq 1 ]'
 check "timeline on a full disk: one line ($err)" 'one_line && [[ "$err" == *"cannot write timeline"*"File too large"* ]]'
 check "timeline on a full disk: nothing left behind" '[ -z "$(ls -A "$work" | grep full.json)" ]'
+
+# Sound files: refused at once where none can be written, nothing left on a full disk, and one
+# that is written holds exactly the sound a capture of the same run records.
+run "$real_path" --wav "$work/missing/s.wav"
+check "sound into a missing folder: status 1 (got $rc)" '[ $rc -eq 1 ]'
+check "sound into a missing folder: one line ($err)" 'one_line && [[ "$err" == *"cannot write sound"* ]]'
+run "$real_path" --wav /dev/full
+check "sound to a device: refused in one line, status 1 ($rc: $err)" \
+  '[ $rc -eq 1 ] && one_line && [[ "$err" == *"is a device, not a regular file"* ]]'
+(cd "$work" && trap '' XFSZ && ulimit -f 1 && exec "$bin" --headless --seed 7 --data "$data" --keys 3000:escape \
+   --wav full.wav >/dev/null 2>"$work/err")
+rc=$?
+err=$(cat "$work/err")
+check "sound on a full disk: status 1, one line ($rc: $err)" \
+  '[ $rc -eq 1 ] && one_line && [[ "$err" == *"cannot write sound"*"File too large"* ]]'
+check "sound on a full disk: nothing left behind" '[ -z "$(ls -A "$work" | grep full.wav)" ]'
+run "$work/nopath" --size 8x6 --quiet --capture "$work/out/frames"
+run "$real_path" --wav "$work/out/sound.wav"
+check "sound: status 0 ($rc: $err)" '[ $rc -eq 0 ]'
+# 10 s of music and the fade after the quit key: more than 10 s of frames.
+check "sound: the same bytes as the capture's audio.wav, 10 s or more" \
+  'cmp -s "$work/out/frames/audio.wav" "$work/out/sound.wav" && [ "$(wc -c <"$work/out/sound.wav")" -gt $((44 + 441000 * 4)) ]'
+rm -rf "$work/out/frames" "$work/out/sound.wav"
 
 
 # An encoder that fails.

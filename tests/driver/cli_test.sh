@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command line: --version, --help, bad options (among them the capture's options without
 # --capture, a container that cannot hold what the capture makes, an odd size that only the exact
-# copy takes), and a headless start in an empty folder.
+# copy takes, a sound file beside a capture or a --start), and a headless start in an empty folder.
 set -u
 bin=$1
 . "$(dirname "$0")/../check.sh"
@@ -21,7 +21,7 @@ for bad in "--bogus" "--seed" "--seed x" "--seed -1" "--seed 4294967296" "plain"
            "--keys" "--keys 5:" "--keys x:escape" "--keys 100:f1" "--fps 0" "--size 1600x1000" "--size 4x3" "--data" \
            "--part" "--part Tunnel" "--part picture" \
            "--lossless" "--quiet" "--fps 30" "--size 800x600" "--capture x.mp4 --lossless" "--capture x.webm" \
-           "--capture x.mkv --size 324x243"; do
+           "--capture x.mkv --size 324x243" "--wav" "--wav s.wav --capture x.mkv" "--start 10 --wav s.wav"; do
   err=$("$bin" $bad 2>&1 >/dev/null); rc=$?
   check "'$bad' exits 2" '[ $rc -eq 2 ]'
   check "'$bad' prints one error line and the usage" '[[ "$err" == quillimar:* && "$(sed -n 2p <<<"$err")" == usage:* ]]'

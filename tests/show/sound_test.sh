@@ -1,5 +1,5 @@
 #!/bin/sh
-# The whole show's sound, from its own capture: mastered to its targets and never cut.
+# The whole show's sound, from its own recording (--wav): mastered to its targets and never cut.
 #   - integrated loudness -14 +-1 LUFS, true peak at most -1 dBTP, no clipped sample, a
 #     loudness range above 4.7 LU (breakdowns quieter than drops);
 #   - L/R correlation at most 0.9 over the whole show and never negative over any second;

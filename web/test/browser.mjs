@@ -6,16 +6,19 @@
 //    and the audio callback is fed, the part's frame count in the timeline is within 2% of the
 //    native count over the same window (or as close as the native program itself comes on the
 //    machine at the time), and a quit key typed ends the run;
-// 3. the same show: the whole show in virtual time, its frames at a hundred moments against the
-//    native program's frames at the same moments, and the canvas against each frame file;
+// 3. the same show: the whole show in virtual time, its frames at the 120 moments of
+//    scripts/moments.sh against the native program's frames at the same moments, the canvas
+//    against each frame file, and its whole sound against the native program's;
 // and no error on the console anywhere.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
 
 import { launchChromium, serveSite } from './site.mjs';
+import { compareSounds, kHeaderBytes, kSecondBytes, soundDigests } from './sound.mjs';
 
 // puppeteer-core lives in the cache web/test.sh installs it to, not in the clone.
 const require = createRequire(path.join(process.env.QUILLIMAR_NODE_MODULES || process.cwd(), 'node_modules', 'x.js'));
@@ -79,15 +82,13 @@ const nativeTimeline = runNative([...nativeArgs, '--timeline', 'timeline.json'],
   const file = path.join(work, 'timeline.json');
   return { code, rows: fs.existsSync(file) ? timelineRows(fs.readFileSync(file, 'utf8')) : [] };
 });
-// Then its frames at a hundred moments spread over the show.
-const nativeFrames = nativeTimeline.then(async ({ rows }) => {
-  if (rows.length === 0) return { code: -1, moments: [] };
-  const from = rows[0].first_ms, to = rows[rows.length - 1].last_ms;
-  const moments = Array.from({ length: 100 }, (_, i) => Math.round(from + 500 + (i * (to - from - 1000)) / 99));
-  const keys = moments.map((t) => `${t}:frame`).join(',');
-  const code = await runNative([...nativeArgs, '--keys', keys], work);
-  return { code, moments, keys };
-});
+// Then the run the other builds are compared by (scripts/moments.sh): seed 1, its frames at the
+// same 120 moments, and its whole sound.
+const momentsScript = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'scripts', 'moments.sh');
+const moments = execFileSync(momentsScript, ['--times'], { encoding: 'utf8' }).split('\n').filter(Boolean).map(Number);
+const keys = moments.map((t) => `${t}:frame`).join(',');
+const nativeFrames = nativeTimeline.then(() => runNative(['--headless', '--virtual-time', '--seed', '1', '--data',
+  path.resolve(archive), '--wav', 'sound.wav', '--keys', keys], work));
 // The part on screen at a moment: the one whose frames span it, else the fade after one.
 function partAt(rows, t) {
   let name = 'start';
@@ -230,18 +231,19 @@ try {
     report.push(`${part} in real time: ${r.detail}`);
   }
 
-  // --- 3. the same frames as the native program, and the canvas shows them in their colours ---
-  // The whole show in virtual time with frames at a hundred moments, each identical to the native
+  // --- 3. the same frames and sound as the native program, and the canvas shows the frames ---
+  // The whole show in virtual time with frames at the 120 moments, each identical to the native
   // program's, the scene's included (its keyframer's trigonometry is the show's own, so it rounds
   // alike in both builds); a frame that differs is reported with its PSNR. The frame key writes
   // the whole page a part presented; waves shows only a rectangle of it, so its canvas is not
-  // compared with the frame file.
-  const { code: framesCode, moments, keys } = await nativeFrames;
-  check('native frames at a hundred moments', framesCode === 0 && moments.length === 100, `status ${framesCode}`);
+  // compared with the frame file. The same run records its sound (--wav), which must be the
+  // native program's sample for sample.
+  const framesCode = await nativeFrames;
+  check('native frames at the 120 moments and its sound', framesCode === 0 && moments.length === 120, `status ${framesCode}`);
   const noCanvasCheck = new Set(['waves']);
-  if (moments.length) {
+  {
     const t0 = Date.now();
-    const page = await open(`?autostart&virtual-time&seed=7&check-canvas&keys=${keys}`);
+    const page = await open(`?autostart&virtual-time&seed=1&check-canvas&wav=show.wav&keys=${keys}`);
     const done = await waitFor(page, () => window.quillimar.exited, 900000);
     check('the whole show in virtual time ends with status 0', done && (await q(page, () => window.quillimar.status)) === 0);
     report.push(`whole show in virtual time in the browser: ${((Date.now() - t0) / 1000).toFixed(1)} s (page open to exit)`);
@@ -274,8 +276,38 @@ try {
       const c = canvasChecks.find((x) => x.path === '/' + name || x.path.endsWith('/' + name));
       if (!noCanvasCheck.has(key) && (!c || c.diffs !== 0)) failures.push(`${t} ms (${part}): canvas ${c ? JSON.stringify(c) : 'not compared'}`);
     }
-    check('virtual-time frames at a hundred moments identical to native' +
+    check('virtual-time frames at the 120 moments identical to native' +
           ' and the canvas shows them', failures.length === 0, failures.slice(0, 10).join('; '));
+    // The sound: digests of each second on both sides; only a second that differs leaves the page.
+    const webSound = await q(page, `(async () => {
+      let bytes;
+      try { bytes = Module.FS.readFile('/sound/show.wav'); } catch (e) { return null; }
+      return (${soundDigests})(bytes, ${kSecondBytes});
+    })()`);
+    const nativeFile = path.join(work, 'sound.wav');
+    const nativeBytes = fs.existsSync(nativeFile) ? new Uint8Array(fs.readFileSync(nativeFile)) : null;
+    const secondOf = async (side, i) => {
+      const from = kHeaderBytes + i * kSecondBytes;
+      if (side === 'a') return nativeBytes.subarray(from, from + kSecondBytes);
+      return new Uint8Array(Buffer.from(await q(page, (at, n) => {
+        const stream = Module.FS.open('/sound/show.wav', 'r'), b = new Uint8Array(n);
+        const got = Module.FS.read(stream, b, 0, n, at);
+        Module.FS.close(stream);
+        let s = '';
+        for (let k = 0; k < got; k += 0x8000) s += String.fromCharCode.apply(null, b.subarray(k, Math.min(k + 0x8000, got)));
+        return btoa(s);
+      }, from, kSecondBytes), 'base64'));
+    };
+    const sound = await compareSounds(nativeBytes && await soundDigests(nativeBytes, kSecondBytes), webSound, secondOf,
+                                      { a: 'the native program\'s', b: 'the browser\'s' });
+    check('the sound in virtual time identical to native, sample for sample', sound.same, sound.text);
+    // The path a difference takes, on every run: a second read from the page holds native's bytes.
+    if (webSound && nativeBytes) {
+      const [n, w] = await Promise.all([secondOf('a', 200), secondOf('b', 200)]);
+      check('a second of the sound read from the page is the native one', n.length === kSecondBytes && Buffer.from(n).equals(Buffer.from(w)),
+            `${w.length} bytes`);
+    }
+    report.push(`sound against native: ${sound.text}`);
     for (const [part, e] of byPart) {
       report.push(`frames of ${part} against native: ${e.identical} of ${e.n} identical` +
                   (e.identical < e.n ? `, lowest ${e.min < 0 ? 'missing' : e.min.toFixed(1) + ' dB'}` : ''));
