@@ -54,8 +54,10 @@ Options g_options;
 bool loadModuleIntoPlayer(const void* block, uint32_t size) { return musicLoadMemory(block, size); }
 
 // The opening pause, the music, and the sequence from the part `from`.
-// `resumed`: the state of the group's start has been put back (a seek), music included.
-void playSequence(ShowPart from, bool resumed = false) {
+// `resumed`: the state of a kept moment has been put back (a seek), music included; `inside`:
+// that moment is a frame inside the group's part, which takes its own state back
+// (partResume), so the fills and fades that lead into the part are behind it.
+void playSequence(ShowPart from, bool resumed = false, bool inside = false) {
   // The opening pause (a run started at a later part goes straight to it).
   if (!resumed && !pollQuit() && from == ShowPart::Lights) waitTicks(200);
   // Module 1 starts, or the module of the part the run starts at, where that part begins.
@@ -74,20 +76,23 @@ void playSequence(ShowPart from, bool resumed = false) {
   // or the planet without their off-screen surface) has reported it and the show goes on with
   // the next group.
   // Each group's start is kept for a seek back (src/checkpoints.h), unless the show is ending.
-  auto plays = [from](ShowPart group) {
+  auto plays = [from, inside](ShowPart group) {
     if (group < from) return false;
     enterGroup(group);  // the capture encodes a group's parts at its quality
-    if (!quitRequested) checkpointNote(group, showTimeMs());
+    if (!quitRequested && !(inside && group == from)) checkpointNote(group, showTimeMs());
     return true;
   };
+  const auto leadsIn = [from, inside](ShowPart group) { return !(inside && group == from); };
   if (plays(ShowPart::Lights)) {
     // The lights.
     if (!pollQuit()) lightsPart();
   }
   if (plays(ShowPart::Waves)) {
     // The lights' last frame fades to black.
-    fillSurface(ds0, 0x000000);
-    if (!pollQuit()) crossFade(ds1, ds0, ds2, 22, 8);
+    if (leadsIn(ShowPart::Waves)) {
+      fillSurface(ds0, 0x000000);
+      if (!pollQuit()) crossFade(ds1, ds0, ds2, 22, 8);
+    }
     // The waves.
     if (!pollQuit()) wavesPart();
   }
@@ -104,7 +109,7 @@ void playSequence(ShowPart from, bool resumed = false) {
     fillSurface(ds2, 0x000000);
     // The picture between the modules.
     loadCheckedImage(ds1, "tex\\mirelle0.tga", exactImage(kFrameWidth, kFrameHeight, false),
-                     [](const char*) { failConsole("\n error reading file 'mirelle0.tga'!"); });
+                     {ImageRefusal::Form::ConsoleError, "\n error reading file 'mirelle0.tga'!"});
     if (!ds1.convert(FORMAT_XRGB8888)) failConsole("\n can't convert surface!");
     // It fades in and stays.
     if (!pollQuit()) fadeStep(ds0, ds1, ds2, 3);
@@ -127,24 +132,30 @@ void playSequence(ShowPart from, bool resumed = false) {
   }
   if (plays(ShowPart::Translucent)) {
     // A white frame, animation 1, the translucent object.
-    fillSurface(ds0, 0xFAFAFA);
-    CMirelleSurface::present(ds0);
-    if (!pollQuit()) playAnimation(1, 33);
+    if (leadsIn(ShowPart::Translucent)) {
+      fillSurface(ds0, 0xFAFAFA);
+      CMirelleSurface::present(ds0);
+      if (!pollQuit()) playAnimation(1, 33);
+    }
     if (!pollQuit()) translucentPart();
   }
   if (plays(ShowPart::Mirror)) {
     // A fade to animation 2's colour, a white frame, animation 2, the mirror object.
-    fillSurface(ds0, members::kFilmArrowsColours.background);
-    if (!pollQuit()) crossFade(*shownPage, ds0, *drawPage, 33, 8);
-    fillSurface(*shownPage, 0xFAFAFA);
-    CMirelleSurface::present(*shownPage);
-    if (!pollQuit()) playAnimation(2, 50);
+    if (leadsIn(ShowPart::Mirror)) {
+      fillSurface(ds0, members::kFilmArrowsColours.background);
+      if (!pollQuit()) crossFade(*shownPage, ds0, *drawPage, 33, 8);
+      fillSurface(*shownPage, 0xFAFAFA);
+      CMirelleSurface::present(*shownPage);
+      if (!pollQuit()) playAnimation(2, 50);
+    }
     if (!pollQuit()) mirrorPart();
   }
   if (plays(ShowPart::Scene)) {
     // A fade to black, the 3D scene.
-    fillSurface(ds1, 0x000000);
-    if (!pollQuit()) crossFade(ds2, ds1, ds0, 33, 16);
+    if (leadsIn(ShowPart::Scene)) {
+      fillSurface(ds1, 0x000000);
+      if (!pollQuit()) crossFade(ds2, ds1, ds0, 33, 16);
+    }
     if (!pollQuit()) scenePart();
   }
   if (plays(ShowPart::Tunnel)) {
@@ -214,7 +225,7 @@ int demoMain() {
   checkArchiveWhole(dataPath);
   // From here on every exit runs the shutdown routine.
   clearQuit();
-  atexit(shutdownRoutine);
+  atexit(shutdownAtExit);
   startRunModes(g_options);
   // Audio.
   logMessage("\nsetting up audio...");
@@ -261,14 +272,16 @@ int demoMain() {
   if (!g_options.capturePath.empty() || !g_options.wavPath.empty()) viewerDisableSeeks();
   if (g_options.startGiven) viewerSeek(g_options.startMs);
   playSequence(from);
-  for (int group = -1; viewerTakeRestart(group);) {
-    if (group < 0) {
+  for (int kept = -1; viewerTakeRestart(kept);) {
+    if (kept < 0) {
       startOver(origin, seed);
       viewerResumeAt(0);
       playSequence(ShowPart::Lights);
     } else {
-      viewerResumeAt(checkpointRestore(group));
-      playSequence(static_cast<ShowPart>(group), true);
+      ShowPart group;
+      bool inside = false;
+      viewerResumeAt(checkpointRestore(kept, group, inside));
+      playSequence(group, true, inside);
     }
   }
 

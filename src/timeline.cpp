@@ -93,6 +93,13 @@ const std::string& timelineRunningPart() {
 
 const std::vector<TimelinePart>& timelineParts() { return g_done; }
 
+FlagsSeen timelineFlagsSeen() { return g_active && g_inPart ? g_part.flagsSeen : FlagsSeen{}; }
+
+void timelineCarryFlagsSeen(const FlagsSeen& seen) {
+  if (!g_active || !g_inPart) return;
+  for (const auto& [key, when] : seen) g_part.flagsSeen[key] = when;
+}
+
 void partBegin(const char* name) {
   if (!g_active) return;
   g_inPart = true;

@@ -31,6 +31,12 @@ bool timelineFinish(std::string& why);
 bool timelineActive();
 // The name of the part running now (between its partBegin and partEnd); empty between parts.
 const std::string& timelineRunningPart();
+// The flags the running part's record has seen, with the time each was first seen; and, for a
+// part resumed at a moment kept inside it (src/checkpoints.h), those its record had seen by
+// then, so that the record says what the first pass through the part saw.
+using FlagsSeen = std::map<std::pair<int, int>, uint32_t>;
+FlagsSeen timelineFlagsSeen();
+void timelineCarryFlagsSeen(const FlagsSeen& seen);
 
 // partBegin, partFrame, partEnd, syncFlag and raiseSyncFlag, which the parts call, are declared
 // in the toolkit (src/toolkit/partlink.h) and defined here.

@@ -29,10 +29,15 @@ bool g_seeking = false;
 bool g_wasReal = false;  // real time resumes when it ends
 uint32_t g_targetShow = 0;  // show time the seek goes to
 bool g_restart = false;  // the sequence must end and start over first
-int g_restartGroup = -1;  // at this group's kept start (src/checkpoints.h), or -1 at the top
-// A seek ahead goes by a kept group start only when that saves this much show time.
+int g_restartAt = -1;  // at this kept moment (src/checkpoints.h), or -1 at the top
+// A seek ahead goes by a kept moment only when that saves this much show time.
 constexpr uint32_t kJumpAheadMs = 20000;
 int g_waitHook = 0;
+// The seek's target lies past the picture between the modules, so that the frames of the parts
+// before it are never seen nor read (frameUnused); and whether one of them went undrawn, after
+// which only a restart can bring the show back to a time before the picture.
+bool g_pastPicture = false;
+bool g_framesSkipped = false;
 bool g_noSeeks = false;  // a capture: no seeks
 
 // The volume the viewer chose, and whether it is muted.
@@ -68,6 +73,7 @@ void applyVolume() { modSetMasterVolume(static_cast<uint32_t>(g_muted ? 0 : g_vo
 
 void endSeek() {
   g_seeking = false;
+  g_pastPicture = g_framesSkipped = false;
   g_seekTimes.emplace_back(g_targetShow,
                            std::chrono::duration<double>(std::chrono::steady_clock::now() - g_seekBegan).count());
   if (g_waitHook) clockRemoveWaitHook(g_waitHook);
@@ -104,13 +110,14 @@ void beginSeek(uint32_t showMs) {
     g_seekBegan = std::chrono::steady_clock::now();
   }
   g_targetShow = showMs;
-  // Back, the sequence starts over: at the latest group start kept before the target, else at
-  // the top. Ahead, a kept group start well past now saves running the way there.
+  g_pastPicture = showMs >= partStartShowMs(ShowPart::Planet);
+  // Back, the sequence starts over: at the latest moment kept before the target, else at the
+  // top. Ahead, a kept moment well past now saves running the way there.
   uint32_t keptAt = 0;
   const int kept = checkpointBefore(showMs, keptAt);
-  if (back || (kept >= 0 && keptAt > now + kJumpAheadMs)) {
+  if (back || (kept >= 0 && keptAt > now + kJumpAheadMs) || (g_framesSkipped && !g_pastPicture)) {
     g_restart = true;
-    g_restartGroup = kept;
+    g_restartAt = kept;
     quitRequested = 1;
   }
 }
@@ -132,11 +139,18 @@ void viewerDisableSeeks() { g_noSeeks = true; }
 
 void viewerSeek(uint32_t ms) { beginSeek(ms); }
 
-bool viewerTakeRestart(int& group) {
+bool frameUnused() {
+  if (!g_seeking || g_restart || !g_pastPicture || runningGroup() >= ShowPart::Picture) return false;
+  g_framesSkipped = true;
+  return true;
+}
+
+bool viewerTakeRestart(int& kept) {
   if (!g_restart) return false;
   g_restart = false;
+  g_framesSkipped = false;  // the state is put back whole
   quitRequested = 0;
-  group = g_restartGroup;
+  kept = g_restartAt;
   return true;
 }
 

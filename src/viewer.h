@@ -9,10 +9,10 @@
 //  - forward, the show runs on in virtual time (with its music rendered on the clock) without
 //    presenting until the clock reaches T, then the last frame drawn is presented and real time
 //    goes on from there: the frames from T on are those a full run draws;
-//  - backward (or far ahead, past a group start the run has kept), the running part ends as for
-//    a quit key, the sequence starts over at the latest group start before T that the run has
-//    passed (src/checkpoints.h), or at the top with the state start-up gave it, and runs on to T
-//    as above.
+//  - backward (or far ahead, past a moment the run has kept), the running part ends as for a
+//    quit key, the sequence starts over at the latest moment before T that the run has passed
+//    and kept (a group's start, or a frame inside a long part: src/checkpoints.h), or at the top
+//    with the state start-up gave it, and runs on to T as above.
 // In virtual time (headless, --keys) pause has no meaning and its key is ignored; seeks work the
 // same way, so that a run with seek keys can be compared with a full run frame for frame.
 #pragma once
@@ -37,10 +37,10 @@ void viewerSetVolume(int volume);
 // keys, --start and the page's timeline.
 void viewerSeek(uint32_t ms);
 
-// True once, when a seek has ended the sequence so that it must start over: at the kept start of
-// group `group` (src/checkpoints.h), or at the top for -1. The target stays pending and is
-// reached as the new run passes it.
-bool viewerTakeRestart(int& group);
+// True once, when a seek has ended the sequence so that it must start over: at kept moment
+// `kept` (src/checkpoints.h), or at the top for -1. The target stays pending and is reached as
+// the new run passes it.
+bool viewerTakeRestart(int& kept);
 // After the show has been put back to a moment: the clock's reading now is show time `showMs`.
 void viewerResumeAt(uint32_t showMs);
 // Seek keys do nothing from now on (a capture records the show straight through).

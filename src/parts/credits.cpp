@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "diag/hrmemio.h"
 #include "display/sdlptc_imageloader.h"
@@ -28,6 +29,11 @@ namespace {
 // The loop's own test polls for quitting.
 constexpr FrameTail kCreditsTail{FrameTail::kPresentOnly};
 
+// A frame goes on from the state machine alone besides the show's shared state (the pages hold
+// the picture and the band): it is kept every kKeepEveryFrames frames so that a seek back into
+// the part begins near its target (partKeep).
+constexpr uint32_t kKeepEveryFrames = 600;  // 19.8 s of 33 ms frames
+
 constexpr int kFrameMs = 33;
 constexpr int kGreetingsMaxHeight = kFrameHeight - kCreditsBandTop;
 
@@ -41,7 +47,7 @@ struct BandImage {
 void loadBandImage(BandImage& image, const char* path, const ImageNeed& need) {
   image.surface.setConsole(&theConsole);
   loadCheckedImage(image.surface, path, need,
-                   [](const char* member) { failConsoleThenLog("\n coudn't read file '%s'!", member); });
+                   {ImageRefusal::Form::ConsoleThenLog, "\n coudn't read file '%s'!"});
   if (!image.surface.convert(FORMAT_XRGB8888)) failConsole("\n coudn't convert image!");
   image.pixels = lockOrEnd<const uint32_t>(image.surface, "can't lock surface!");
   image.pitch = image.surface.pitch();
@@ -65,7 +71,15 @@ void creditsPart() {
   auto* background = lockOrEnd<uint32_t>(backgroundSurface, "could not lock surface");
   loadPacked(background, members::kPictureCredits.unpacked, members::kPictureCredits.name,
              members::kPictureCredits.packed);
-  if (!pollQuit()) crossFade(frame, backgroundSurface, bandSurface, 28, 12);
+  // A seek back into the part: a kept frame's state, the fade in behind it.
+  int moment = 0;
+  std::vector<uint8_t> kept;
+  const bool resumed = partResume(moment, kept);
+  if (resumed) {
+    if (kept.size() != sizeof st) failConsole("could not resume the credits");
+    memcpy(&st, kept.data(), sizeof st);
+  }
+  if (!resumed && !pollQuit()) crossFade(frame, backgroundSurface, bandSurface, 28, 12);
 
   BandImage greetings, credits;
   // The greetings scroll their whole width, at least a frame's, in a band up to the frame's foot;
@@ -76,6 +90,8 @@ void creditsPart() {
   const int greetingsHeight = greetings.surface.height();
 
   while (!pollQuit()) {
+    if (st.frameCount > 0 && st.frameCount % kKeepEveryFrames == 0)
+      partKeep(static_cast<int>(st.frameCount), &st, sizeof st);
     const FramePace pace(kFrameMs);
     auto* out = lockOrEnd<uint32_t>(frame, "could not lock surface");
     memcpy(out, background, kFramePixels * sizeof(uint32_t));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "diag/hrmemio.h"
 #include "display/sdlptc_console.h"
@@ -19,6 +20,7 @@
 #include "src/toolkit/displaystate.h"
 #include "src/toolkit/fatal.h"
 #include "src/toolkit/frametail.h"
+#include "src/toolkit/partbytes.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
 
@@ -28,6 +30,16 @@ constexpr FrameTail kLightsTail{FrameTail::kPresentThenPoll};
 
 constexpr int kFrameMs = 33;
 constexpr uint32_t kGreyFlash = 0xC8C8C8;
+
+// What a frame goes on from besides the show's shared state (the pages hold the picture and
+// the frame): the part's counters and the grey light image. Kept every kKeepEveryFrames frames
+// so that a seek back into the part begins near its target (partKeep).
+constexpr uint32_t kKeepEveryFrames = 600;  // 19.8 s of 33 ms frames
+
+void passLights(PartBytes& b, LightsState& st, uint8_t* lightPixels, int lightPitch) {
+  b.pass(&st);
+  b.passRows(lightPixels, lightPitch, kFrameWidth, kFrameHeight);
+}
 
 }  // namespace
 
@@ -55,21 +67,41 @@ void lightsPart() {
   uint8_t* lightPixels = static_cast<uint8_t*>(light.lock());
   const uint32_t* texWords = static_cast<const uint32_t*>(texture.lock());
   const int lightPitch = light.pitch();
+  // A seek back into the part puts a kept frame back and goes on from there.
+  int moment = 0;
+  std::vector<uint8_t> kept;
+  if (partResume(moment, kept)) {
+    PartBytes in(kept, true);
+    passLights(in, st, lightPixels, lightPitch);
+    if (!in.whole()) failConsole("could not resume the lights");
+  }
 
   while (!pollQuit()) {
+    if (st.frameCount > 0 && st.frameCount % kKeepEveryFrames == 0) {
+      std::vector<uint8_t> bytes;
+      PartBytes out(bytes, false);
+      passLights(out, st, lightPixels, lightPitch);
+      partKeep(static_cast<int>(st.frameCount), bytes.data(), bytes.size());
+    }
     const FramePace pace(kFrameMs);
-    renderLightImage(st, distance, lightPixels, lightPitch);
+    // A frame no one will see or read (a seek past the picture between the modules) only steps
+    // the state; every frame is drawn whole from it.
+    const bool drawn = !frameUnused();
+    if (drawn) renderLightImage(st, distance, lightPixels, lightPitch);
     stepBrightness(st);
-    paletteToRgb(frame, light, grey);
-    uint32_t* out = static_cast<uint32_t*>(frame.lock());
-    mixPixels(out, frame.pitch(), out, frame.pitch(), texWords, texture.pitch(), kFrameWidth, kFrameHeight, st.brightness);
-    frame.unlock();
+    if (drawn) {
+      paletteToRgb(frame, light, grey);
+      uint32_t* out = static_cast<uint32_t*>(frame.lock());
+      mixPixels(out, frame.pitch(), out, frame.pitch(), texWords, texture.pitch(), kFrameWidth, kFrameHeight,
+                st.brightness);
+      frame.unlock();
+    }
     stepOffsets(st, tables);
     bool kick = syncFlag(syncs::lightsKick);
     stepIntensities(st, tables, kick);
     if (kick && st.flashes != 0) {
       --st.flashes;
-      fillSurface(frame, kGreyFlash);
+      if (drawn) fillSurface(frame, kGreyFlash);
     }
     st.a += 13;
     st.b += 17;

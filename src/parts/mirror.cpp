@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "diag/hrmemio.h"
 #include "display/sdlptc_console.h"
@@ -33,6 +34,7 @@
 #include "src/toolkit/knotmeshes.h"
 #include "src/toolkit/knotrig.h"
 #include "src/toolkit/overlays.h"
+#include "src/toolkit/partbytes.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
 
@@ -74,6 +76,21 @@ void drawKnot(worldScene* scene, const MirrorState& st, uint32_t* frame, FullFra
   renderScene(scene, RENDER_VARIANT_A);
 }
 
+// What a frame goes on from besides the show's shared state (the pages hold the picture and
+// the rotozoomer's frame): the part's counters, the knot as it has turned and moved, the camera's
+// axes and the rotozoomer's 8-bit frame. Kept every kKeepEveryFrames frames so that a seek back
+// into the part begins near its target (partKeep).
+constexpr uint32_t kKeepEveryFrames = 650;  // 19.5 s of 30 ms frames
+
+void passMirror(PartBytes& b, MirrorState& st, worldScene* scene, uint8_t* indices) {
+  worldObject* knot = scene->objects[0];
+  b.pass(&st);
+  b.pass(knot->vertices, knot->vertexCount);
+  b.pass(knot->axes);
+  b.pass(scene->observer->axes);
+  b.pass(indices, kFramePixels);
+}
+
 }  // namespace
 
 void mirrorPart() {
@@ -91,14 +108,17 @@ void mirrorPart() {
   loadPacked(lockOrEnd<uint8_t>(rotoSurface, "could not lock surface"), members::kPictureMirror.unpacked,
              members::kPictureMirror.name, members::kPictureMirror.packed);
   rotoSurface.unlock();
-  if (!pollQuit()) crossFade(frameSurface, rotoSurface, pictureSurface, 33, 8);
-  rotoSurface.copyTo(pictureSurface, 0, 0);
+  const bool resuming = partResuming();  // a seek back into the part: the fade is behind it
+  if (!resuming) {
+    if (!pollQuit()) crossFade(frameSurface, rotoSurface, pictureSurface, 33, 8);
+    rotoSurface.copyTo(pictureSurface, 0, 0);
+  }
 
   _qelSurface image;
   image.setConsole(&theConsole);
   // The rotozoomer reads 256 rows of 256 indices and the image's palette.
   loadCheckedImage(image, kTextureName, exactImage(256, 256, true),
-                   [](const char* path) { failConsoleThenLog("\n can't read file '%s'!", path); });
+                   {ImageRefusal::Form::ConsoleThenLog, "\n can't read file '%s'!"});
   FullFrameDrawing drawing(frameSurface.pitch());
   worldScene* scene = buildScene();
 
@@ -116,8 +136,21 @@ void mirrorPart() {
   if (frameSurface.pitch() != kFramePitch || pictureSurface.pitch() != kFramePitch ||
       rotoSurface.pitch() != kFramePitch || image.pitch() != kFrameWidth)
     failLog("\nASSERT(): File: %s, line: %d", __FILE__, __LINE__);
+  int moment = 0;
+  std::vector<uint8_t> kept;
+  if (resuming && partResume(moment, kept)) {
+    PartBytes in(kept, true);
+    passMirror(in, st, scene, indices);
+    if (!in.whole()) failConsole("could not resume the mirror object");
+  }
 
   while (!pollQuit()) {
+    if (st.frame > 0 && st.frame % kKeepEveryFrames == 0) {
+      std::vector<uint8_t> bytes;
+      PartBytes out(bytes, false);
+      passMirror(out, st, scene, indices);
+      partKeep(static_cast<int>(st.frame), bytes.data(), bytes.size());
+    }
     const FramePace pace(kMirrorFrameMs);
     uint32_t* frame = lockOrEnd<uint32_t>(frameSurface, "could not lock surface");
     stepTwist(st);

@@ -6,6 +6,8 @@
 // moon; 15, 16 and 17 flash white and blink emblems; 18 ends the part.
 #include "src/parts/planet.h"
 
+#include <vector>
+
 #include "diag/hrmemio.h"
 #include "display/sdlptc_console.h"
 #include "display/sdlptc_imageloader.h"
@@ -29,6 +31,7 @@
 #include "src/toolkit/images.h"
 #include "src/toolkit/knotrig.h"
 #include "src/toolkit/overlays.h"
+#include "src/toolkit/partbytes.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
 
@@ -185,9 +188,33 @@ bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSur
   return playing;
 }
 
+// What a frame of phase 2 goes on from besides the show's shared state (the pages, the flags,
+// the random numbers, the clock): the part's counters, and everything the motion turns a little
+// each frame — the planet's and the moon's vertices and axes, the dots with their trails and the
+// camera's axes. Kept as the phase begins and every kKeepEveryFrames frames so that a seek back
+// into it begins near its target (partKeep).
+constexpr uint32_t kKeepEveryFrames = 500;
+
+void passPlanet(PartBytes& b, PlanetWorld& w, PlanetState& st) {
+  b.pass(&st);
+  b.pass(w.planet->vertices, w.planet->vertexCount);
+  b.pass(w.planet->axes);
+  b.pass(w.moon->vertices, w.moon->vertexCount);
+  b.pass(w.moon->axes);
+  b.pass(w.shell, kPlanetDots);
+  b.pass(w.ring, kPlanetDots);
+  b.pass(w.scene->observer->axes);
+}
+
 // Phase 2: the scene alone, each frame averaged with the last one a pixel to the right.
 void playBlurPhase(PlanetWorld& w, PlanetState& st, FullFrameDrawing& drawing) {
   while (planetPhase(readFlags(syncs::planetEnd, syncs::planetEnd)) != PlanetPhase::Done) {
+    if (st.frame % kKeepEveryFrames == 0) {
+      std::vector<uint8_t> bytes;
+      PartBytes out(bytes, false);
+      passPlanet(out, w, st);
+      partKeep(static_cast<int>(st.frame), bytes.data(), bytes.size());
+    }
     const FramePace pace(kPlanetFrameMs);
     moveWorld(w);
     const uint32_t flags = readFlags(syncs::planetWordsD1, syncs::planetLastFlash);
@@ -210,7 +237,7 @@ void planetPart() {
   initAngleTables();
   uint8_t* work = new (kFile, __LINE__, "textures") uint8_t[kWorkBytes];
   uint8_t* slots = alignUp(work, STRIP_TEXTURE_SLOT);
-  loadCheckedStripTextures(3, kTextures, slots, STRIP_TEXTURE_SLOT, exactImage(256, 256, false), refuseUnreadable);
+  loadCheckedStripTextures(3, kTextures, slots, STRIP_TEXTURE_SLOT, exactImage(256, 256, false), kRefuseUnreadable);
   // Zeroed, so that a film member shorter than its block decodes to black, not to old memory.
   uint8_t* film = new (kFile, __LINE__, "film") uint8_t[members::kFilmAged.unpacked]();
   loadPacked(film, members::kFilmAged.unpacked, members::kFilmAged.name, members::kFilmAged.packed);
@@ -231,7 +258,19 @@ void planetPart() {
 
   PlanetWorld world;
   PlanetState st;
-  if (buildWorld(world, slots) && playFilmPhase(world, st, film, black, drawing)) playBlurPhase(world, st, drawing);
+  // A seek back into phase 2 puts a kept frame of it back and goes on from there.
+  int moment = 0;
+  std::vector<uint8_t> kept;
+  if (buildWorld(world, slots)) {
+    if (partResume(moment, kept)) {
+      PartBytes in(kept, true);
+      passPlanet(in, world, st);
+      if (!in.whole()) failConsole("could not resume the planet");
+      playBlurPhase(world, st, drawing);
+    } else if (playFilmPhase(world, st, film, black, drawing)) {
+      playBlurPhase(world, st, drawing);
+    }
+  }
 
   drawing.restore();
   freeWorld(world);

@@ -6,7 +6,9 @@
 #include "src/parts/scene.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "diag/hrmemio.h"
 #include "diag/printable.h"
@@ -67,13 +69,34 @@ bool showEmblems(const SceneCues& cues) {
   return true;
 }
 
-// Draws keyframer frames from the first, over and over, until flag 59 or a quit key.
-void playScene(VudeScene* scene, VudeCamera* camera, FullFrameDrawing& drawing) {
+// What a frame of the part goes on from besides the show's shared state (the pages, the flags,
+// the clock): the keyframer frame, the frame counter and the flashes still to show. Kept every
+// kKeepEveryFrames frames so that a seek back into the scene begins near its target (partKeep).
+struct SceneKept {
+  float frame;
+  uint32_t frameCounter;
   SceneFlashes flashes;
-  uint32_t frameCounter = 0;
+};
+constexpr uint32_t kKeepEveryFrames = 700;  // 19.6 s of 28 ms frames
+
+// Draws keyframer frames from the first, over and over, until flag 59 or a quit key; a seek back
+// into the part begins at a kept frame instead (partResume).
+void playScene(VudeScene* scene, VudeCamera* camera, FullFrameDrawing& drawing) {
+  SceneKept at{0, 0, {}};
   float start = 0, end = 0;
   VudeFrameRange(&start, &end);
-  for (float frame = start;; frame = nextSceneFrame(frame, start, end), ++frameCounter) {
+  at.frame = start;
+  int moment = 0;
+  std::vector<uint8_t> kept;
+  if (partResume(moment, kept)) {
+    if (kept.size() != sizeof at) failConsole("could not resume the scene");
+    memcpy(&at, kept.data(), sizeof at);
+  }
+  SceneFlashes& flashes = at.flashes;
+  uint32_t& frameCounter = at.frameCounter;
+  for (float& frame = at.frame;; frame = nextSceneFrame(frame, start, end), ++frameCounter) {
+    if (frameCounter > 0 && frameCounter % kKeepEveryFrames == 0)
+      partKeep(static_cast<int>(frameCounter), &at, sizeof at);
     const FramePace pace(kFrameMs);
     VudeSetFrame(frame);
     VudeAnimate();

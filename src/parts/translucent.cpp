@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "diag/hrmemio.h"
 #include "display/sdlptc_console.h"
@@ -33,6 +34,7 @@
 #include "src/toolkit/knotmeshes.h"
 #include "src/toolkit/knotrig.h"
 #include "src/toolkit/overlays.h"
+#include "src/toolkit/partbytes.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
 
@@ -74,6 +76,21 @@ void renderKnot(worldScene* scene, uint32_t* front, uint32_t* back, FullFrameDra
   renderScene(scene, RENDER_VARIANT_B);
 }
 
+// What a frame goes on from besides the show's shared state (the pages hold the picture): the
+// part's counters, the knot as it has turned (vertices, axes, its shading since the cue), and the
+// camera's axes. Kept every kKeepEveryFrames frames so that a seek back into the part begins
+// near its target (partKeep).
+constexpr uint32_t kKeepEveryFrames = 500;  // 19 s of 38 ms frames
+
+void passTranslucent(PartBytes& b, TranslucentState& st, worldScene* scene) {
+  worldObject* knot = scene->objects[0];
+  b.pass(&st);
+  b.pass(knot->vertices, knot->vertexCount);
+  b.pass(knot->axes);
+  b.pass(&knot->shadingMode);
+  b.pass(scene->observer->axes);
+}
+
 }  // namespace
 
 void translucentPart() {
@@ -84,14 +101,15 @@ void translucentPart() {
   uint8_t* slot = alignUp(work, kSlot);
   uint32_t* front = reinterpret_cast<uint32_t*>(slot + kSlot);
   uint32_t* back = reinterpret_cast<uint32_t*>(slot + 2 * kSlot);
-  loadCheckedStripTextures(1, kTextures, slot, kSlot, exactImage(256, 256, false), refuseUnreadable);
+  loadCheckedStripTextures(1, kTextures, slot, kSlot, exactImage(256, 256, false), kRefuseUnreadable);
 
   _qelSurface& pictureSurface = displaySurface[0];
   void* unpacked = lockOrEnd(pictureSurface, "\n can't lock surface!");
   loadPacked(unpacked, members::kPictureTranslucent.unpacked, members::kPictureTranslucent.name,
              members::kPictureTranslucent.packed);
   pictureSurface.unlock();
-  crossFade(displaySurface[2], pictureSurface, displaySurface[1], 33, 8);
+  const bool resuming = partResuming();  // a seek back into the part: the fade is behind it
+  if (!resuming) crossFade(displaySurface[2], pictureSurface, displaySurface[1], 33, 8);
 
   drawPage = &displaySurface[1];
   shownPage = &displaySurface[2];
@@ -99,8 +117,21 @@ void translucentPart() {
   worldScene* scene = buildScene(slot);
   const uint8_t* picture = lockOrEnd<const uint8_t>(pictureSurface, "\n can't lock surface!");
   const int picturePitch = pictureSurface.pitch();
+  int moment = 0;
+  std::vector<uint8_t> kept;
+  if (resuming && partResume(moment, kept)) {
+    PartBytes in(kept, true);
+    passTranslucent(in, st, scene);
+    if (!in.whole()) failConsole("could not resume the translucent object");
+  }
 
   while (!pollQuit()) {
+    if (st.frame > 0 && st.frame % kKeepEveryFrames == 0) {
+      std::vector<uint8_t> bytes;
+      PartBytes out(bytes, false);
+      passTranslucent(out, st, scene);
+      partKeep(static_cast<int>(st.frame), bytes.data(), bytes.size());
+    }
     const FramePace pace(kTranslucentFrameMs);
     uint32_t* out = lockOrEnd<uint32_t>(*drawPage, "could not lock surface");
     const int pitch = drawPage->pitch();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "diag/hrmemio.h"
 #include "display/sdlptc_console.h"
@@ -23,6 +24,7 @@
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/images.h"
 #include "src/toolkit/overlays.h"
+#include "src/toolkit/partbytes.h"
 #include "src/toolkit/partlink.h"
 #include "src/toolkit/transitions.h"
 
@@ -86,13 +88,13 @@ void storeStrip8(_qelSurface& image, uint8_t* block, int offset) {
 // Loads the cloud texture into block A and the mirelle texture into block B, and builds the
 // frame palette: the cloud's, with its upper half from the start of the mirelle's.
 void loadTextures(uint8_t* blockA, uint8_t* blockB, uint32_t* framePalette) {
-  _qelSurface* cloud = newCheckedImage("tex\\cloud.tga", kTextureNeed, refuseUnreadable);
+  _qelSurface* cloud = newCheckedImage("tex\\cloud.tga", kTextureNeed, kRefuseUnreadable);
   storeStrip8(*cloud, blockA, 0);
   _qelPalette pal;
   cloud->getPalette(pal);
   pal.save(framePalette);
   delete cloud;
-  _qelSurface* mirelle = newCheckedImage("tex\\mirelle.tga", kTextureNeed, refuseUnreadable);
+  _qelSurface* mirelle = newCheckedImage("tex\\mirelle.tga", kTextureNeed, kRefuseUnreadable);
   storeStrip8(*mirelle, blockB, kMirelleFirstColour);
   uint32_t second[kPaletteEntries];
   mirelle->getPalette(pal);
@@ -147,9 +149,11 @@ void renderInto(View& v) {
 }
 
 // One frame of the 3D view into drawPage: the heights, the aim, the projection, the 8-bit
-// drawing and its expansion, then the 50% blend with the page shown last.
+// drawing and its expansion, then the 50% blend with the page shown last. A frame no one will
+// see or read (frameUnused) only steps the waves.
 void drawView(View& v, WavesState& st, float amplitude, const Point& target) {
   animateWaves(st, v.grid, amplitude);
+  if (frameUnused()) return;
   wavesLookAt(v.scene->observer, target.x, target.y, target.z);
   wavesProjectScene(v.scene, kFrameWidth, kFrameHeight, 1.0f, 1.0f);
   renderInto(v);
@@ -166,6 +170,22 @@ void mixInto(_qelSurface& page, _qelSurface& other, int level) {
   page.unlock();
 }
 
+// What a frame of the 3D view goes on from besides the show's shared state (the pages, the
+// flags, the clock): the part's counters, the camera's axis points and the 8-bit frame (the
+// drawing of a frame leaves what it does not cover as it was), and the flight's frame count.
+// Kept as the blend begins and every kKeepEveryFrames frames of the flight from its first, so
+// that a seek back into the part begins near its target (partKeep).
+constexpr int kKeepEveryFrames = 500;  // 20 s of 40 ms frames
+constexpr int kBlendMoment = 1 << 24;  // the moment the blend begins (the flight's are its counts)
+
+void passView(PartBytes& b, WavesState& st, View& v, int& count) {
+  b.pass(&st);
+  b.pass(v.eye, kWavesAxesPoints);
+  b.pass(&count);
+  b.passRows(lockOrEnd(v.frame8, "could not lock surface"), v.frame8.pitch(), kFrameWidth, kFrameHeight);
+  v.frame8.unlock();
+}
+
 // Phase 1: after syncs::wavesPicture (a wait that does not react to keys) the picture fades in from
 // black on display surface 2 until syncs::wavesBlend. False when the viewer quits.
 bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored) {
@@ -175,7 +195,7 @@ bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored
     const FramePace pace(kPictureFrameMs);
     _qelPalette current;
     picture.getPalette(current);
-    paletteToRgb(page, picture, current);
+    if (!frameUnused()) paletteToRgb(page, picture, current);
     uint32_t faded[kPaletteEntries];
     if (stepPictureFade(st, stored, faded)) {  // the palette for the next frame
       _qelPalette p(faded);
@@ -190,6 +210,13 @@ bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored
 // Phase 2: the 3D view blends in over the picture (still in display surface 2); the waves grow
 // and syncs::wavesSlide slides the camera until the phase ends. False when the viewer quits.
 bool viewBlendsIn(WavesState& st, View& v) {
+  {
+    std::vector<uint8_t> bytes;
+    PartBytes out(bytes, false);
+    int none = 0;
+    passView(out, st, v, none);
+    partKeep(kBlendMoment, bytes.data(), bytes.size());
+  }
   for (bool slid = false; !slid;) {
     const FramePace pace(kBlendFrameMs);
     if (stepAmplitude(st) && syncFlag(syncs::wavesSlide)) {
@@ -199,9 +226,10 @@ bool viewBlendsIn(WavesState& st, View& v) {
         slid = true;
     }
     drawView(v, st, st.amplitude * kBlendAmplitudeScale, kOrigin);
+    const bool drawn = !frameUnused();
     int weight;
-    if (stepBlend(st, weight)) mixInto(*drawPage, displaySurface[2], weight);
-    if (takeFlash(st.blendFlashes, syncFlag(syncs::wavesBlend))) fillSurface(*drawPage, kWhiteFlash);
+    if (stepBlend(st, weight) && drawn) mixInto(*drawPage, displaySurface[2], weight);
+    if (takeFlash(st.blendFlashes, syncFlag(syncs::wavesBlend)) && drawn) fillSurface(*drawPage, kWhiteFlash);
     endFrame(kBlendTail, *drawPage, pace);
     if (pollQuit()) return false;
   }
@@ -210,21 +238,33 @@ bool viewBlendsIn(WavesState& st, View& v) {
 
 // Phase 3: the camera circles and moves in and out; syncs::wavesEmblem flashes and blinks the emblem
 // until syncs::wavesEmblemStop, syncs::wavesFade fades to black (display surface 2), syncs::wavesEnd ends the part.
-void flight(WavesState& st, View& v) {
-  fillSurface(displaySurface[2], kBlack);
-  for (int count = 0; !pollQuit(); ++count) {
+// `from`: the frame it begins at (0, or a kept frame put back).
+void flight(WavesState& st, View& v, int from) {
+  if (from == 0) fillSurface(displaySurface[2], kBlack);
+  for (int count = from; !pollQuit(); ++count) {
+    if (count % kKeepEveryFrames == 0) {
+      std::vector<uint8_t> bytes;
+      PartBytes out(bytes, false);
+      passView(out, st, v, count);
+      partKeep(count, bytes.data(), bytes.size());
+    }
     const FramePace pace(kFlightFrameMs);
     wavesRotateY(v.eye, SELECT_WORLD, kWavesAxesPoints, kOrbitY);
     wavesRotateZ(v.eye, SELECT_WORLD, kWavesAxesPoints, kOrbitZ);
     wavesTranslate(v.eye, SELECT_WORLD, kWavesAxesPoints, 0.0f, 0.0f, stepDolly(st));
     drawView(v, st, kFlightAmplitude, kFlightTarget);
+    const bool drawn = !frameUnused();
     const bool emblem = syncFlag(syncs::wavesEmblem);
-    if (takeFlash(st.emblemFlashes, emblem)) fillSurface(*drawPage, kWhiteFlash);
-    if (emblem && !syncFlag(syncs::wavesEmblemStop) && emblemBlinkOn(count)) {
+    if (takeFlash(st.emblemFlashes, emblem) && drawn) fillSurface(*drawPage, kWhiteFlash);
+    const bool blink = emblem && !syncFlag(syncs::wavesEmblemStop) && emblemBlinkOn(count);
+    if (drawn && blink) {
       drawOverlay(OVERLAY_EMBLEM_D, static_cast<uint32_t*>(drawPage->lock()), kEmblemX, kEmblemY);
       drawPage->unlock();
     }
-    if (syncFlag(syncs::wavesFade)) mixInto(*drawPage, displaySurface[2], stepFadeOut(st));
+    if (syncFlag(syncs::wavesFade)) {
+      const int level = stepFadeOut(st);
+      if (drawn) mixInto(*drawPage, displaySurface[2], level);
+    }
     endFrame(kFlightTail, *drawPage, pace);
     if (syncFlag(syncs::wavesEnd)) break;
   }
@@ -241,7 +281,7 @@ void wavesPart() {
   uint32_t framePalette[kPaletteEntries];
   loadTextures(blockA, blockB, framePalette);
   _qelSurface* picture =
-      newCheckedImage("tex\\mirelle0.tga", exactImage(kFrameWidth, kFrameHeight, true), refuseUnreadable);
+      newCheckedImage("tex\\mirelle0.tga", exactImage(kFrameWidth, kFrameHeight, true), kRefuseUnreadable);
 
   _qelSurface frame8;
   if (!frame8.createOn(&theConsole, kFrameWidth, kFrameHeight, _qelFormat(FORMAT_INDEX8), MEM_SYSTEM, 0)) {
@@ -270,7 +310,16 @@ void wavesPart() {
     picture->setPalette(dark);
   }
 
-  if (pictureFadesIn(st, *picture, stored) && viewBlendsIn(st, view)) flight(st, view);
+  // A seek back into the blend or the flight puts a kept frame back and goes on from there.
+  int moment = 0;
+  std::vector<uint8_t> kept;
+  if (partResume(moment, kept)) {
+    PartBytes in(kept, true);
+    int from = 0;
+    passView(in, st, view, from);
+    if (!in.whole()) failConsole("could not resume the waves");
+    if (moment != kBlendMoment || viewBlendsIn(st, view)) flight(st, view, from);
+  } else if (pictureFadesIn(st, *picture, stored) && viewBlendsIn(st, view)) flight(st, view, 0);
 
   drawing.restore();  // before the 8-bit frame it draws into goes
   delete picture;

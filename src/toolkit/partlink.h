@@ -3,6 +3,10 @@
 // see only these declarations, so that nothing below the driver includes it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "files/syncs.h"
 
 // Keys. pollQuit polls once, notes a quit key and returns whether the show is ending (a
@@ -30,3 +34,21 @@ inline bool syncSeen(const syncs::Point& point) { return syncFlag(point); }
 // Sets a flag as if the music had passed it (a part that does not wait for its own cues).
 void raiseSyncFlag(int module, int flag);
 inline void raiseSyncFlag(const syncs::Point& point) { raiseSyncFlag(point.module, point.flag); }
+
+// Seeking back inside a long part. At the start of a frame a part may offer its own state as
+// plain bytes (its counters, its camera, an off-screen frame: everything its later frames read
+// that the show's shared state does not hold) under a moment number that names that frame
+// among the part's; the driver keeps it with the show's state the first time the moment is
+// reached (src/checkpoints.h). A seek back to a time after it starts the part again there:
+// partResume hands the part that state, once, before its first frame; the part sets it back
+// and goes on from that frame as if it had run up to it.
+// partResuming says beforehand, without taking it, that the part is to resume: a part asks it
+// to skip the fade that leads into its frames, and takes the state with partResume once its
+// set-up is done, as the show's state is put back then.
+void partKeep(int moment, const void* state, size_t size);
+// True while the frame a part is drawing will never be seen nor read: a seek runs unseen to a
+// time past the picture between the two modules, whose group covers every page before it reads
+// one. The parts before it (the lights and the waves) then step their state without drawing.
+bool frameUnused();
+bool partResuming();
+bool partResume(int& moment, std::vector<uint8_t>& state);

@@ -22,6 +22,20 @@ frame_at() { awk -v t="$1" 'BEGIN { printf "%d", t * 1000 + 650 }'; }
 keys=""
 for t in $starts; do keys="$keys$(frame_at "$t"):frame,"; done
 
+# Seeks back that land on, or a frame after, a moment kept inside a part go on with a whole
+# run's frames, there and at the end of each part. The moments of a whole run (any seed): every
+# 20 s or so in the lights, the waves' blend and flight, the planet's second phase, the
+# translucent and the mirror objects, the scene and the credits (a part whose timing changed
+# still has its frames compared, only no longer just after its moments).
+moments="26400 46200 81579 97610 117610 137610 157610 209274 226774 244274 261774 298119 317119 353909 373409 406344 425944 476370 496170 515970 535770 555570"
+part_ends="64000 168000 276000 330000 385000 440000 455000 564000"
+inside=$(i=0; for m in $moments; do
+  echo "$((m + 5000 + 40 * (i % 2))) left"; echo "$((m + 5100)) frame"; i=$((i + 1))
+done; for t in $part_ends; do echo "$t frame"; done)
+inside_keys=$(sort -n <<<"$inside" | awk '{ printf "%s:%s,", $1, $2 }')
+inside_frames=$(grep frame <<<"$inside" | sort -n | awk '{ printf "%s:frame,", $1 }')
+keys="$keys$inside_frames"
+
 # One whole run with every frame, and the storm of keys (below), side by side with the runs
 # started at each time, four at a time.
 storm=""
@@ -35,6 +49,7 @@ for i in $(seq 0 29); do  # and every 10 ms for 0.3 s in the translucent part
 done
 run full --timeline timeline.json --keys "$keys" &
 run storm --timeline timeline.json --keys "${storm}150650:frame,205650:frame,400650:frame" &
+run inside --keys "$inside_keys" &
 for t in $starts; do echo "$t"; done |
   xargs -P 4 -I{} bash -c "$(declare -f run frame_at); bin='$bin' data='$data' work='$work';"' run start-{} --start {} --keys "$(frame_at {}):frame,$(( $(frame_at {}) + 100 )):escape"'
 wait
@@ -43,6 +58,11 @@ for t in $starts; do
   f="frame-$(frame_at "$t").tga"
   check "--start $t exits 0" '[ "$(cat "$work/start-$t.rc")" = 0 ]'
   check "--start $t shows the whole run's frame $f" 'cmp -s "$work/full/$f" "$work/start-$t/$f"'
+done
+
+check "the run of seeks into kept moments exits 0" '[ "$(cat "$work/inside.rc")" = 0 ]'
+for f in $(grep frame <<<"$inside" | awk '{ print "frame-" $1 ".tga" }'); do
+  check "after seeks into kept moments, $f is the whole run's" 'cmp -s "$work/full/$f" "$work/inside/$f"'
 done
 
 # The chapters the viewer seeks to are where a whole run begins its parts (within 100 ms: the
