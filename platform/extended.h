@@ -37,8 +37,7 @@ class SoftExtended {
       return special(Inf, neg);
     }
     if (a.kind_ == Zero || b.kind_ == Zero) return special(Zero, neg);
-    const u128 m = static_cast<u128>(a.sig_) * b.sig_;
-    return round(neg, a.exp_ + b.exp_ - 126, m, false);
+    return round(neg, a.exp_ + b.exp_ - 126, mulWide(a.sig_, b.sig_), false);
   }
 
   friend SoftExtended operator/(const SoftExtended& a, const SoftExtended& b) {
@@ -151,7 +150,7 @@ class SoftExtended {
   static SoftExtended round(bool neg, int32_t e, u128 m, bool sticky) {
     if (m == 0) return special(Zero, neg);
     const int lead = 127 - clz128(m);
-    if (lead < 127) m <<= 127 - lead;
+    if (lead < 127) m = shiftLeft(m, 127 - lead);
     uint64_t sig = static_cast<uint64_t>(m >> 64);
     const uint64_t low = static_cast<uint64_t>(m);
     int32_t exp = e + lead;
@@ -197,8 +196,8 @@ class SoftExtended {
       s = 0;
       sticky = true;
     } else if (shift > 0) {
-      sticky = (s & ((static_cast<u128>(1) << shift) - 1)) != 0;
-      s >>= shift;
+      sticky = shiftLeft(s, static_cast<int>(128 - shift)) != 0;  // the bits shifted out
+      s = shiftRight(s, static_cast<int>(shift));
     }
     const int32_t e = big.exp_ - 126;
     if (bigNeg == smallNeg) return round(bigNeg, e, m + s, sticky);
@@ -218,6 +217,39 @@ class SoftExtended {
     const uint64_t rest = drop == 64 ? sig_ : sig_ & ((1ull << drop) - 1);
     const uint64_t half = 1ull << (drop - 1);
     return rest > half || (rest == half && (kept & 1)) ? kept + 1 : kept;
+  }
+
+  // The 128-bit operations a 32-bit target (the browser's) would make library calls of, in
+  // 64-bit halves: the full product of two significands, and shifts by 0 to 127 bits.
+  static u128 mulWide(uint64_t a, uint64_t b) {
+    const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);  // < 3 x 2^32
+    const uint64_t lo = mid << 32 | (p00 & 0xFFFFFFFFu);
+    const uint64_t hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+    return static_cast<u128>(hi) << 64 | lo;
+  }
+  static u128 shiftLeft(u128 m, int n) {
+    uint64_t hi = static_cast<uint64_t>(m >> 64), lo = static_cast<uint64_t>(m);
+    if (n >= 64) {
+      hi = lo << (n - 64);
+      lo = 0;
+    } else if (n > 0) {
+      hi = hi << n | lo >> (64 - n);
+      lo <<= n;
+    }
+    return static_cast<u128>(hi) << 64 | lo;
+  }
+  static u128 shiftRight(u128 m, int n) {
+    uint64_t hi = static_cast<uint64_t>(m >> 64), lo = static_cast<uint64_t>(m);
+    if (n >= 64) {
+      lo = hi >> (n - 64);
+      hi = 0;
+    } else if (n > 0) {
+      lo = lo >> n | hi << (64 - n);
+      hi >>= n;
+    }
+    return static_cast<u128>(hi) << 64 | lo;
   }
 
   static int clz128(u128 m) {

@@ -610,44 +610,58 @@ bool modInit(int device, uint32_t rate, uint32_t flags) {
   return true;
 }
 
-void modFree() {
-  Player& p = g_player;
+namespace {
+
+// What a free takes over from the player under its lock: the device to close (after playing out
+// to `drainTo`), the render thread to stop, the pump hook to remove.
+struct Freeing {
   bool closeDevice = false, stopThread = false;
   int pumpHandle = 0;
   uint64_t drainTo = 0;
-  {
-    std::lock_guard<std::mutex> lock(p.mu);
-    if (!p.initialized) return;
-    closeDevice = p.deviceOpen;
-    stopThread = p.clockThread;
-    pumpHandle = p.pumpHandle ? p.pumpHandle : p.seekPumpHandle;
-    p.deviceOpen = false;
-    p.clockThread = false;
-    p.pumpHandle = 0;
-    p.seekPumpHandle = 0;
-    p.pumped = false;
-    if (closeDevice) {
-      // The device plays the module's fade, what is left of a tail and some silence first.
-      const uint64_t fade = p.mod && p.playing ? p.rampPos : 0;
-      if (fade) p.rampDir = -1;
-      drainTo = p.deviceFrames + std::max<uint64_t>(fade, tailFramesLocked(p)) +
+};
+
+// False when there is nothing to free.
+bool beginFree(Freeing& f) {
+  Player& p = g_player;
+  std::lock_guard<std::mutex> lock(p.mu);
+  if (!p.initialized) return false;
+  f.closeDevice = p.deviceOpen;
+  f.stopThread = p.clockThread;
+  f.pumpHandle = p.pumpHandle ? p.pumpHandle : p.seekPumpHandle;
+  p.deviceOpen = false;
+  p.clockThread = false;
+  p.pumpHandle = 0;
+  p.seekPumpHandle = 0;
+  p.pumped = false;
+  if (f.closeDevice) {
+    // The device plays the module's fade, what is left of a tail and some silence first.
+    const uint64_t fade = p.mod && p.playing ? p.rampPos : 0;
+    if (fade) p.rampDir = -1;
+    f.drainTo = p.deviceFrames + std::max<uint64_t>(fade, tailFramesLocked(p)) +
                 uint64_t{p.rate} * kDrainSilenceMs / 1000;
-    }
   }
-  if (closeDevice) {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(p.mu);
-        if (p.deviceFrames >= drainTo) break;
-      }
-      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kDrainLimitMs)) break;
-      sdl::delay(2);
+  return true;
+}
+
+// Waits until the device has played to `drainTo`, at most kDrainLimitMs.
+void playOut(uint64_t drainTo) {
+  Player& p = g_player;
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(p.mu);
+      if (p.deviceFrames >= drainTo) break;
     }
-    // Outside the lock: closing waits for the audio thread, which may be waiting for the lock.
-    SDL_CloseAudio();
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kDrainLimitMs)) break;
+    sdl::delay(2);
   }
-  if (stopThread) {
+}
+
+void endFree(const Freeing& f) {
+  Player& p = g_player;
+  // Outside the lock: closing waits for the audio thread, which may be waiting for the lock.
+  if (f.closeDevice) SDL_CloseAudio();
+  if (f.stopThread) {
     {
       std::lock_guard<std::mutex> lock(g_clockRender.mu);
       g_clockRender.stop = true;
@@ -655,7 +669,7 @@ void modFree() {
     g_clockRender.cv.notify_all();
     g_clockRender.thread.join();
   }
-  if (pumpHandle) clockRemovePumpHook(pumpHandle);
+  if (f.pumpHandle) clockRemovePumpHook(f.pumpHandle);
   {
     std::map<uint32_t, std::unique_ptr<Prepared>> prepared;
     {
@@ -666,7 +680,7 @@ void modFree() {
   std::lock_guard<std::mutex> lock(p.mu);
   freeModuleLocked(p);
   // Virtual time: the fade goes to the sink at once, past the clock's reading (nothing follows).
-  if (pumpHandle) {
+  if (f.pumpHandle) {
     std::vector<Fired> none;
     while (const size_t n = std::min(tailFramesLocked(p), kPumpBlockFrames)) {
       renderLocked(p, p.pumpBuf.data(), n, none);
@@ -677,6 +691,20 @@ void modFree() {
   p.tail.clear();
   p.tailPos = 0;
   p.initialized = false;
+}
+
+}  // namespace
+
+void modFree() {
+  Freeing f;
+  if (!beginFree(f)) return;
+  if (f.closeDevice) playOut(f.drainTo);
+  endFree(f);
+}
+
+void modFreeAtOnce() {
+  Freeing f;
+  if (beginFree(f)) endFree(f);
 }
 
 void modSetDraft(bool draft) {

@@ -63,6 +63,8 @@ bool modInit(int device, uint32_t rate, uint32_t flags);
 // (at most 0.3 s) until the device has played the fade and about 50 ms of silence; in virtual
 // time the fade's frames go to the sink at once.
 void modFree();
+// The same without waiting: a device is closed at once, whatever it has still to play.
+void modFreeAtOnce();
 bool modIsInitialized();
 
 // Loads an XM module, replacing a loaded one. From memory: `file` points at the data and

@@ -18,6 +18,19 @@ void shutdownRoutine() {
   releaseDisplay();
 }
 
+void shutdownAtExit() {
+#ifdef __EMSCRIPTEN__
+  // The browser runs the exit handlers inside the page's own call (exit), where the program
+  // cannot be suspended, so nothing here may wait: the music stops without playing out.
+  if (g_shutdownDone) return;
+  g_shutdownDone = true;
+  musicShutdownAtOnce();
+  releaseDisplay();
+#else
+  shutdownRoutine();
+#endif
+}
+
 void printBanner() {
   logMessage("\n \"Quillimar\" (project codename \"Mirelle\") version release 2.0\n built on ");
   logMessage("%s %s", __DATE__, __TIME__);

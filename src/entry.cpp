@@ -109,7 +109,7 @@ void playSequence(ShowPart from, bool resumed = false, bool inside = false) {
     fillSurface(ds2, 0x000000);
     // The picture between the modules.
     loadCheckedImage(ds1, "tex\\mirelle0.tga", exactImage(kFrameWidth, kFrameHeight, false),
-                     [](const char*) { failConsole("\n error reading file 'mirelle0.tga'!"); });
+                     {ImageRefusal::Form::ConsoleError, "\n error reading file 'mirelle0.tga'!"});
     if (!ds1.convert(FORMAT_XRGB8888)) failConsole("\n can't convert surface!");
     // It fades in and stays.
     if (!pollQuit()) fadeStep(ds0, ds1, ds2, 3);
@@ -225,7 +225,7 @@ int demoMain() {
   checkArchiveWhole(dataPath);
   // From here on every exit runs the shutdown routine.
   clearQuit();
-  atexit(shutdownRoutine);
+  atexit(shutdownAtExit);
   startRunModes(g_options);
   // Audio.
   logMessage("\nsetting up audio...");

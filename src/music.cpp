@@ -156,6 +156,12 @@ void musicShutdown() {
   modFree();
 }
 
+void musicShutdownAtOnce() {
+  g_fade.stop();
+  g_stepped.cancel();
+  modFreeAtOnce();
+}
+
 void musicStartOver() {
   g_fade.stop();
   g_stepped.cancel();

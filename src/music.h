@@ -20,6 +20,8 @@ bool musicPlay();
 void musicStop();
 void musicFree();
 void musicShutdown();  // harmless to call twice
+// The same without waiting for the device to play out the music's last frames.
+void musicShutdownAtOnce();
 // For a show that starts over (a seek back): any fade cut short, the module dropped, every sync
 // flag cleared, the player's frame count begun again at the clock's reading, the volume back.
 void musicStartOver();

@@ -22,5 +22,5 @@ set_target_properties(PkgConfig::SDL PROPERTIES INTERFACE_LINK_OPTIONS "-sUSE_SD
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 # libopenmpt reports a module it cannot load by throwing; the show is built the same way.
-add_compile_options(-fexceptions)
+add_compile_options(-fignore-exceptions)
 add_link_options(-fexceptions)

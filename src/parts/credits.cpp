@@ -47,7 +47,7 @@ struct BandImage {
 void loadBandImage(BandImage& image, const char* path, const ImageNeed& need) {
   image.surface.setConsole(&theConsole);
   loadCheckedImage(image.surface, path, need,
-                   [](const char* member) { failConsoleThenLog("\n coudn't read file '%s'!", member); });
+                   {ImageRefusal::Form::ConsoleThenLog, "\n coudn't read file '%s'!"});
   if (!image.surface.convert(FORMAT_XRGB8888)) failConsole("\n coudn't convert image!");
   image.pixels = lockOrEnd<const uint32_t>(image.surface, "can't lock surface!");
   image.pitch = image.surface.pitch();

@@ -120,7 +120,7 @@ void mirrorPart() {
   image.setConsole(&theConsole);
   // The rotozoomer reads 256 rows of 256 indices and the image's palette.
   loadCheckedImage(image, kTextureName, exactImage(256, 256, true),
-                   [](const char* path) { failConsoleThenLog("\n can't read file '%s'!", path); });
+                   {ImageRefusal::Form::ConsoleThenLog, "\n can't read file '%s'!"});
   FullFrameDrawing drawing(frameSurface.pitch());
   worldScene* scene = buildScene();
 

@@ -241,7 +241,7 @@ void planetPart() {
   initAngleTables();
   uint8_t* work = new (kFile, __LINE__, "textures") uint8_t[kWorkBytes];
   uint8_t* slots = alignUp(work, STRIP_TEXTURE_SLOT);
-  loadCheckedStripTextures(3, kTextures, slots, STRIP_TEXTURE_SLOT, exactImage(256, 256, false), refuseUnreadable);
+  loadCheckedStripTextures(3, kTextures, slots, STRIP_TEXTURE_SLOT, exactImage(256, 256, false), kRefuseUnreadable);
   // Zeroed, so that a film member shorter than its block decodes to black, not to old memory.
   uint8_t* film = new (kFile, __LINE__, "film") uint8_t[members::kFilmAged.unpacked]();
   loadPacked(film, members::kFilmAged.unpacked, members::kFilmAged.name, members::kFilmAged.packed);

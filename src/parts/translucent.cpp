@@ -102,7 +102,7 @@ void translucentPart() {
   uint8_t* slot = alignUp(work, kSlot);
   uint32_t* front = reinterpret_cast<uint32_t*>(slot + kSlot);
   uint32_t* back = reinterpret_cast<uint32_t*>(slot + 2 * kSlot);
-  loadCheckedStripTextures(1, kTextures, slot, kSlot, exactImage(256, 256, false), refuseUnreadable);
+  loadCheckedStripTextures(1, kTextures, slot, kSlot, exactImage(256, 256, false), kRefuseUnreadable);
 
   _qelSurface& pictureSurface = displaySurface[0];
   void* unpacked = lockOrEnd(pictureSurface, "\n can't lock surface!");

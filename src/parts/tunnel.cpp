@@ -50,7 +50,7 @@ constexpr int kWeightLayer2 = 56;
 // Copies the 256x256 palette indices of an 8-bit texture and reads its palette; an image of
 // another kind cannot be read as a layer texture.
 void loadLayerTexture(const char* path, uint8_t* texels, _qelPalette& palette) {
-  _qelSurface* surface = newCheckedImage(path, exactImage(256, 256, true), refuseUnreadable);
+  _qelSurface* surface = newCheckedImage(path, exactImage(256, 256, true), kRefuseUnreadable);
   surface->getPalette(palette);
   const uint8_t* pixels = static_cast<const uint8_t*>(surface->lock());
   if (!pixels) {

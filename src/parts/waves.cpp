@@ -88,13 +88,13 @@ void storeStrip8(_qelSurface& image, uint8_t* block, int offset) {
 // Loads the cloud texture into block A and the mirelle texture into block B, and builds the
 // frame palette: the cloud's, with its upper half from the start of the mirelle's.
 void loadTextures(uint8_t* blockA, uint8_t* blockB, uint32_t* framePalette) {
-  _qelSurface* cloud = newCheckedImage("tex\\cloud.tga", kTextureNeed, refuseUnreadable);
+  _qelSurface* cloud = newCheckedImage("tex\\cloud.tga", kTextureNeed, kRefuseUnreadable);
   storeStrip8(*cloud, blockA, 0);
   _qelPalette pal;
   cloud->getPalette(pal);
   pal.save(framePalette);
   delete cloud;
-  _qelSurface* mirelle = newCheckedImage("tex\\mirelle.tga", kTextureNeed, refuseUnreadable);
+  _qelSurface* mirelle = newCheckedImage("tex\\mirelle.tga", kTextureNeed, kRefuseUnreadable);
   storeStrip8(*mirelle, blockB, kMirelleFirstColour);
   uint32_t second[kPaletteEntries];
   mirelle->getPalette(pal);
@@ -281,7 +281,7 @@ void wavesPart() {
   uint32_t framePalette[kPaletteEntries];
   loadTextures(blockA, blockB, framePalette);
   _qelSurface* picture =
-      newCheckedImage("tex\\mirelle0.tga", exactImage(kFrameWidth, kFrameHeight, true), refuseUnreadable);
+      newCheckedImage("tex\\mirelle0.tga", exactImage(kFrameWidth, kFrameHeight, true), kRefuseUnreadable);
 
   _qelSurface frame8;
   if (!frame8.createOn(&theConsole, kFrameWidth, kFrameHeight, _qelFormat(FORMAT_INDEX8), MEM_SYSTEM, 0)) {

@@ -9,8 +9,12 @@
 
 namespace {
 
-[[noreturn]] void refuse(ImageRefusal report, const char* path) {
-  report(path);
+[[noreturn]] void refuse(const ImageRefusal& report, const char* path) {
+  switch (report.form) {
+    case ImageRefusal::Form::ConsoleError: failConsole(report.text);
+    case ImageRefusal::Form::ConsoleThenLog: failConsoleThenLog(report.text, path);
+    case ImageRefusal::Form::ErrorStream: failError(report.text, path);
+  }
   endProgram();
 }
 
@@ -24,11 +28,11 @@ bool imageFits(const _qelSurface& image, const ImageNeed& need) {
   return image.bits() == 8 && image.getPalette(palette) && palette.Data;
 }
 
-void loadCheckedImage(_qelSurface& image, const char* path, const ImageNeed& need, ImageRefusal report) {
+void loadCheckedImage(_qelSurface& image, const char* path, const ImageNeed& need, const ImageRefusal& report) {
   if (!image.load(path, MEM_SYSTEM) || !imageFits(image, need)) refuse(report, path);
 }
 
-_qelSurface* newCheckedImage(const char* path, const ImageNeed& need, ImageRefusal report) {
+_qelSurface* newCheckedImage(const char* path, const ImageNeed& need, const ImageRefusal& report) {
   auto* image = new ("src\\images", __LINE__, "checked image") _qelSurface();
   if (!image->load(path, MEM_SYSTEM) || !imageFits(*image, need)) {
     delete image;
@@ -37,10 +41,8 @@ _qelSurface* newCheckedImage(const char* path, const ImageNeed& need, ImageRefus
   return image;
 }
 
-void refuseUnreadable(const char* path) { failError("\n error reading file '%s'...", path); }
-
 void loadCheckedStripTextures(int count, const char* const* paths, uint8_t* destination, size_t slotSize,
-                              const ImageNeed& need, ImageRefusal report) {
+                              const ImageNeed& need, const ImageRefusal& report) {
   for (int k = 0; k < count; ++k) {
     _qelSurface image;
     loadCheckedImage(image, paths[k], need, report);

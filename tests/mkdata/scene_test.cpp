@@ -14,11 +14,11 @@
 
 namespace {
 
-const std::string kArchivePath = std::string(QTEST_BINARY_DIR) + "/quillimar20.dat";
+const std::string kBuiltArchive = std::string(QTEST_BINARY_DIR) + "/quillimar20.dat";
 
 class SceneMember : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(openArchive(kArchivePath.c_str())) << kArchivePath; }
+  static void SetUpTestSuite() { ASSERT_TRUE(openArchive(kBuiltArchive.c_str())) << kBuiltArchive; }
   void SetUp() override {
     ASSERT_EQ(VudeSetup(VUDE_HIERARCHY | VUDE_NORMALS | VUDE_MORPH | VUDE_TRANSFORM), VUDE_OK);
     ASSERT_EQ(VudeNewScene(&scene_), VUDE_OK);

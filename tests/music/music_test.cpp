@@ -602,6 +602,23 @@ TEST(MusicRealTime, SyncFiresNearItsTimeAndShutdownTwiceIsHarmless) {
   EXPECT_FALSE(modIsInitialized());
 }
 
+// The shutdown for a browser's exit closes the device at once: the device plays none of the
+// fade and silence the shutdown above waits for (2205 frames are 50 ms).
+TEST(MusicRealTime, ShutdownAtOnceClosesWithoutPlayingOut) {
+  useDummyAudio();
+  clockSetMode(ClockMode::Real);
+  ASSERT_TRUE(musicInit());
+  FixtureParams params;
+  std::vector<uint8_t> bytes = makeFixtureXm(params);
+  ASSERT_TRUE(musicLoadMemory(bytes.data(), bytes.size()));
+  ASSERT_TRUE(musicPlay());
+  const uint64_t framesBefore = modDeviceFrames();
+  musicShutdownAtOnce();
+  EXPECT_FALSE(modIsInitialized());
+  EXPECT_LT(modDeviceFrames() - framesBefore, 2205u);
+  musicShutdownAtOnce();  // harmless twice
+}
+
 TEST(MusicRealTime, InitFailsWithoutAnAudioDevice) {
   clockSetMode(ClockMode::Real);
   setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);

@@ -23,8 +23,6 @@
 
 namespace {
 
-const std::string kShowArchive = QTEST_BINARY_DIR "/quillimar20.dat";
-
 // The show's state up to the credits: brightness table, decruncher, archive and video.
 void setUpShow(const std::string& archive) {
   setMessageStream(stderr);

@@ -22,8 +22,8 @@ const MeshCase kMeshes[] = {
     {"translucent", translucentMesh, 907, 1280, -161, 133, {-37, 0, 7}},
 };
 
-using Point = std::tuple<int, int, int>;
-Point at(const worldMeshData& m, uint16_t i) {
+using Coords = std::tuple<int, int, int>;
+Coords at(const worldMeshData& m, uint16_t i) {
   const worldMeshVertex& v = m.vertices[i];
   return {v.x, v.y, v.z};
 }
@@ -61,11 +61,11 @@ TEST(KnotMeshes, ClosedAndWoundOutward) {
   for (const MeshCase& c : kMeshes) {
     SCOPED_TRACE(c.name);
     const worldMeshData& m = c.mesh();
-    std::map<std::pair<Point, Point>, int> directed;
+    std::map<std::pair<Coords, Coords>, int> directed;
     double volume6 = 0;
     for (int f = 0; f < m.faceCount; ++f) {
       const worldMeshFace& face = m.faces[f];
-      const Point p[3] = {at(m, face.a), at(m, face.b), at(m, face.c)};
+      const Coords p[3] = {at(m, face.a), at(m, face.b), at(m, face.c)};
       ASSERT_TRUE(p[0] != p[1] && p[1] != p[2] && p[0] != p[2]) << "face " << f << " is degenerate";
       for (int k = 0; k < 3; ++k) ++directed[{p[k], p[(k + 1) % 3]}];
       const auto [ax, ay, az] = p[0];

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The archive the build generated, which the content tests read.
+inline const std::string kShowArchive = QTEST_BINARY_DIR "/quillimar20.dat";
+
 // One member of a test archive, stored uncompressed.
 struct TestMember {
   std::string name;

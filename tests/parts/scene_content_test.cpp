@@ -18,11 +18,10 @@
 #include "src/parts/scene_render.h"
 #include "src/toolkit/fullframe.h"
 #include "src/toolkit/hrclax.h"
+#include "tests/parts/part_fixture.h"
 #include "vude/vude.h"
 
 namespace {
-
-const std::string kShowArchive = QTEST_BINARY_DIR "/quillimar20.dat";
 
 // How near a surface may come to the eye, in the scene's units (the columns are 56 across).
 constexpr float kClearance = 40.0f;
