@@ -35,7 +35,8 @@ constexpr uint32_t kJumpAheadMs = 20000;
 int g_waitHook = 0;
 // Frames a seek need not draw (frameUnused): those of the parts before a group that covers every
 // page before it reads one (the picture between the modules, the tunnel), when the target lies
-// past that group's first frame. Once one went undrawn, only a restart can bring the show back
+// past that group's first frame; and the lights', when it lies past the waves' first frame, as
+// the lights end by filling the one page they draw (their other page holds only their picture). Once one went undrawn, only a restart can bring the show back
 // to a time before the group that made it unused.
 bool g_framesSkipped = false;
 uint32_t g_skippedBefore = 0;  // the first frame of the latest such group
@@ -145,10 +146,12 @@ void viewerSeek(uint32_t ms) { beginSeek(ms); }
 bool frameUnused() {
   if (!g_seeking || g_restart) return false;
   const ShowPart group = runningGroup();
-  // The group after the running one that covers every page: the picture (its first frame is
-  // before the planet's), or the tunnel.
+  // Where nothing the running part draws is read any more: the waves (after the lights), the
+  // planet (its first frame is after the picture's group, which covers every page), the tunnel.
   if (group >= ShowPart::Tunnel) return false;
-  const uint32_t covered = partStartShowMs(group < ShowPart::Picture ? ShowPart::Planet : ShowPart::Tunnel);
+  const uint32_t covered = partStartShowMs(group == ShowPart::Lights  ? ShowPart::Waves
+                                           : group < ShowPart::Picture ? ShowPart::Planet
+                                                                       : ShowPart::Tunnel);
   if (g_targetShow < covered) return false;
   g_framesSkipped = true;
   g_skippedBefore = std::max(g_skippedBefore, covered);

@@ -48,7 +48,8 @@ inline void raiseSyncFlag(const syncs::Point& point) { raiseSyncFlag(point.modul
 void partKeep(int moment, const void* state, size_t size);
 // True while the frame a part is drawing will never be seen nor read: a seek runs unseen to a
 // time past a group that covers every page before it reads one (the picture between the two
-// modules, the tunnel). The parts before it then step their state without drawing.
+// modules, the tunnel), or past the lights, which end by covering the page they draw. The parts
+// before it then step their state without drawing.
 bool frameUnused();
 bool partResuming();
 bool partResume(int& moment, std::vector<uint8_t>& state);

@@ -17,7 +17,7 @@ run() {  # run NAME ARGS...: in its own folder, output to NAME.out, status to NA
 
 # Where each run starts (seconds) and the frame it is compared at (ms, a little later): in every
 # part, the picture between the modules and both animations.
-starts="20 100 172.5 205 277.3 300 332 360 410 442.2 450 500"
+starts="20 67 100 172.5 205 277.3 300 332 360 410 442.2 450 500"
 frame_at() { awk -v t="$1" 'BEGIN { printf "%d", t * 1000 + 650 }'; }
 keys=""
 for t in $starts; do keys="$keys$(frame_at "$t"):frame,"; done
