@@ -49,11 +49,11 @@ class SoftExtended {
     if (a.kind_ == Zero) return special(Zero, neg);
     // A 126- or 127-bit quotient of the significands in two long-division steps (each divides
     // by the 64-bit divisor); what remains decides the rounding.
-    const u128 first = (static_cast<u128>(a.sig_) << 62) / b.sig_;
-    const uint64_t rest = static_cast<uint64_t>((static_cast<u128>(a.sig_) << 62) % b.sig_);
-    const u128 second = (static_cast<u128>(rest) << 64) / b.sig_;
-    const bool sticky = (static_cast<u128>(rest) << 64) % b.sig_ != 0;
-    return round(neg, a.exp_ - b.exp_ - 126, first << 64 | second, sticky);
+    // a x 2^62 / b is below 2^63, as a and b are both at least 2^63 and below 2^64.
+    uint64_t rest = 0, last = 0;
+    const uint64_t first = divWide(a.sig_ >> 2, a.sig_ << 62, b.sig_, rest);
+    const uint64_t second = divWide(rest, 0, b.sig_, last);
+    return round(neg, a.exp_ - b.exp_ - 126, static_cast<u128>(first) << 64 | second, last != 0);
   }
 
   friend SoftExtended operator+(const SoftExtended& a, const SoftExtended& b) { return add(a, b, b.neg_); }
@@ -220,7 +220,8 @@ class SoftExtended {
   }
 
   // The 128-bit operations a 32-bit target (the browser's) would make library calls of, in
-  // 64-bit halves: the full product of two significands, and shifts by 0 to 127 bits.
+  // 64-bit halves: the full product of two significands, the quotient of a 128-bit number by a
+  // significand, and shifts by 0 to 127 bits.
   static u128 mulWide(uint64_t a, uint64_t b) {
     const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
     const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
@@ -228,6 +229,30 @@ class SoftExtended {
     const uint64_t lo = mid << 32 | (p00 & 0xFFFFFFFFu);
     const uint64_t hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
     return static_cast<u128>(hi) << 64 | lo;
+  }
+  // (hi x 2^64 + lo) / v for a v with its top bit set and hi < v, so that the quotient fits in
+  // 64 bits; `rem` takes the remainder. Long division in 32-bit digits (each estimated from the
+  // divisor's top digit and corrected at most twice), as a 32-bit target has no wider divide.
+  static uint64_t divWide(uint64_t hi, uint64_t lo, uint64_t v, uint64_t& rem) {
+    constexpr uint64_t kDigit = 1ull << 32;
+    const uint64_t v1 = v >> 32, v0 = v & 0xFFFFFFFFu;
+    const uint64_t u1 = lo >> 32, u0 = lo & 0xFFFFFFFFu;
+    uint64_t q1 = hi / v1, r = hi - q1 * v1;
+    while (q1 >= kDigit || q1 * v0 > (r << 32 | u1)) {
+      --q1;
+      r += v1;
+      if (r >= kDigit) break;
+    }
+    const uint64_t mid = (hi << 32 | u1) - q1 * v;  // below v: exact although both sides wrap
+    uint64_t q0 = mid / v1;
+    r = mid - q0 * v1;
+    while (q0 >= kDigit || q0 * v0 > (r << 32 | u0)) {
+      --q0;
+      r += v1;
+      if (r >= kDigit) break;
+    }
+    rem = (mid << 32 | u0) - q0 * v;
+    return q1 << 32 | q0;
   }
   static u128 shiftLeft(u128 m, int n) {
     uint64_t hi = static_cast<uint64_t>(m >> 64), lo = static_cast<uint64_t>(m);

@@ -21,6 +21,11 @@ set_target_properties(PkgConfig::SDL PROPERTIES INTERFACE_LINK_OPTIONS "-sUSE_SD
 # No threads in the page: the fade and everything else run on the one thread.
 add_library(Threads::Threads INTERFACE IMPORTED)
 
-# libopenmpt reports a module it cannot load by throwing; the show is built the same way.
+# libopenmpt reports a module it cannot load by throwing and catches it itself (it is built with
+# -fexceptions, and the link keeps emscripten's exception support for it). The show's own code
+# throws nothing the browser reaches, so it is compiled without landing pads: with them every call
+# inside a function with a cleanup goes out to a script trampoline and back, and any function so
+# called is in the function table, where a wait would count as reachable from every pointer call
+# of its signature (web/asyncify-list.py).
 add_compile_options(-fignore-exceptions)
 add_link_options(-fexceptions)
