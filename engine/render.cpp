@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/raster.h"
 #include "engine/rendertarget.h"
@@ -141,11 +142,21 @@ int compareSortEntries(const face_sort_entry& a, const face_sort_entry& b) {
   return d > 0.5f ? -1 : d < -0.5f ? 1 : 0;
 }
 
-void drawSaturnRingDot(worldSaturnRingDot* dot) {
+namespace {
+
+// The dot's newest screen position into its trail; returns it.
+std::pair<int32_t, int32_t> advanceTrail(worldSaturnRingDot* dot) {
   const int32_t x = pixelOf(dot->sx);
   const int32_t y = pixelOf(dot->sy);
   dot->trailIndex = (dot->trailIndex + 1) & 7;
   dot->trail[dot->trailIndex] = {x, y, dot->colour};
+  return {x, y};
+}
+
+}  // namespace
+
+void drawSaturnRingDot(worldSaturnRingDot* dot) {
+  const auto [x, y] = advanceTrail(dot);
   if (!insideBorder(x, y)) return;
   for (int i = 0; i < 8; ++i) {
     const worldSaturnRingDot::postab& e = dot->trail[(dot->trailIndex + i) & 7];
@@ -156,9 +167,10 @@ void drawSaturnRingDot(worldSaturnRingDot* dot) {
   }
 }
 
-void renderScene(worldScene* scene, RenderVariant variant) {
-  if (!scene || scene->count <= 0 || !scene->observer || !scene->observer->axes || !scene->sortTable)
-    return;
+namespace {
+
+// The faces and dots a frame draws, in the sort table: their count.
+uint32_t collectScene(worldScene* scene, RenderVariant variant) {
   const worldVertex& eye = scene->observer->axes->origin;
   const double ox = eye.x, oy = eye.y, oz = eye.z;
   face_sort_table& table = *scene->sortTable;
@@ -198,7 +210,27 @@ void renderScene(worldScene* scene, RenderVariant variant) {
       }
     }
   }
+  return n;
+}
+
+}  // namespace
+
+void stepSceneWithoutPixels(worldScene* scene, RenderVariant variant) {
+  if (!scene || scene->count <= 0 || !scene->observer || !scene->observer->axes || !scene->sortTable)
+    return;
+  const uint32_t n = collectScene(scene, variant);
+  face_sort_entry* entries = scene->sortTable->entries;
+  // Each dot's trail is its own: the drawing order does not matter to it.
+  for (uint32_t k = 0; k < n; ++k)
+    if (entries[k].object == &particleSentinel) advanceTrail(entries[k].dot);
+}
+
+void renderScene(worldScene* scene, RenderVariant variant) {
+  if (!scene || scene->count <= 0 || !scene->observer || !scene->observer->axes || !scene->sortTable)
+    return;
+  const uint32_t n = collectScene(scene, variant);
   if (n == 0) return;
+  face_sort_entry* entries = scene->sortTable->entries;
 
   mergeSort(entries, n, [](const face_sort_entry& x, const face_sort_entry& y) { return compareSortEntries(x, y) < 0; });
 

@@ -53,6 +53,10 @@ extern uint32_t trailRamps[3][8];
 // a projection for the current positions, the render target and the clip window. Leaves every
 // piece of the state above as it found it.
 void renderScene(worldScene* scene, RenderVariant variant);
+// What renderScene changes besides pixels, without drawing: the trails of the dots it would draw
+// (variant C). For a frame that is never seen nor read; the next frames are then those a drawn
+// frame would have led to, as far as they do not read its pixels.
+void stepSceneWithoutPixels(worldScene* scene, RenderVariant variant);
 
 // Records the dot's newest screen position in its trail and, when it is inside the frame's
 // border, draws the trail into the render target.

@@ -81,6 +81,9 @@ struct Player {
   bool clockThread = false; // real time without a device: the render thread runs
   int pumpHandle = 0;       // virtual time: the clock hook
   int seekPumpHandle = 0;   // real time, while a seek runs the show in virtual time
+  bool draft = false;       // modSetDraft
+  openmpt_module* filterSetOn = nullptr;  // the module the filter length was last set on
+  bool filterDraft = false;               // and whether that was the draft's
   bool pumped = false;      // the clock hook renders (the device and the render thread do not)
   uint32_t rate = kShowSampleRate;
   size_t sliceFrames = 110;
@@ -171,6 +174,11 @@ float rampLevel(uint32_t pos, uint32_t frames) {
 // g0 by `step` a frame and through the stop fade; a stop whose fade reaches silence ends
 // playback there (`frames` never goes past it). Fires the syncs passed when `fired` is given.
 void playLocked(Player& p, float* mix, size_t frames, float g0, float step, std::vector<Fired>* fired) {
+  if (p.mod && (p.mod != p.filterSetOn || p.draft != p.filterDraft)) {
+    openmpt_module_set_render_param(p.mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, p.draft ? 1 : 8);
+    p.filterSetOn = p.mod;
+    p.filterDraft = p.draft;
+  }
   size_t done = 0;
   while (done < frames && p.playing) {
     const size_t n = std::min(frames - done, p.floatBuf.size() / 2);
@@ -697,6 +705,11 @@ void modFree() {
 void modFreeAtOnce() {
   Freeing f;
   if (beginFree(f)) endFree(f);
+}
+
+void modSetDraft(bool draft) {
+  std::lock_guard<std::mutex> lock(g_player.mu);
+  g_player.draft = draft;
 }
 
 void modSetPumped(bool pumped) {

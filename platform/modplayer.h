@@ -112,6 +112,11 @@ bool modSetMasterVolume(uint32_t volume);
 // its music; false gives the rendering back from the clock's reading on. No effect in virtual
 // time.
 void modSetPumped(bool pumped);
+// While a seek runs the show unseen (its music is never heard), `draft` mixes the module with the
+// nearest sample instead of the 8-tap filter, which costs most of the rendering: where playback
+// stands, and so when every sync fires, does not depend on the filter; only the unheard samples
+// differ. Off again, rendering goes on with the filter.
+void modSetDraft(bool draft);
 // Counts the device's frames from zero again at the clock's reading, as modInit does: a show
 // started over in virtual time renders its music on the same frame boundaries as the first time.
 void modRestartClock();

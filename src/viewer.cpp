@@ -33,11 +33,13 @@ int g_restartAt = -1;  // at this kept moment (src/checkpoints.h), or -1 at the 
 // A seek ahead goes by a kept moment only when that saves this much show time.
 constexpr uint32_t kJumpAheadMs = 20000;
 int g_waitHook = 0;
-// The seek's target lies past the picture between the modules, so that the frames of the parts
-// before it are never seen nor read (frameUnused); and whether one of them went undrawn, after
-// which only a restart can bring the show back to a time before the picture.
-bool g_pastPicture = false;
+// Frames a seek need not draw (frameUnused): those of the parts before a group that covers every
+// page before it reads one (the picture between the modules, the tunnel), when the target lies
+// past that group's first frame; and the lights', when it lies past the waves' first frame, as
+// the lights end by filling the one page they draw (their other page holds only their picture). Once one went undrawn, only a restart can bring the show back
+// to a time before the group that made it unused.
 bool g_framesSkipped = false;
+uint32_t g_skippedBefore = 0;  // the first frame of the latest such group
 bool g_noSeeks = false;  // a capture: no seeks
 
 // The volume the viewer chose, and whether it is muted.
@@ -73,7 +75,8 @@ void applyVolume() { modSetMasterVolume(static_cast<uint32_t>(g_muted ? 0 : g_vo
 
 void endSeek() {
   g_seeking = false;
-  g_pastPicture = g_framesSkipped = false;
+  g_framesSkipped = false;
+  g_skippedBefore = 0;
   g_seekTimes.emplace_back(g_targetShow,
                            std::chrono::duration<double>(std::chrono::steady_clock::now() - g_seekBegan).count());
   if (g_waitHook) clockRemoveWaitHook(g_waitHook);
@@ -82,6 +85,7 @@ void endSeek() {
     clockSwitchMode(ClockMode::Real);
     modSetPumped(false);
   }
+  modSetDraft(false);
   CMirelleSurface::setHeld(false);
   CMirelleSurface::presentAgain();
 }
@@ -105,17 +109,17 @@ void beginSeek(uint32_t showMs) {
       clockSwitchMode(ClockMode::Virtual);
     }
     CMirelleSurface::setHeld(true);
+    modSetDraft(true);  // the music is not heard up to the target
     g_waitHook = clockAddWaitHook(onWait, nullptr);
     g_seeking = true;
     g_seekBegan = std::chrono::steady_clock::now();
   }
   g_targetShow = showMs;
-  g_pastPicture = showMs >= partStartShowMs(ShowPart::Planet);
   // Back, the sequence starts over: at the latest moment kept before the target, else at the
   // top. Ahead, a kept moment well past now saves running the way there.
   uint32_t keptAt = 0;
   const int kept = checkpointBefore(showMs, keptAt);
-  if (back || (kept >= 0 && keptAt > now + kJumpAheadMs) || (g_framesSkipped && !g_pastPicture)) {
+  if (back || (kept >= 0 && keptAt > now + kJumpAheadMs) || (g_framesSkipped && showMs < g_skippedBefore)) {
     g_restart = true;
     g_restartAt = kept;
     quitRequested = 1;
@@ -140,8 +144,17 @@ void viewerDisableSeeks() { g_noSeeks = true; }
 void viewerSeek(uint32_t ms) { beginSeek(ms); }
 
 bool frameUnused() {
-  if (!g_seeking || g_restart || !g_pastPicture || runningGroup() >= ShowPart::Picture) return false;
+  if (!g_seeking || g_restart) return false;
+  const ShowPart group = runningGroup();
+  // Where nothing the running part draws is read any more: the waves (after the lights), the
+  // planet (its first frame is after the picture's group, which covers every page), the tunnel.
+  if (group >= ShowPart::Tunnel) return false;
+  const uint32_t covered = partStartShowMs(group == ShowPart::Lights  ? ShowPart::Waves
+                                           : group < ShowPart::Picture ? ShowPart::Planet
+                                                                       : ShowPart::Tunnel);
+  if (g_targetShow < covered) return false;
   g_framesSkipped = true;
+  g_skippedBefore = std::max(g_skippedBefore, covered);
   return true;
 }
 
@@ -149,6 +162,7 @@ bool viewerTakeRestart(int& kept) {
   if (!g_restart) return false;
   g_restart = false;
   g_framesSkipped = false;  // the state is put back whole
+  g_skippedBefore = 0;
   quitRequested = 0;
   kept = g_restartAt;
   return true;

@@ -66,11 +66,13 @@ worldScene* buildScene() {
   return scene;
 }
 
-// One frame of the knot: turn it, circle the camera, mirror the frame into itself.
+// One frame of the knot: turn it, circle the camera, mirror the frame into itself (not for a
+// frame no one will see or read).
 void drawKnot(worldScene* scene, const MirrorState& st, uint32_t* frame, FullFrameDrawing& drawing) {
   turnKnot(scene, kMirrorKnotTurn);
   if (st.orbiting) circleObserver(scene);
   aimAndProject(scene);
+  if (frameUnused()) return;
   drawing.target(frame);
   drawing.environment(frame);
   renderScene(scene, RENDER_VARIANT_A);
@@ -153,9 +155,14 @@ void mirrorPart() {
     }
     const FramePace pace(kMirrorFrameMs);
     uint32_t* frame = lockOrEnd<uint32_t>(frameSurface, "could not lock surface");
+    const bool drawn = !frameUnused();  // a frame no one will see or read steps its state only
     stepTwist(st);
-    rotozoom(st, tables, texture, indices, image.pitch());
-    paletteBufferToRgb(roto, indices, palette);
+    if (drawn) {
+      rotozoom(st, tables, texture, indices, image.pitch());
+      paletteBufferToRgb(roto, indices, palette);
+    } else {
+      stepRotozoom(st);
+    }
     if (stepLevel(st)) {  // the fade has reached full brightness
       frameSurface.unlock();
       break;
@@ -166,9 +173,9 @@ void mirrorPart() {
       break;
     }
     const MirrorOverlays shown = stepOverlays(st);
-    if (shown.rings) drawOverlay(OVERLAY_RINGS, roto, st.ringsX, st.ringsY);
-    if (shown.readout) drawOverlay(OVERLAY_READOUT_A, roto, st.readoutX, st.readoutY);
-    mixPictureRoto(frame, picture, roto, st.level);
+    if (shown.rings && drawn) drawOverlay(OVERLAY_RINGS, roto, st.ringsX, st.ringsY);
+    if (shown.readout && drawn) drawOverlay(OVERLAY_READOUT_A, roto, st.readoutX, st.readoutY);
+    if (drawn) mixPictureRoto(frame, picture, roto, st.level);
 
     if (!st.objectHidden && !st.fading) {
       drawKnot(scene, st, frame, drawing);
@@ -177,8 +184,8 @@ void mirrorPart() {
       if (stepDeparture(st, syncFlag(syncs::mirrorDepart))) translateVertices(axes, SELECT_WORLD, 4, 0, 32, 32);
     }
     const MirrorCues cues = mirrorCues(st, syncSeen);
-    if (cues.flash) fillFrame(frame, frameSurface.pitch(), kMirrorFlashColour);
-    for (int i = 0; i < cues.stamps; ++i)
+    if (cues.flash && drawn) fillFrame(frame, frameSurface.pitch(), kMirrorFlashColour);
+    for (int i = 0; i < cues.stamps && drawn; ++i)
       drawOverlay(static_cast<OverlayId>(cues.stamp[i].overlay), frame, cues.stamp[i].x, cues.stamp[i].y);
 
     frameSurface.unlock();

@@ -19,8 +19,10 @@ void stepTwist(MirrorState& st) {
   if (st.frame & 64) --st.twist;
 }
 
+void stepRotozoom(MirrorState& st) { st.angle = (st.angle + 2) & 1023; }
+
 void rotozoom(MirrorState& st, const RotoTables& t, const uint8_t* texture, uint8_t* out, int pitch) {
-  st.angle = (st.angle + 2) & 1023;
+  stepRotozoom(st);
   // 16-bit texel coordinates in 8.8: the high bytes pick row and column, wrapping at 256.
   uint16_t du = static_cast<uint16_t>(t.cosine[st.angle]), dv = static_cast<uint16_t>(t.sine[st.angle]);
   const int column = (st.angle + 256) & 1023;

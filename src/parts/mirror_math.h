@@ -44,6 +44,8 @@ void stepTwist(MirrorState& st);
 // Advances the base angle by 2 and draws the twisting rotozoomer: 320x200 palette indices into
 // `out` (rows `pitch` bytes apart) from a 256x256 8-bit texture (row-major). Reads angle, twist.
 void rotozoom(MirrorState& st, const RotoTables& t, const uint8_t* texture, uint8_t* out, int pitch);
+// The base angle's step alone, for a frame that is not drawn.
+void stepRotozoom(MirrorState& st);
 
 // Breathing between 200 and 241 every eighth frame, or the fade by 4 per frame. True when the
 // fade lands exactly on 256: the part then ends. A fade that passes 256 is held at 255.

@@ -133,7 +133,9 @@ uint32_t* renderFrame(PlanetWorld& w, PlanetState& st, bool phase2, uint32_t fla
   projectSceneWithParticles(w.scene, kFrameWidth, kFrameHeight, 1.0f, 1.0f);
   auto* page = lockOrEnd<uint32_t>(*drawPage, "could not lock surface");
   drawing.target(page);
-  renderScene(w.scene, RENDER_VARIANT_C);
+  // A frame no one will see or read still moves the dots' trails.
+  if (frameUnused()) stepSceneWithoutPixels(w.scene, RENDER_VARIANT_C);
+  else renderScene(w.scene, RENDER_VARIANT_C);
   return page;
 }
 
@@ -161,16 +163,17 @@ bool playFilmPhase(PlanetWorld& w, PlanetState& st, const uint8_t* film, _qelSur
     moveWorld(w);
     const uint32_t flags = readFlags(syncs::planetStrobe, syncs::planetFlash);
     uint32_t* page = renderFrame(w, st, false, flags, drawing);
+    const bool drawn = !frameUnused();
     const int pitch = drawPage->pitch();
-    if (stepFilm(st)) decodeGreyFilmFrame(film + st.animFrame * kGreyFilmFrameBytes, filmPixels, filmPitch);
-    if (takeFlash1(st, flags)) {
+    if (stepFilm(st) && drawn) decodeGreyFilmFrame(film + st.animFrame * kGreyFilmFrameBytes, filmPixels, filmPitch);
+    if (takeFlash1(st, flags) && drawn) {
       fillFrame(filmPixels, filmPitch, kPlanetWhite);
       fillFrame(page, pitch, kPlanetWhite);
     }
-    if (greyStrobe(st, flags)) fillFrame(filmPixels, filmPitch, kPlanetGreyStrobe);
-    mixPixels(page, pitch, page, pitch, filmPixels, filmPitch, kFrameWidth, kFrameHeight, st.backdropWeight);
+    if (greyStrobe(st, flags) && drawn) fillFrame(filmPixels, filmPitch, kPlanetGreyStrobe);
+    if (drawn) mixPixels(page, pitch, page, pitch, filmPixels, filmPitch, kFrameWidth, kFrameHeight, st.backdropWeight);
     const int level = stepFadeIn(st);
-    if (level >= 0) {
+    if (level >= 0 && drawn) {
       black.clear(0x000000);
       const auto* dark = static_cast<const uint32_t*>(black.lock());
       if (dark) mixPixels(page, pitch, page, pitch, dark, black.pitch(), kFrameWidth, kFrameHeight, level);
@@ -219,12 +222,13 @@ void playBlurPhase(PlanetWorld& w, PlanetState& st, FullFrameDrawing& drawing) {
     moveWorld(w);
     const uint32_t flags = readFlags(syncs::planetWordsD1, syncs::planetLastFlash);
     uint32_t* page = renderFrame(w, st, true, flags, drawing);
+    const bool drawn = !frameUnused();
     PlanetStamp stamps[kMaxPlanetStamps];
     const int n = planetStamps(flags, st.frame, planetRandom, stamps);
-    for (int i = 0; i < n; ++i) drawOverlay(static_cast<OverlayId>(stamps[i].overlay), page, stamps[i].x, stamps[i].y);
-    if (takeFlash2(st, flags)) fillFrame(page, drawPage->pitch(), kPlanetWhite);
+    for (int i = 0; i < n && drawn; ++i) drawOverlay(static_cast<OverlayId>(stamps[i].overlay), page, stamps[i].x, stamps[i].y);
+    if (takeFlash2(st, flags) && drawn) fillFrame(page, drawPage->pitch(), kPlanetWhite);
     drawPage->unlock();
-    averageSurfaces(*drawPage, *shownPage);
+    if (drawn) averageSurfaces(*drawPage, *shownPage);
     if (!endFrame(kPlanetTail, *drawPage, pace)) break;
     ++st.frame;
   }

@@ -102,19 +102,22 @@ void playScene(VudeScene* scene, VudeCamera* camera, FullFrameDrawing& drawing) 
     VudeAnimate();
     projectVudeVertices(scene, camera);
 
-    void* target = lockOrEnd(*drawPage, "could not lock surface");
-    void* shown = lockOrEnd(*shownPage, "could not lock surface");
-    drawing.target(target);
-    drawing.environment(static_cast<const uint32_t*>(shown));
-    renderVudeScene(scene, camera);
-    drawing.environment(nullptr);
-    shownPage->unlock();
-    drawPage->unlock();
-    averageSurfaces(*drawPage, *shownPage);
+    const bool drawn = !frameUnused();  // a frame no one will see or read steps its state only
+    if (drawn) {
+      void* target = lockOrEnd(*drawPage, "could not lock surface");
+      void* shown = lockOrEnd(*shownPage, "could not lock surface");
+      drawing.target(target);
+      drawing.environment(static_cast<const uint32_t*>(shown));
+      renderVudeScene(scene, camera);
+      drawing.environment(nullptr);
+      shownPage->unlock();
+      drawPage->unlock();
+      averageSurfaces(*drawPage, *shownPage);
+    }
 
     const SceneCues cues = sceneCues(flashes, syncSeen, frameCounter);
-    if (cues.flash) fillSurface(*drawPage, kSceneFlashColour);
-    if (!showEmblems(cues)) failConsole("could not lock surface");
+    if (cues.flash && drawn) fillSurface(*drawPage, kSceneFlashColour);
+    if (drawn && !showEmblems(cues)) failConsole("could not lock surface");
     if (cues.end) return;  // this frame is not presented
     if (!endFrame(kSceneTail, *drawPage, pace)) return;
   }

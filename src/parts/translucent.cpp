@@ -70,6 +70,7 @@ void renderKnot(worldScene* scene, uint32_t* front, uint32_t* back, FullFrameDra
   turnKnot(scene, kTranslucentKnotTurn);
   circleObserver(scene);
   aimAndProject(scene);
+  if (frameUnused()) return;  // a frame no one will see or read: the knot and the camera move
   std::fill(front, front + kFramePixels, 0u);
   std::fill(back, back + kFramePixels, 0u);
   drawing.frontBack(reinterpret_cast<uint8_t*>(front), reinterpret_cast<uint8_t*>(back));
@@ -136,27 +137,30 @@ void translucentPart() {
     uint32_t* out = lockOrEnd<uint32_t>(*drawPage, "could not lock surface");
     const int pitch = drawPage->pitch();
     renderKnot(scene, front, back, drawing);
-    mixTranslucency(front, back, st.frontWeight);
-    for (int y = 0; y < kFrameHeight; ++y)
-      memcpy(back + y * kFrameWidth, picture + y * picturePitch, kFrameWidth * sizeof(uint32_t));
-    drawInset(back, front, insetWeight(st));
+    const bool drawn = !frameUnused();
+    if (drawn) {
+      mixTranslucency(front, back, st.frontWeight);
+      for (int y = 0; y < kFrameHeight; ++y)
+        memcpy(back + y * kFrameWidth, picture + y * picturePitch, kFrameWidth * sizeof(uint32_t));
+      drawInset(back, front, insetWeight(st));
+    }
     const TranslucentCues cues = translucentCues(st, syncSeen);
-    if (cues.strobe) {
+    if (drawn && cues.strobe) {
       for (int y = 0; y < kFrameHeight; ++y)
         memcpy(reinterpret_cast<uint8_t*>(out) + y * pitch, back + y * kFrameWidth, kFrameWidth * sizeof(uint32_t));
-    } else {
+    } else if (drawn) {
       composeFinal(out, pitch, front, back, st.level);
     }
     stepFadeIn(st);
     if (cues.environment) scene->objects[0]->shadingMode = SHADE_ENV_TEXTURE;
-    if (cues.flash) fillFrame(out, pitch, kTranslucentFlashColour);
+    if (cues.flash && drawn) fillFrame(out, pitch, kTranslucentFlashColour);
     stepFadeOut(st, syncFlag(syncs::translucentFade));
     if (syncFlag(syncs::translucentEnd)) {
       drawPage->unlock();
       break;
     }
     for (int n = 0; n < kTranslucentReadouts; ++n) {
-      if (stepReadout(st, n, syncFlag(syncs::translucentReadouts[n])))
+      if (stepReadout(st, n, syncFlag(syncs::translucentReadouts[n])) && drawn)
         drawOverlay(OVERLAY_READOUT_B, out, st.readoutX, st.readoutY);
     }
     drawPage->unlock();

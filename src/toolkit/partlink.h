@@ -47,8 +47,9 @@ inline void raiseSyncFlag(const syncs::Point& point) { raiseSyncFlag(point.modul
 // set-up is done, as the show's state is put back then.
 void partKeep(int moment, const void* state, size_t size);
 // True while the frame a part is drawing will never be seen nor read: a seek runs unseen to a
-// time past the picture between the two modules, whose group covers every page before it reads
-// one. The parts before it (the lights and the waves) then step their state without drawing.
+// time past a group that covers every page before it reads one (the picture between the two
+// modules, the tunnel), or past the lights, which end by covering the page they draw. The parts
+// before it then step their state without drawing.
 bool frameUnused();
 bool partResuming();
 bool partResume(int& moment, std::vector<uint8_t>& state);

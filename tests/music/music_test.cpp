@@ -94,6 +94,40 @@ TEST_F(VirtualMusic, SyncsFireOnceAtTheirRowTime) {
   EXPECT_TRUE(musicIsPlaying());
 }
 
+// A seek's draft mix (the nearest sample instead of the filter, for music no one hears) moves
+// playback on exactly as the filtered mix does: every sync fires in the same millisecond. Its
+// samples are not the filtered ones, which shows that the draft was in force.
+TEST_F(VirtualMusic, DraftMixFiresTheSyncsWhenTheFilteredMixDoes) {
+  FixtureParams params;
+  const std::pair<int, int> positions[] = {{0, 1}, {0, 15}, {1, 4}, {1, 15}};
+  uint32_t at[2][4] = {};
+  std::vector<int16_t> heard[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass ? "draft" : "filtered");
+    modSetDraft(pass == 1);
+    out.samples.clear();
+    ASSERT_TRUE(load(params));
+    Counter counters[4];
+    for (int i = 0; i < 4; ++i)
+      ASSERT_NE(modMusicSetSync(kModSyncPos | kModSyncOnetime,
+                                positions[i].first | (positions[i].second << 16), Counter::proc, &counters[i]),
+                0u);
+    const uint32_t start = timeGetTime();
+    ASSERT_TRUE(musicPlay());
+    runTo(start + 1900);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(counters[i].count, 1);
+      at[pass][i] = counters[i].atMs - start;
+    }
+    heard[pass] = out.samples;
+    musicStop();
+    musicFree();
+  }
+  modSetDraft(false);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(at[1][i], at[0][i]) << positions[i].first << ":" << positions[i].second;
+  EXPECT_NE(heard[1], heard[0]);
+}
+
 TEST_F(VirtualMusic, SharedUnreachableAndSkippedPositions) {
   FixtureParams params{.orders = {0, 1, 0}};
   xm::Module m = makeFixtureModule(params);

@@ -17,7 +17,7 @@ run() {  # run NAME ARGS...: in its own folder, output to NAME.out, status to NA
 
 # Where each run starts (seconds) and the frame it is compared at (ms, a little later): in every
 # part, the picture between the modules and both animations.
-starts="20 100 172.5 205 277.3 300 332 360 410 450 500"
+starts="20 67 100 172.5 205 277.3 300 332 360 410 442.2 450 500"
 frame_at() { awk -v t="$1" 'BEGIN { printf "%d", t * 1000 + 650 }'; }
 keys=""
 for t in $starts; do keys="$keys$(frame_at "$t"):frame,"; done
@@ -35,6 +35,9 @@ done; for t in $part_ends; do echo "$t frame"; done)
 inside_keys=$(sort -n <<<"$inside" | awk '{ printf "%s:%s,", $1, $2 }')
 inside_frames=$(grep frame <<<"$inside" | sort -n | awk '{ printf "%s:frame,", $1 }')
 keys="$keys$inside_frames"
+# A seek past the picture does not draw the waves' frames; another key, while it runs, to a time
+# before the picture starts the show again from a kept moment and gives a whole run's frame.
+keys="${keys}131000:frame,"
 
 # One whole run with every frame, and the storm of keys (below), side by side with the runs
 # started at each time, four at a time.
@@ -50,6 +53,7 @@ done
 run full --timeline timeline.json --keys "$keys" &
 run storm --timeline timeline.json --keys "${storm}150650:frame,205650:frame,400650:frame" &
 run inside --keys "$inside_keys" &
+run skipback --keys "100000:pagedown,100020:up,131000:frame,131100:escape" &
 for t in $starts; do echo "$t"; done |
   xargs -P 4 -I{} bash -c "$(declare -f run frame_at); bin='$bin' data='$data' work='$work';"' run start-{} --start {} --keys "$(frame_at {}):frame,$(( $(frame_at {}) + 100 )):escape"'
 wait
@@ -64,6 +68,9 @@ check "the run of seeks into kept moments exits 0" '[ "$(cat "$work/inside.rc")"
 for f in $(grep frame <<<"$inside" | awk '{ print "frame-" $1 ".tga" }'); do
   check "after seeks into kept moments, $f is the whole run's" 'cmp -s "$work/full/$f" "$work/inside/$f"'
 done
+
+check "a seek back into the waves while a seek past the picture runs gives the whole run's frame" \
+  '[ "$(cat "$work/skipback.rc")" = 0 ] && cmp -s "$work/full/frame-131000.tga" "$work/skipback/frame-131000.tga"'
 
 # The chapters the viewer seeks to are where a whole run begins its parts (within 100 ms: the
 # first frame), and the page lists the same.
