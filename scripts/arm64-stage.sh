@@ -51,4 +51,3 @@ wait $deb_check || deb_status=$?
 echo "arm64 stage: the arm64 package is lintian clean and plays under qemu"
 "$top/scripts/moments.sh" --compare "$work/amd64.txt" "$work/arm64.txt" ||
   fail "the arm64 frames or sound differ from the amd64 release build's"
-echo "arm64 stage: $((SECONDS - start)) s"
