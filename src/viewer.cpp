@@ -36,10 +36,10 @@ int g_waitHook = 0;
 // Frames a seek need not draw (frameUnused): those of the parts before a group that covers every
 // page before it reads one (the picture between the modules, the tunnel), when the target lies
 // past that group's first frame; and the lights', when it lies past the waves' first frame, as
-// the lights end by filling the one page they draw (their other page holds only their picture). Once one went undrawn, only a restart can bring the show back
-// to a time before the group that made it unused.
-bool g_framesSkipped = false;
-uint32_t g_skippedBefore = 0;  // the first frame of the latest such group
+// the lights end by filling the one page they draw (their other page holds only their picture).
+// Once one went undrawn, only a restart can bring the show back to a time before the group that
+// made it unused: the first frame of the latest such group, 0 while every frame was drawn.
+uint32_t g_skippedBefore = 0;
 bool g_noSeeks = false;  // a capture: no seeks
 
 // The volume the viewer chose, and whether it is muted.
@@ -75,7 +75,6 @@ void applyVolume() { modSetMasterVolume(static_cast<uint32_t>(g_muted ? 0 : g_vo
 
 void endSeek() {
   g_seeking = false;
-  g_framesSkipped = false;
   g_skippedBefore = 0;
   g_seekTimes.emplace_back(g_targetShow,
                            std::chrono::duration<double>(std::chrono::steady_clock::now() - g_seekBegan).count());
@@ -119,7 +118,7 @@ void beginSeek(uint32_t showMs) {
   // top. Ahead, a kept moment well past now saves running the way there.
   uint32_t keptAt = 0;
   const int kept = checkpointBefore(showMs, keptAt);
-  if (back || (kept >= 0 && keptAt > now + kJumpAheadMs) || (g_framesSkipped && showMs < g_skippedBefore)) {
+  if (back || (kept >= 0 && keptAt > now + kJumpAheadMs) || showMs < g_skippedBefore) {
     g_restart = true;
     g_restartAt = kept;
     quitRequested = 1;
@@ -153,7 +152,6 @@ bool frameUnused() {
                                            : group < ShowPart::Picture ? ShowPart::Planet
                                                                        : ShowPart::Tunnel);
   if (g_targetShow < covered) return false;
-  g_framesSkipped = true;
   g_skippedBefore = std::max(g_skippedBefore, covered);
   return true;
 }
@@ -161,8 +159,7 @@ bool frameUnused() {
 bool viewerTakeRestart(int& kept) {
   if (!g_restart) return false;
   g_restart = false;
-  g_framesSkipped = false;  // the state is put back whole
-  g_skippedBefore = 0;
+  g_skippedBefore = 0;  // the state is put back whole
   quitRequested = 0;
   kept = g_restartAt;
   return true;

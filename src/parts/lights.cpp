@@ -69,19 +69,13 @@ void lightsPart() {
   const int lightPitch = light.pitch();
   // A seek back into the part puts a kept frame back and goes on from there.
   int moment = 0;
-  std::vector<uint8_t> kept;
-  if (partResume(moment, kept)) {
-    PartBytes in(kept, true);
-    passLights(in, st, lightPixels, lightPitch);
-    if (!in.whole()) failConsole("could not resume the lights");
-  }
+  resumePartBytes(moment, "could not resume the lights",
+                  [&](PartBytes& b) { passLights(b, st, lightPixels, lightPitch); });
 
   while (!pollQuit()) {
     if (st.frameCount > 0 && st.frameCount % kKeepEveryFrames == 0) {
-      std::vector<uint8_t> bytes;
-      PartBytes out(bytes, false);
-      passLights(out, st, lightPixels, lightPitch);
-      partKeep(static_cast<int>(st.frameCount), bytes.data(), bytes.size());
+      keepPartBytes(static_cast<int>(st.frameCount),
+                    [&](PartBytes& b) { passLights(b, st, lightPixels, lightPitch); });
     }
     const FramePace pace(kFrameMs);
     // A frame no one will see or read (a seek past the picture between the modules) only steps

@@ -139,19 +139,13 @@ void mirrorPart() {
       rotoSurface.pitch() != kFramePitch || image.pitch() != kFrameWidth)
     failLog("\nASSERT(): File: %s, line: %d", __FILE__, __LINE__);
   int moment = 0;
-  std::vector<uint8_t> kept;
-  if (resuming && partResume(moment, kept)) {
-    PartBytes in(kept, true);
-    passMirror(in, st, scene, indices);
-    if (!in.whole()) failConsole("could not resume the mirror object");
-  }
+  if (resuming)
+    resumePartBytes(moment, "could not resume the mirror object",
+                    [&](PartBytes& b) { passMirror(b, st, scene, indices); });
 
   while (!pollQuit()) {
     if (st.frame > 0 && st.frame % kKeepEveryFrames == 0) {
-      std::vector<uint8_t> bytes;
-      PartBytes out(bytes, false);
-      passMirror(out, st, scene, indices);
-      partKeep(static_cast<int>(st.frame), bytes.data(), bytes.size());
+      keepPartBytes(static_cast<int>(st.frame), [&](PartBytes& b) { passMirror(b, st, scene, indices); });
     }
     const FramePace pace(kMirrorFrameMs);
     uint32_t* frame = lockOrEnd<uint32_t>(frameSurface, "could not lock surface");

@@ -213,10 +213,7 @@ void passPlanet(PartBytes& b, PlanetWorld& w, PlanetState& st) {
 void playBlurPhase(PlanetWorld& w, PlanetState& st, FullFrameDrawing& drawing) {
   while (planetPhase(readFlags(syncs::planetEnd, syncs::planetEnd)) != PlanetPhase::Done) {
     if (st.frame % kKeepEveryFrames == 0) {
-      std::vector<uint8_t> bytes;
-      PartBytes out(bytes, false);
-      passPlanet(out, w, st);
-      partKeep(static_cast<int>(st.frame), bytes.data(), bytes.size());
+      keepPartBytes(static_cast<int>(st.frame), [&](PartBytes& b) { passPlanet(b, w, st); });
     }
     const FramePace pace(kPlanetFrameMs);
     moveWorld(w);
@@ -264,12 +261,9 @@ void planetPart() {
   PlanetState st;
   // A seek back into phase 2 puts a kept frame of it back and goes on from there.
   int moment = 0;
-  std::vector<uint8_t> kept;
   if (buildWorld(world, slots)) {
-    if (partResume(moment, kept)) {
-      PartBytes in(kept, true);
-      passPlanet(in, world, st);
-      if (!in.whole()) failConsole("could not resume the planet");
+    if (resumePartBytes(moment, "could not resume the planet",
+                        [&](PartBytes& b) { passPlanet(b, world, st); })) {
       playBlurPhase(world, st, drawing);
     } else if (playFilmPhase(world, st, film, black, drawing)) {
       playBlurPhase(world, st, drawing);

@@ -119,19 +119,13 @@ void translucentPart() {
   const uint8_t* picture = lockOrEnd<const uint8_t>(pictureSurface, "\n can't lock surface!");
   const int picturePitch = pictureSurface.pitch();
   int moment = 0;
-  std::vector<uint8_t> kept;
-  if (resuming && partResume(moment, kept)) {
-    PartBytes in(kept, true);
-    passTranslucent(in, st, scene);
-    if (!in.whole()) failConsole("could not resume the translucent object");
-  }
+  if (resuming)
+    resumePartBytes(moment, "could not resume the translucent object",
+                    [&](PartBytes& b) { passTranslucent(b, st, scene); });
 
   while (!pollQuit()) {
     if (st.frame > 0 && st.frame % kKeepEveryFrames == 0) {
-      std::vector<uint8_t> bytes;
-      PartBytes out(bytes, false);
-      passTranslucent(out, st, scene);
-      partKeep(static_cast<int>(st.frame), bytes.data(), bytes.size());
+      keepPartBytes(static_cast<int>(st.frame), [&](PartBytes& b) { passTranslucent(b, st, scene); });
     }
     const FramePace pace(kTranslucentFrameMs);
     uint32_t* out = lockOrEnd<uint32_t>(*drawPage, "could not lock surface");

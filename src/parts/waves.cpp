@@ -210,13 +210,10 @@ bool pictureFadesIn(WavesState& st, _qelSurface& picture, const uint32_t* stored
 // Phase 2: the 3D view blends in over the picture (still in display surface 2); the waves grow
 // and syncs::wavesSlide slides the camera until the phase ends. False when the viewer quits.
 bool viewBlendsIn(WavesState& st, View& v) {
-  {
-    std::vector<uint8_t> bytes;
-    PartBytes out(bytes, false);
+  keepPartBytes(kBlendMoment, [&](PartBytes& b) {
     int none = 0;
-    passView(out, st, v, none);
-    partKeep(kBlendMoment, bytes.data(), bytes.size());
-  }
+    passView(b, st, v, none);
+  });
   for (bool slid = false; !slid;) {
     const FramePace pace(kBlendFrameMs);
     if (stepAmplitude(st) && syncFlag(syncs::wavesSlide)) {
@@ -243,10 +240,7 @@ void flight(WavesState& st, View& v, int from) {
   if (from == 0) fillSurface(displaySurface[2], kBlack);
   for (int count = from; !pollQuit(); ++count) {
     if (count % kKeepEveryFrames == 0) {
-      std::vector<uint8_t> bytes;
-      PartBytes out(bytes, false);
-      passView(out, st, v, count);
-      partKeep(count, bytes.data(), bytes.size());
+      keepPartBytes(count, [&](PartBytes& b) { passView(b, st, v, count); });
     }
     const FramePace pace(kFlightFrameMs);
     wavesRotateY(v.eye, SELECT_WORLD, kWavesAxesPoints, kOrbitY);
@@ -312,12 +306,9 @@ void wavesPart() {
 
   // A seek back into the blend or the flight puts a kept frame back and goes on from there.
   int moment = 0;
-  std::vector<uint8_t> kept;
-  if (partResume(moment, kept)) {
-    PartBytes in(kept, true);
-    int from = 0;
-    passView(in, st, view, from);
-    if (!in.whole()) failConsole("could not resume the waves");
+  int from = 0;
+  if (resumePartBytes(moment, "could not resume the waves",
+                      [&](PartBytes& b) { passView(b, st, view, from); })) {
     if (moment != kBlendMoment || viewBlendsIn(st, view)) flight(st, view, from);
   } else if (pictureFadesIn(st, *picture, stored) && viewBlendsIn(st, view)) flight(st, view, 0);
 

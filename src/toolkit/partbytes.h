@@ -9,6 +9,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "src/toolkit/fatal.h"
+#include "src/toolkit/partlink.h"
+
 class PartBytes {
  public:
   // Keeping appends to `bytes`; resuming (`back`) reads them from the start.
@@ -45,3 +48,25 @@ class PartBytes {
   size_t at_ = 0;
   bool short_ = false;
 };
+
+// Keeps under `moment` (partKeep) the items `pass(PartBytes&)` passes.
+template <typename Pass>
+void keepPartBytes(int moment, Pass&& pass) {
+  std::vector<uint8_t> bytes;
+  PartBytes out(bytes, false);
+  pass(out);
+  partKeep(moment, bytes.data(), bytes.size());
+}
+
+// When a seek resumes the part (partResume), sets `moment` and the items `pass(PartBytes&)`
+// passes back from the kept state and returns true; a state that does not hold exactly those
+// items ends the show with `failure`. False when the part starts from its beginning.
+template <typename Pass>
+bool resumePartBytes(int& moment, const char* failure, Pass&& pass) {
+  std::vector<uint8_t> kept;
+  if (!partResume(moment, kept)) return false;
+  PartBytes in(kept, true);
+  pass(in);
+  if (!in.whole()) failConsole(failure);
+  return true;
+}

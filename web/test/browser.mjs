@@ -17,7 +17,7 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
-import { launchChromium, serveSite } from './site.mjs';
+import { launchChromium, pageHelpers, serveSite } from './site.mjs';
 import { compareSounds, kHeaderBytes, kSecondBytes, soundDigests } from './sound.mjs';
 
 // puppeteer-core lives in the cache web/test.sh installs it to, not in the clone.
@@ -52,16 +52,7 @@ async function open(query) {
   await page.goto(base + query, { waitUntil: 'load' });
   return page;
 }
-const q = (page, expr, ...args) => page.evaluate(expr, ...args);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-async function waitFor(page, expr, ms, ...args) {
-  try {
-    await page.waitForFunction(expr, { timeout: ms, polling: 250 }, ...args);
-    return true;
-  } catch {
-    return false;
-  }
-}
+const { q, sleep, waitFor } = pageHelpers(250);
 
 const timelineRows = (text) => (text || '').split('\n').filter(Boolean).map((l) => JSON.parse(l));
 

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
-import { launchChromium, serveSite } from './site.mjs';
+import { launchChromium, pageHelpers, serveSite } from './site.mjs';
 
 const require = createRequire(path.join(process.env.QUILLIMAR_NODE_MODULES || process.cwd(), 'node_modules', 'x.js'));
 const puppeteer = require('puppeteer-core');
@@ -35,16 +35,7 @@ async function open(query) {
   await page.goto(base + query, { waitUntil: 'load' });
   return page;
 }
-const q = (page, expr, ...args) => page.evaluate(expr, ...args);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-async function waitFor(page, expr, ms, ...args) {
-  try {
-    await page.waitForFunction(expr, { timeout: ms, polling: 100 }, ...args);
-    return true;
-  } catch (e) {
-    return false;
-  }
-}
+const { q, sleep, waitFor } = pageHelpers(100);
 const text = (page, sel) => q(page, (s) => { const e = document.querySelector(s); return e && !e.hidden ? e.textContent : null; }, sel);
 
 try {

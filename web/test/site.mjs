@@ -43,3 +43,19 @@ export async function launchChromium(puppeteer, profilePrefix) {
   });
   return { browser, profile };
 }
+
+// What both tests ask of a page: q evaluates in it, sleep waits, waitFor(page, expr, ms, ...args)
+// polls expr every pollMs and says whether it came true within ms.
+export function pageHelpers(pollMs) {
+  const q = (page, expr, ...args) => page.evaluate(expr, ...args);
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  async function waitFor(page, expr, ms, ...args) {
+    try {
+      await page.waitForFunction(expr, { timeout: ms, polling: pollMs }, ...args);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+  return { q, sleep, waitFor };
+}
